@@ -1,0 +1,86 @@
+#pragma once
+// Engine: the frame loop. One engine exists at a time; tests build one and step it with Tick(dt).
+//
+// A frame (Tick):
+//   1. time advances (scaled by Time::timeScale);
+//   2. work posted from other threads runs (Post), in order;
+//   3. Start of behaviours enabled since the last frame;
+//   4. Update; 5. routines waiting for nothing, seconds or wait objects;
+//   6. LateUpdate; 7. OnGUI; 8. routines waiting for the end of the frame;
+//   9. end-of-frame destruction (Destroy), then the memory of destroyed objects is released.
+// Within each phase behaviours run by execution order, then by the order they were enabled.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Behaviour;
+class Coroutine;
+class Object;
+class Routine;
+void Bury(std::unique_ptr<Object> object);
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& instance();
+  static bool exists();
+  std::thread::id mainThread() const { return mainThread_; }
+
+  // Builds the first scene, then runs the after-first-scene-load hooks (once per process).
+  void LoadFirstScene(const std::function<void()>& build = {}, const std::string& name = "Main");
+
+  // One frame of `deltaTime` seconds. Throws std::invalid_argument for a negative or NaN time.
+  void Tick(float deltaTime);
+
+  struct RunOptions {
+    int64_t maxFrames = -1;    // -1: no limit
+    double maxSeconds = -1;    // real seconds; -1: no limit
+  };
+  // The real-time loop at the target frame rate, until Application::Quit or a limit; then announces
+  // quitting. Returns the number of frames run.
+  int64_t Run(const RunOptions& options);
+
+  // Announces application quit once: OnApplicationQuit on every behaviour, then Application::quitting.
+  void AnnounceQuit();
+  // Raises the low-memory notification (the platform calls this).
+  void NotifyLowMemory();
+
+  // Thread-safe: runs `work` on the main thread at the start of the next frame.
+  static void Post(std::function<void()> work);
+
+  // Hooks run once after the first scene has loaded, before any Start (static registration).
+  static void RegisterAfterFirstSceneLoad(void (*hook)());
+
+  bool inFrame() const { return inFrame_; }
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  friend class Transform;
+  friend void Destroy(Object*);
+  friend void DestroyImmediate(Object*);
+  friend class SceneManager;
+  friend void Bury(std::unique_ptr<Object>);
+
+ public:
+  struct Impl;  // opaque; engine/ only
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::thread::id mainThread_;
+  bool inFrame_ = false;
+  bool quitAnnounced_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,253 @@
+#pragma once
+// Task<T>: the framework's asynchronous operation.
+//
+// - A coroutine returning Task<T> starts at once and runs until its first suspension.
+// - Any number of awaiters may co_await the same task; they resume inline, in the order they began
+//   awaiting, on the thread that completes the task (the main thread, by the framework's rules).
+// - Dropping a task without awaiting it is fine: the coroutine frame lives until its body ends and
+//   frees itself. A frame suspended on something that never completes is never freed (as with any
+//   forgotten async operation).
+// - A task carries a value or an exception. If it failed and nobody observed the failure (co_await,
+//   Result() or Exception()) by the time its last reference goes, TaskScheduler::UnobservedTaskException
+//   is raised with the exception.
+// - Completion hands over to the last awaiting coroutine by symmetric transfer, so long inline
+//   chains of completions do not grow the stack.
+// TaskCompletionSource<T> turns a callback into a task.
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+
+namespace engine {
+
+class TaskScheduler {
+ public:
+  // Raised when a failed task is released without anyone having looked at its failure.
+  static Event<std::exception_ptr>& UnobservedTaskException();
+};
+
+namespace detail {
+
+class TaskStateBase {
+ public:
+  TaskStateBase() = default;
+  TaskStateBase(const TaskStateBase&) = delete;
+  TaskStateBase& operator=(const TaskStateBase&) = delete;
+  ~TaskStateBase();
+
+  bool completed() const { return completed_; }
+  bool faulted() const { return error_ != nullptr; }
+  std::exception_ptr error() const { return error_; }
+  void MarkObserved() { observed_ = true; }
+
+  void AddContinuation(std::coroutine_handle<> h) { continuations_.push_back({h, {}}); }
+  void AddCallback(std::function<void()> fn) { continuations_.push_back({{}, std::move(fn)}); }
+
+  void SetError(std::exception_ptr e) { error_ = std::move(e); }
+
+  // Marks the task completed and runs the continuations in order; the last coroutine continuation
+  // is returned instead of resumed, for the caller to transfer to (noop when there is none).
+  std::coroutine_handle<> Complete();
+
+ private:
+  struct Continuation {
+    std::coroutine_handle<> handle;
+    std::function<void()> callback;
+  };
+  std::vector<Continuation> continuations_;
+  std::exception_ptr error_;
+  bool completed_ = false;
+  bool observed_ = false;
+};
+
+template <class T>
+class TaskState : public TaskStateBase {
+ public:
+  std::optional<T> value;
+};
+template <>
+class TaskState<void> : public TaskStateBase {};
+
+}  // namespace detail
+
+template <class T = void>
+class TaskCompletionSource;
+
+template <class T = void>
+class [[nodiscard]] Task {
+ public:
+  using State = detail::TaskState<T>;
+  struct promise_type;
+
+  Task() = default;
+  explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  // An empty task (default-constructed) has no operation behind it.
+  bool valid() const { return state_ != nullptr; }
+  bool IsCompleted() const { return state_ && state_->completed(); }
+  bool IsFaulted() const { return IsCompleted() && state_->faulted(); }
+  bool IsCompletedSuccessfully() const { return IsCompleted() && !state_->faulted(); }
+
+  // The failure, or null; counts as observing it.
+  std::exception_ptr Exception() const {
+    if (!state_) return nullptr;
+    state_->MarkObserved();
+    return state_->error();
+  }
+
+  // The value of a completed task; rethrows its failure. Throws std::logic_error when not completed.
+  decltype(auto) Result() const {
+    RequireCompleted();
+    state_->MarkObserved();
+    if (state_->faulted()) std::rethrow_exception(state_->error());
+    if constexpr (!std::is_void_v<T>) return static_cast<const T&>(*state_->value);
+  }
+
+  // Runs fn once the task has completed: at once if it already has, else inline at completion.
+  void ContinueWith(std::function<void()> fn) const {
+    if (!state_) throw std::logic_error("ContinueWith on an empty task");
+    if (state_->completed()) fn();
+    else state_->AddCallback(std::move(fn));
+  }
+
+  auto operator co_await() const {
+    struct Awaiter {
+      std::shared_ptr<State> state;
+      bool await_ready() const {
+        if (!state) throw std::logic_error("awaiting an empty task");
+        return state->completed();
+      }
+      void await_suspend(std::coroutine_handle<> h) const { state->AddContinuation(h); }
+      decltype(auto) await_resume() const {
+        state->MarkObserved();
+        if (state->faulted()) std::rethrow_exception(state->error());
+        if constexpr (!std::is_void_v<T>) return T(*state->value);
+      }
+    };
+    return Awaiter{state_};
+  }
+
+  static Task FromException(std::exception_ptr e) {
+    auto s = std::make_shared<State>();
+    s->SetError(std::move(e));
+    s->Complete();
+    return Task(std::move(s));
+  }
+  template <class U = T>
+    requires(!std::is_void_v<U>)
+  static Task FromResult(U value) {
+    auto s = std::make_shared<State>();
+    s->value.emplace(std::move(value));
+    s->Complete();
+    return Task(std::move(s));
+  }
+  static Task CompletedTask()
+    requires std::is_void_v<T>
+  {
+    auto s = std::make_shared<State>();
+    s->Complete();
+    return Task(std::move(s));
+  }
+
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  void RequireCompleted() const {
+    if (!IsCompleted()) throw std::logic_error("the task has not completed");
+  }
+  std::shared_ptr<State> state_;
+};
+
+namespace detail {
+
+template <class T>
+struct TaskPromiseBase {
+  std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
+
+  std::suspend_never initial_suspend() noexcept { return {}; }
+
+  struct FinalAwaiter {
+    bool await_ready() noexcept { return false; }
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+      // The frame goes first: the state outlives it through this local, and nothing of the frame
+      // (this awaiter included) is touched afterwards.
+      std::shared_ptr<TaskState<T>> s = std::move(h.promise().state);
+      h.destroy();
+      return s->Complete();
+    }
+    void await_resume() noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() { state->SetError(std::current_exception()); }
+};
+
+}  // namespace detail
+
+template <class T>
+struct Task<T>::promise_type : detail::TaskPromiseBase<T> {
+  Task get_return_object() { return Task(this->state); }
+  template <class U>
+  void return_value(U&& v) {
+    this->state->value.emplace(std::forward<U>(v));
+  }
+};
+
+template <>
+struct Task<void>::promise_type : detail::TaskPromiseBase<void> {
+  Task get_return_object() { return Task(this->state); }
+  void return_void() {}
+};
+
+template <class T>
+class TaskCompletionSource {
+ public:
+  TaskCompletionSource() : state_(std::make_shared<detail::TaskState<T>>()) {}
+
+  Task<T> task() const { return Task<T>(state_); }
+
+  template <class U = T>
+    requires(!std::is_void_v<U>)
+  bool TrySetResult(U value) {
+    if (state_->completed()) return false;
+    state_->value.emplace(std::move(value));
+    Finish();
+    return true;
+  }
+  bool TrySetResult()
+    requires std::is_void_v<T>
+  {
+    if (state_->completed()) return false;
+    Finish();
+    return true;
+  }
+  bool TrySetException(std::exception_ptr e) {
+    if (state_->completed()) return false;
+    state_->SetError(std::move(e));
+    Finish();
+    return true;
+  }
+  template <class... U>
+  void SetResult(U&&... value) {
+    if (!TrySetResult(std::forward<U>(value)...)) throw std::logic_error("the task has already completed");
+  }
+  void SetException(std::exception_ptr e) {
+    if (!TrySetException(std::move(e))) throw std::logic_error("the task has already completed");
+  }
+
+ private:
+  void Finish() {
+    auto keep = state_;
+    std::coroutine_handle<> last = keep->Complete();
+    if (last && last != std::noop_coroutine()) last.resume();
+  }
+  std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+}  // namespace engine
