@@ -38,10 +38,12 @@ class Delegate<R(A...)> {
     if (fn) thunk_ = &CallFree;
   }
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Delegate> && !std::is_convertible_v<F, FreeFn> &&
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> && !std::is_same_v<std::decay_t<F>, FreeFn> &&
              std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
   Delegate(F&& f) {
-    SetFunctor(std::forward<F>(f));
+    // A lambda without captures is a plain function: it compares equal to itself.
+    if constexpr (std::is_convertible_v<F, FreeFn>) *this = Delegate(static_cast<FreeFn>(f));
+    else SetFunctor(std::forward<F>(f));
   }
 
   template <auto Method, class C>

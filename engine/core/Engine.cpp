@@ -30,7 +30,6 @@ std::vector<void (*)()>& afterLoadHooks() {
   static std::vector<void (*)()> hooks;
   return hooks;
 }
-bool g_firstSceneLoaded = false;
 
 using SteadyClock = std::chrono::steady_clock;
 const SteadyClock::time_point g_processStart = SteadyClock::now();
@@ -347,8 +346,8 @@ void Engine::RegisterAfterFirstSceneLoad(void (*hook)()) { afterLoadHooks().push
 
 void Engine::LoadFirstScene(const std::function<void()>& build, const std::string& name) {
   SceneManager::LoadScene(name, build);
-  if (!g_firstSceneLoaded) {
-    g_firstSceneLoaded = true;
+  if (!firstSceneLoaded_) {
+    firstSceneLoaded_ = true;
     for (auto hook : afterLoadHooks()) SafeCall(nullptr, hook);
   }
 }

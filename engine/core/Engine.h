@@ -37,7 +37,7 @@ class Engine {
   static bool exists();
   std::thread::id mainThread() const { return mainThread_; }
 
-  // Builds the first scene, then runs the after-first-scene-load hooks (once per process).
+  // Builds the first scene, then runs the after-first-scene-load hooks (once per engine).
   void LoadFirstScene(const std::function<void()>& build = {}, const std::string& name = "Main");
 
   // One frame of `deltaTime` seconds. Throws std::invalid_argument for a negative or NaN time.
@@ -81,6 +81,7 @@ class Engine {
   std::thread::id mainThread_;
   bool inFrame_ = false;
   bool quitAnnounced_ = false;
+  bool firstSceneLoaded_ = false;
 };
 
 }  // namespace engine

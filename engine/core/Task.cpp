@@ -1,5 +1,7 @@
 #include "engine/core/Task.h"
 
+#include <deque>
+
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -21,26 +23,35 @@ TaskStateBase::~TaskStateBase() {
   }
 }
 
-std::coroutine_handle<> TaskStateBase::Complete() {
+namespace {
+// Continuations of every completion on this thread, run one after another by the outermost
+// completion: a completion inside a continuation only queues, so the stack stays flat.
+struct Trampoline {
+  std::deque<TaskStateBase::Continuation> queue;
+  bool running = false;
+};
+thread_local Trampoline t_trampoline;
+}  // namespace
+
+void TaskStateBase::Complete() {
   completed_ = true;
-  auto pending = std::move(continuations_);
+  Trampoline& t = t_trampoline;
+  for (auto& c : continuations_) t.queue.push_back(std::move(c));
   continuations_.clear();
-  std::coroutine_handle<> last = std::noop_coroutine();
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    auto& c = pending[i];
-    const bool isLast = i + 1 == pending.size();
-    if (c.handle) {
-      if (isLast) last = c.handle;
-      else c.handle.resume();
-    } else if (c.callback) {
-      try {
-        c.callback();
-      } catch (...) {
-        Debug::LogException(std::current_exception());
-      }
+  if (t.running) return;
+  t.running = true;
+  while (!t.queue.empty()) {
+    Continuation c = std::move(t.queue.front());
+    t.queue.pop_front();
+    try {
+      if (c.handle) c.handle.resume();
+      else if (c.callback) c.callback();
+    } catch (...) {
+      // Task bodies keep their own failures; only a callback (or a foreign coroutine) gets here.
+      Debug::LogException(std::current_exception());
     }
   }
-  return last;
+  t.running = false;
 }
 
 }  // namespace detail

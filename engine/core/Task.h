@@ -3,15 +3,16 @@
 //
 // - A coroutine returning Task<T> starts at once and runs until its first suspension.
 // - Any number of awaiters may co_await the same task; they resume inline, in the order they began
-//   awaiting, on the thread that completes the task (the main thread, by the framework's rules).
+//   awaiting, on the thread that completes the task (the main thread, by the framework's rules),
+//   before the outermost completion returns. A completion made by a continuation queues its own
+//   continuations behind the running one (a trampoline), so long chains of completions never grow
+//   the stack, whatever the compiler does with tail calls.
 // - Dropping a task without awaiting it is fine: the coroutine frame lives until its body ends and
 //   frees itself. A frame suspended on something that never completes is never freed (as with any
 //   forgotten async operation).
 // - A task carries a value or an exception. If it failed and nobody observed the failure (co_await,
 //   Result() or Exception()) by the time its last reference goes, TaskScheduler::UnobservedTaskException
 //   is raised with the exception.
-// - Completion hands over to the last awaiting coroutine by symmetric transfer, so long inline
-//   chains of completions do not grow the stack.
 // TaskCompletionSource<T> turns a callback into a task.
 #include <coroutine>
 #include <exception>
@@ -51,15 +52,15 @@ class TaskStateBase {
 
   void SetError(std::exception_ptr e) { error_ = std::move(e); }
 
-  // Marks the task completed and runs the continuations in order; the last coroutine continuation
-  // is returned instead of resumed, for the caller to transfer to (noop when there is none).
-  std::coroutine_handle<> Complete();
+  // Marks the task completed and runs its continuations in order (see the trampoline above).
+  void Complete();
 
- private:
   struct Continuation {
     std::coroutine_handle<> handle;
     std::function<void()> callback;
   };
+
+ private:
   std::vector<Continuation> continuations_;
   std::exception_ptr error_;
   bool completed_ = false;
@@ -175,12 +176,12 @@ struct TaskPromiseBase {
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+    void await_suspend(std::coroutine_handle<P> h) noexcept {
       // The frame goes first: the state outlives it through this local, and nothing of the frame
       // (this awaiter included) is touched afterwards.
       std::shared_ptr<TaskState<T>> s = std::move(h.promise().state);
       h.destroy();
-      return s->Complete();
+      s->Complete();
     }
     void await_resume() noexcept {}
   };
@@ -244,8 +245,7 @@ class TaskCompletionSource {
  private:
   void Finish() {
     auto keep = state_;
-    std::coroutine_handle<> last = keep->Complete();
-    if (last && last != std::noop_coroutine()) last.resume();
+    keep->Complete();
   }
   std::shared_ptr<detail::TaskState<T>> state_;
 };

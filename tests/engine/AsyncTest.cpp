@@ -17,10 +17,7 @@ Task<> Fails() {
   co_return;
 }
 
-Task<int> Chain(int depth, TaskCompletionSource<int>& root) {
-  if (depth == 0) co_return co_await root.task();
-  co_return 1 + co_await Chain(depth - 1, root);
-}
+Task<int> AddOne(Task<int> previous) { co_return 1 + co_await previous; }
 
 struct Target : Object {
   int hits = 0;
@@ -63,10 +60,12 @@ TEST(TaskTest, UnobservedFailureIsReportedWhenTheLastReferenceGoes) {
 }
 
 TEST(TaskTest, LongInlineChainDoesNotGrowTheStack) {
+  // Each task awaits the one before; completing the first completes all of them in one go.
   TaskCompletionSource<int> root;
-  Task<int> top = Chain(20000, root);
+  Task<int> top = root.task();
+  for (int i = 0; i < 100000; ++i) top = AddOne(top);
   root.SetResult(0);
-  EXPECT_EQ(top.Result(), 20000);
+  EXPECT_EQ(top.Result(), 100000);
 }
 
 TEST(DelegateTest, IdentityFollowsTargetAndMethod) {

@@ -1,0 +1,65 @@
+#pragma once
+// Updater: the frame driver's five events.
+//
+// Per frame, in this order:
+//   onUpdate           (after QZFramework::Update, from the early driver's Update)
+//   onRareUpdate       (at most once per frame, once the early rare timer passes 5 s)
+//   onLateUpdate       (the early driver's LateUpdate)
+//   onRareLateUpdate   (the same rule with the late rare timer)
+//   onLastLateUpdate   (the late driver's LateUpdate: the last thing in the frame)
+//
+// Handlers (engine::Delegate<void()>) may be added and removed from any thread, lock-free. A raise
+// runs the list as it was when it began: a handler removed meanwhile still runs in it unless its
+// target object is gone, a handler added meanwhile first runs at the next raise. Remove takes out
+// the last equal handler. A throwing handler ends that raise (the frame's later handlers of the
+// event do not run); the engine logs the exception and the frame goes on.
+#include "engine/core/Delegate.h"
+#include "engine/scene/GameObject.h"
+
+namespace QZ::Framework {
+
+class Updater {
+ public:
+  using Handler = engine::Delegate<void()>;
+
+  // Creates the hidden "Updater" object with the two driver components; a second call does nothing.
+  static void Start();
+
+  static inline engine::Ref<engine::GameObject> s_Go;
+  static inline engine::Event<> onUpdate;
+  static inline engine::Event<> onRareUpdate;
+  static inline engine::Event<> onLateUpdate;
+  static inline engine::Event<> onRareLateUpdate;
+  static inline engine::Event<> onLastLateUpdate;
+
+ private:
+  friend class GameEarlyBehaviour;
+  friend class GameLateBehaviour;
+  static void Update();
+  static void LateUpdate() { onLateUpdate.Raise(); }
+  static void RareUpdate() { onRareUpdate.Raise(); }
+  static void RareLateUpdate() { onRareLateUpdate.Raise(); }
+  static void LastLateUpdate() { onLastLateUpdate.Raise(); }
+};
+
+// The early driver: runs first in every phase.
+class GameEarlyBehaviour : public engine::Behaviour {
+ public:
+  static constexpr int kExecutionOrder = -32000;
+  static constexpr float s_RareInterval = 5.0f;
+
+  void Update() override;
+  void LateUpdate() override;
+
+  float m_RareUpdateTimer = 0;
+  float m_RareLateUpdateTimer = 0;
+};
+
+// The late driver: runs last in every phase.
+class GameLateBehaviour : public engine::Behaviour {
+ public:
+  static constexpr int kExecutionOrder = 32000;
+  void LateUpdate() override { Updater::LastLateUpdate(); }
+};
+
+}  // namespace QZ::Framework

@@ -1,0 +1,29 @@
+#pragma once
+// SafeThreadInvoker: runs actions on the main thread.
+// - On the main thread the action runs before the call returns; its exception is logged.
+// - On any other thread it is queued; the timer service drains the queue every 0.1 s. The drain
+//   takes the whole queue out under the lock and runs it outside, so a worker that posts during a
+//   drain never waits for it, and an action that posts again runs in the next drain.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace QZ::Framework {
+
+class SafeThreadInvoker {
+ public:
+  static void InvokeInSafeThread(std::function<void()> invoke);
+
+ private:
+  friend class Common;
+  // Hooks the drain into the timer service; main thread, once per engine.
+  static void Register();
+  static void _OnUpdate(float passedTime);
+
+  static inline std::mutex s_lock;
+  static inline std::deque<std::function<void()>> _invokeQueue;
+  static inline std::atomic<bool> s_hasWork{false};
+};
+
+}  // namespace QZ::Framework

@@ -1,0 +1,140 @@
+// qzgame: the runner. Builds the first scene, runs the game headless for a number of frames or
+// seconds (or until the game quits) and exits 0 on a clean quit.
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "shell/boot/Game.h"
+
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: qzgame [options]
+
+Runs the game headless: builds the first scene, boots the game and steps frames in real time.
+
+options:
+  --frames N     stop after N frames
+  --seconds S    stop after S seconds of real time (may be fractional)
+                 (without --frames or --seconds the game runs until it quits)
+  --data DIR     packaged data folder, read only (default: ./Data)
+  --save DIR     writable data folder, created when missing
+                 (default: $XDG_DATA_HOME/qzgame, else ~/.local/share/qzgame)
+  --fps N        target frame rate (default: 60)
+  --log FILE     also write the log to FILE
+  --help         show this text and exit
+
+exit status: 0 after a clean quit or when a limit is reached, 1 on a failure, 2 on bad arguments.
+)";
+
+std::string DefaultSaveFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/qzgame";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/qzgame";
+  return "Save";
+}
+
+struct Options {
+  int64_t frames = -1;
+  double seconds = -1;
+  std::string data = "Data";
+  std::string save = DefaultSaveFolder();
+  int fps = 60;
+  std::string logFile;
+};
+
+[[noreturn]] void BadArguments(const std::string& message) {
+  std::fprintf(stderr, "qzgame: %s\n(run qzgame --help for the options)\n", message.c_str());
+  std::exit(2);
+}
+
+template <class T>
+T ParseNumber(std::string_view flag, std::string_view text, T min) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value >= min))
+    BadArguments(std::string(flag) + " needs a number >= " + std::to_string(min) + ", got '" + std::string(text) + "'");
+  return value;
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= argc) BadArguments(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      std::exit(0);
+    } else if (arg == "--frames") {
+      o.frames = ParseNumber<int64_t>(arg, value(), 0);
+    } else if (arg == "--seconds") {
+      o.seconds = ParseNumber<double>(arg, value(), 0.0);
+    } else if (arg == "--data") {
+      o.data = value();
+    } else if (arg == "--save") {
+      o.save = value();
+    } else if (arg == "--fps") {
+      o.fps = ParseNumber<int>(arg, value(), 1);
+    } else if (arg == "--log") {
+      o.logFile = value();
+    } else {
+      BadArguments("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  return o;
+}
+
+// The first scene: the entry component and the scene objects later stages look up by name.
+void BuildFirstScene() {
+  engine::GameObject::Create("Game")->AddComponent<Game>();
+  for (const char* name : {"UICamera", "UICanvas", "MapCanvas", "QualityLevelPanel"}) engine::GameObject::Create(name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = Parse(argc, argv);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!options.logFile.empty() && !engine::Debug::SetLogFile(options.logFile)) {
+    std::fprintf(stderr, "qzgame: cannot open the log file '%s'\n", options.logFile.c_str());
+    return 1;
+  }
+  if (fs::exists(options.data, ec) && !fs::is_directory(options.data, ec)) {
+    std::fprintf(stderr, "qzgame: --data '%s' is not a folder\n", options.data.c_str());
+    return 1;
+  }
+  if (!fs::is_directory(options.save, ec) && !fs::create_directories(options.save, ec)) {
+    std::fprintf(stderr, "qzgame: cannot create the save folder '%s': %s\n", options.save.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
+  try {
+    engine::Engine engine;
+    engine::Application::SetDataPaths(options.data, options.save);
+    engine::Application::set_targetFrameRate(options.fps);
+    engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save + "')");
+    engine.LoadFirstScene(BuildFirstScene);
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t frames = engine.Run({options.frames, options.seconds});
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s", static_cast<long long>(frames), elapsed);
+    engine::Debug::Log(summary);
+    return engine::Application::exitCode();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qzgame: failed: %s\n", e.what());
+    return 1;
+  }
+}
