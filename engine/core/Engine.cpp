@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/EngineInternal.h"
 #include "engine/scene/Scene.h"
 
@@ -320,11 +321,20 @@ Engine::Engine() : impl_(std::make_unique<Impl>()), mainThread_(std::this_thread
 }
 
 Engine::~Engine() {
+  impl_->worker.reset();  // joined before anything it might still post about goes away
+  AssetBundle::UnloadAllAssetBundles(true);
+  AssetStore::Clear();
   auto& roots = SceneManager::mutableRoots();
   while (!roots.empty()) DestroyImmediate(roots.back().get());
   impl_->destroyQueue.clear();
   impl_->coroutines.clear();
   impl_->graveyard.clear();
+  {
+    // Work posted for this engine must not run in the next one.
+    auto& q = postQueue();
+    std::lock_guard lock(q.mutex);
+    q.work.clear();
+  }
   Application::isPlaying_ = false;
   g_engine = nullptr;
 }

@@ -72,6 +72,7 @@ class Engine {
   friend void DestroyImmediate(Object*);
   friend class SceneManager;
   friend void Bury(std::unique_ptr<Object>);
+  friend class Worker;
 
  public:
   struct Impl;  // opaque; engine/ only

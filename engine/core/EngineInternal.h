@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Worker.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {
@@ -60,6 +61,7 @@ struct Engine::Impl {
   std::vector<std::unique_ptr<Object>> graveyard;
   uint64_t seq = 0;
   int routineWalks = 0;
+  std::unique_ptr<Worker> worker;  // created on first use
 
   // Lifecycle transitions of one behaviour.
   void Attached(Behaviour* b);

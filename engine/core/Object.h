@@ -53,6 +53,8 @@ class Object {
  protected:
   // Called by owners just before the object is deleted; weak handles read null from here on.
   void MarkDestroyed() { anchor_->object = nullptr; }
+  // Objects outside the scene (assets) release themselves here when destroyed.
+  virtual void OnDestroyed() {}
   friend class GameObject;
   friend void DestroyImmediate(Object*);
 

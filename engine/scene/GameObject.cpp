@@ -194,6 +194,7 @@ void DestroyImmediate(Object* object) {
   auto* component = dynamic_cast<Component*>(object);
   if (!component) {
     object->MarkDestroyed();
+    object->OnDestroyed();
     return;
   }
   if (dynamic_cast<Transform*>(component) == component->transform()) {

@@ -45,6 +45,9 @@ class GameObject final : public Object {
   static GameObject* CreateWith(std::string name, Transform* parent = nullptr) {
     return CreateInternal(std::move(name), parent, std::make_unique<TTransform>());
   }
+  static GameObject* CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform) {
+    return CreateInternal(std::move(name), parent, std::move(transform));
+  }
   ~GameObject() override;
 
   Transform* transform() const { return transform_; }

@@ -1,0 +1,115 @@
+#include "engine/assets/ZipArchive.h"
+
+#include <zip.h>
+
+
+namespace engine {
+
+namespace {
+std::string ZipErrorText(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+}  // namespace
+
+bool ZipArchive::IsSafeEntryName(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  if (name.front() == '/' || (name.size() > 1 && name[1] == ':')) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {
+  int code = 0;
+  zip* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!z) {
+    error = "cannot open '" + path + "': " + ZipErrorText(code);
+    return nullptr;
+  }
+  std::unique_ptr<ZipArchive> a(new ZipArchive());
+  a->archive_ = z;
+  if (!a->Index(error)) return nullptr;
+  return a;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes, std::string& error) {
+  std::unique_ptr<ZipArchive> a(new ZipArchive());
+  a->memory_ = std::move(bytes);
+  zip_error_t e;
+  zip_error_init(&e);
+  zip_source_t* src = zip_source_buffer_create(a->memory_.data(), a->memory_.size(), 0, &e);
+  if (!src) {
+    error = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return nullptr;
+  }
+  zip* z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &e);
+  if (!z) {
+    error = std::string("not a valid container: ") + zip_error_strerror(&e);
+    zip_source_free(src);
+    zip_error_fini(&e);
+    return nullptr;
+  }
+  zip_error_fini(&e);
+  a->archive_ = z;
+  if (!a->Index(error)) return nullptr;
+  return a;
+}
+
+ZipArchive::~ZipArchive() {
+  if (archive_) zip_discard(archive_);
+}
+
+bool ZipArchive::Index(std::string& error) {
+  const zip_int64_t n = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      error = "unreadable entry " + std::to_string(i);
+      return false;
+    }
+    // libzip hands names out as C strings, so a name with an embedded NUL arrives cut short.
+    std::string name = st.name;
+    if (name.empty() || name.back() == '/') continue;  // folders
+    if (!IsSafeEntryName(name)) {
+      error = "unsafe entry name '" + std::string(st.name) + "'";
+      return false;
+    }
+    entries_.push_back({std::move(name), st.size, st.crc, i});
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ZipArchive::Read(const Entry& entry, std::string& error) const {
+  if (entry.size > kMaxEntrySize) {
+    error = "entry '" + entry.name + "' is larger than " + std::to_string(kMaxEntrySize) + " bytes";
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);
+  zip_file_t* f = zip_fopen_index(archive_, static_cast<zip_uint64_t>(entry.index), 0);
+  if (!f) {
+    error = "cannot read '" + entry.name + "': " + zip_strerror(archive_);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out(entry.size);
+  zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
+  // One more read sees the end of the stream, which is where libzip checks the CRC.
+  uint8_t extra = 0;
+  const zip_int64_t tail = zip_fread(f, &extra, 1);
+  const bool ok = got == static_cast<zip_int64_t>(out.size()) && tail == 0;
+  if (!ok) error = "entry '" + entry.name + "' is damaged: " + zip_file_strerror(f);
+  zip_fclose(f);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+}  // namespace engine
