@@ -57,7 +57,17 @@ void Common::WriteNow(engine::LogType level, const std::string& format, const st
   engine::Debug::Write(level, text);
 }
 
-void Common::LogException(const std::exception& exception) { LogException(std::make_exception_ptr(exception)); }
+void Common::LogException(const std::exception& exception) {
+  // The exception may be of a derived type: keep its own type name and text, not a sliced copy.
+  if (inSafeThread()) {
+    ClearLogCommands();
+    engine::Debug::LogException(exception);
+    return;
+  }
+  Enqueue([message = std::string(exception.what()), type = engine::DemangledTypeName(typeid(exception))] {
+    engine::Debug::Write(engine::LogType::Exception, message, nullptr, type);
+  });
+}
 
 void Common::LogException(std::exception_ptr exception) {
   if (!exception) return;

@@ -1,5 +1,6 @@
 #include "QZUtility/timer/Timer.h"
 
+#include "QZUtility/coroutine/CoroutineAgent.h"
 #include "QZUtility/log/Common.h"
 #include "engine/core/Time.h"
 
@@ -36,6 +37,8 @@ void Timer::Update() {
     }
   }
 }
+
+void Util::StartCoroutine(engine::Routine routine) { CoroutineAgent::ins()->AddCoroutine(std::move(routine)); }
 
 void Util::AddTimer(TimerProcess process, float interval) {
   Timer::instance()->timerDataList.Add(std::make_shared<TimerData>(std::move(process), interval));

@@ -46,6 +46,9 @@ class Timer : public engine::Behaviour {
 
 class Util {
  public:
+  // Hands the routine to the framework's CoroutineAgent (the same as UtilExtend::Run): its first
+  // step runs in the agent's next queue stage. An empty routine logs "参数错误". Main thread only.
+  static void StartCoroutine(engine::Routine routine);
   static void AddTimer(TimerProcess process, float interval);
   static void RemoveTimer(const TimerProcess& process);
 };

@@ -12,7 +12,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/GameObject.h"
+#include "QZFramework/config/QualitySettingsPanel.h"
+#include "engine/assets/Template.h"
+#include "shell/ComponentTypes.h"
 #include "shell/boot/Game.h"
 
 namespace {
@@ -25,10 +29,12 @@ options:
   --frames N     stop after N frames
   --seconds S    stop after S seconds of real time (may be fractional)
                  (without --frames or --seconds the game runs until it quits)
-  --data DIR     packaged data folder, read only (default: ./Data)
+  --data DIR     packaged data folder, read only (default: ./Data); the first scene is read
+                 from DIR/FirstScene.scene when it exists, else a built-in one is used
   --save DIR     writable data folder, created when missing
                  (default: $XDG_DATA_HOME/qzgame, else ~/.local/share/qzgame)
   --fps N        target frame rate (default: 60)
+  --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
   --help         show this text and exit
 
@@ -48,6 +54,8 @@ struct Options {
   std::string save = DefaultSaveFolder();
   int fps = 60;
   std::string logFile;
+  int screenWidth = engine::Screen::kDefaultWidth;
+  int screenHeight = engine::Screen::kDefaultHeight;
 };
 
 [[noreturn]] void BadArguments(const std::string& message) {
@@ -85,6 +93,12 @@ Options Parse(int argc, char** argv) {
       o.save = value();
     } else if (arg == "--fps") {
       o.fps = ParseNumber<int>(arg, value(), 1);
+    } else if (arg == "--screen") {
+      const std::string_view text = value();
+      const auto x = text.find('x');
+      if (x == std::string_view::npos) BadArguments("--screen needs WIDTHxHEIGHT, got '" + std::string(text) + "'");
+      o.screenWidth = ParseNumber<int>("--screen width", text.substr(0, x), 1);
+      o.screenHeight = ParseNumber<int>("--screen height", text.substr(x + 1), 1);
     } else if (arg == "--log") {
       o.logFile = value();
     } else {
@@ -94,10 +108,14 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
-// The first scene: the entry component and the scene objects later stages look up by name.
-void BuildFirstScene() {
+constexpr const char* kFirstSceneFile = "FirstScene.scene";
+
+// The built-in first scene, used when the packaged data folder has no scene file: the entry
+// component and the scene objects later stages look up by name.
+void BuildDefaultFirstScene() {
   engine::GameObject::Create("Game")->AddComponent<Game>();
-  for (const char* name : {"UICamera", "UICanvas", "MapCanvas", "QualityLevelPanel"}) engine::GameObject::Create(name);
+  for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
+  engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
 }
 
 }  // namespace
@@ -124,8 +142,21 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     engine::Application::SetDataPaths(options.data, options.save);
     engine::Application::set_targetFrameRate(options.fps);
+    engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
     engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save + "')");
-    engine.LoadFirstScene(BuildFirstScene);
+    QZ::Shell::RegisterAllComponentTypes();
+    const std::string sceneFile = options.data + "/" + kFirstSceneFile;
+    std::string sceneError;
+    bool sceneOk = true;
+    if (fs::exists(sceneFile, ec)) {
+      engine.LoadFirstScene([&] { sceneOk = engine::LoadSceneFile(sceneFile, sceneError); });
+    } else {
+      engine.LoadFirstScene(BuildDefaultFirstScene);
+    }
+    if (!sceneOk) {
+      std::fprintf(stderr, "qzgame: cannot load the first scene: %s\n", sceneError.c_str());
+      return 1;
+    }
     const auto start = std::chrono::steady_clock::now();
     const int64_t frames = engine.Run({options.frames, options.seconds});
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -14,13 +14,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Parsing
 // ---------------------------------------------------------------------------------------------
-constexpr const char* kReserved[] = {"type", "id", "enabled"};
 
-bool IsReserved(const std::string& key) {
-  for (const char* r : kReserved)
-    if (key == r) return true;
-  return false;
-}
 
 struct DepthLimit : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -29,7 +29,7 @@ bool ZipArchive::IsSafeEntryName(const std::string& name) {
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {
   int code = 0;
-  zip* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!z) {
     error = "cannot open '" + path + "': " + ZipErrorText(code);
     return nullptr;
@@ -51,7 +51,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes, s
     zip_error_fini(&e);
     return nullptr;
   }
-  zip* z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &e);
+  zip* z = zip_open_from_source(src, ZIP_RDONLY, &e);
   if (!z) {
     error = std::string("not a valid container: ") + zip_error_strerror(&e);
     zip_source_free(src);

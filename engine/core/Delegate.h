@@ -75,16 +75,19 @@ class Delegate<R(A...)> {
   explicit operator bool() const { return kind_ != Kind::Empty; }
   // False once the bound object is gone; an empty delegate is not alive.
   bool alive() const {
-    if (kind_ == Kind::Empty) return false;
-    if (anchor_ && !anchor_->object) return false;
-    if (weakTracked_ && weak_.expired()) return false;
-    return true;
+    // Object-bound handlers are the common case on hot paths: test their anchor first.
+    if (anchor_) [[likely]]
+      return anchor_->object && (!weakTracked_ || !weak_.expired());
+    if (weakTracked_) return !weak_.expired();
+    return kind_ != Kind::Empty;
   }
 
   R operator()(A... a) const {
     if (!alive()) throw NullReferenceError("Delegate called without a live target");
     return thunk_(*this, std::forward<A>(a)...);
   }
+  // Calls without the liveness check; for callers that just made it (Event::Raise).
+  R InvokeUnchecked(A... a) const { return thunk_(*this, std::forward<A>(a)...); }
 
   friend bool operator==(const Delegate& x, const Delegate& y) {
     if (x.kind_ != y.kind_) return false;
@@ -178,7 +181,7 @@ class Event {
   void Raise(Args&&... args) const {
     const auto snapshot = list_.load(std::memory_order_acquire);
     for (const Handler& h : *snapshot) {
-      if (h.alive()) h(args...);
+      if (h.alive()) h.InvokeUnchecked(args...);
     }
   }
 

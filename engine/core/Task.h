@@ -14,12 +14,17 @@
 //   Result() or Exception()) by the time its last reference goes, TaskScheduler::UnobservedTaskException
 //   is raised with the exception.
 // TaskCompletionSource<T> turns a callback into a task.
+// Inside a task, `co_await x` takes anything awaitable as it is (tasks, awaiters). Any other operand
+// goes through AwaitTransform<T> (below), which layers above the engine specialise; an int, a double
+// or a bool is refused at compile time (seconds are a float).
+#include <concepts>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -165,7 +170,31 @@ class [[nodiscard]] Task {
   std::shared_ptr<State> state_;
 };
 
+// The customisation point for `co_await operand` in a task when the operand is not awaitable itself.
+// - A specialisation provides `static <awaiter> Transform(U&& operand)`; the engine defines none, so
+//   which plain values a task can await is decided by the layer that specialises it.
+// - Constrained partial specialisations are fine (`template <class F> requires C<F> struct
+//   AwaitTransform<F>`); keep their constraints disjoint.
+// - Operands that are awaitable already never reach it.
+template <class T>
+struct AwaitTransform {};
+
 namespace detail {
+
+template <class T>
+concept DirectAwaiter = requires(T& a) {
+  { a.await_ready() } -> std::convertible_to<bool>;
+  a.await_resume();
+};
+template <class T>
+concept Awaitable = DirectAwaiter<std::remove_reference_t<T>> ||
+                    requires(T&& t) { std::forward<T>(t).operator co_await(); } ||
+                    requires(T&& t) { operator co_await(std::forward<T>(t)); };
+template <class T>
+concept Transformable =
+    !Awaitable<T> && requires(T&& t) { AwaitTransform<std::remove_cvref_t<T>>::Transform(std::forward<T>(t)); };
+template <class T>
+concept NumberButNotFloat = std::is_arithmetic_v<std::remove_cvref_t<T>> && !std::same_as<std::remove_cvref_t<T>, float>;
 
 template <class T>
 struct TaskPromiseBase {
@@ -187,6 +216,19 @@ struct TaskPromiseBase {
   };
   FinalAwaiter final_suspend() noexcept { return {}; }
   void unhandled_exception() { state->SetError(std::current_exception()); }
+
+  // A temporary operand lives until the end of the full expression, which spans the suspension.
+  template <Awaitable U>
+  U&& await_transform(U&& awaitable) noexcept {
+    return std::forward<U>(awaitable);
+  }
+  template <Transformable U>
+  auto await_transform(U&& operand) {
+    return AwaitTransform<std::remove_cvref_t<U>>::Transform(std::forward<U>(operand));
+  }
+  // `co_await 1` or `co_await 0.5` is a mistake for `co_await 0.5f`, not a wait.
+  template <NumberButNotFloat U>
+  void await_transform(U&&) = delete;
 };
 
 }  // namespace detail

@@ -63,9 +63,11 @@ class Behaviour : public Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnGUI() {}
+  // Defined out of line on purpose: an inline empty body invites speculative devirtualisation in
+  // the frame loop, which only ever calls behaviours that override these.
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void OnGUI();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}

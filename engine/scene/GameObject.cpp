@@ -216,6 +216,10 @@ void DestroyImmediate(Object* object) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Component, Transform
 // ---------------------------------------------------------------------------------------------
+void Behaviour::Update() {}
+void Behaviour::LateUpdate() {}
+void Behaviour::OnGUI() {}
+
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 std::string Component::ToString() const { return name() + " (" + DemangledTypeName(typeid(*this)) + ")"; }
 

@@ -1,46 +1,23 @@
 // Runs the built qzgame program the way users do and checks what it prints and returns.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "integration/ProcessRun.h"
+
 namespace {
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-RunResult RunQzgame(const std::string& args) {
-  const std::string command = std::string(QZGAME_PATH) + " " + args + " 2>&1";
-  RunResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.output.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-std::string TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("qzgame-test-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+using qztest::RunResult;
+RunResult RunQzgame(const std::string& args) { return qztest::RunProgram(QZGAME_PATH, args); }
+std::string TempDir(const std::string& name) { return qztest::ScratchDir("qzgame-" + name).string(); }
 }  // namespace
 
 TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log"})
+  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 
@@ -72,11 +49,38 @@ TEST(Runner, BadArgumentsExitTwoWithAClearMessage) {
   }
 }
 
+TEST(Runner, BadScreenSizeExitsTwo) {
+  for (const char* value : {"1080", "0x1920", "1080x", "x1920", "1080x-5", "1080x1920x2", "wide"}) {
+    RunResult r = RunQzgame(std::string("--frames 1 --screen ") + value);
+    EXPECT_EQ(r.status, 2) << value << ": " << r.output;
+    EXPECT_NE(r.output.find("--screen"), std::string::npos) << value << ": " << r.output;
+  }
+  const std::string dir = TempDir("screen");
+  RunResult r = RunQzgame("--frames 1 --screen 720x1280 --save " + dir + "/save");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Runner, DataPathThatIsAFileFailsWithExitOne) {
   const std::string dir = TempDir("data");
   std::ofstream(dir + "/file") << "x";
   RunResult r = RunQzgame("--frames 1 --data " + dir + "/file --save " + dir + "/save");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("is not a folder"), std::string::npos) << r.output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, ReadsTheFirstSceneFromTheDataFolder) {
+  const std::string dir = TempDir("scene");
+  std::ofstream(dir + "/FirstScene.scene")
+      << R"({"objects":[{"name":"Game","components":[{"type":"Game"}]},{"name":"UICamera"}]})";
+  RunResult ok = RunQzgame("--frames 2 --fps 240 --data " + dir + " --save " + dir + "/save");
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  EXPECT_NE(ok.output.find("boot sequence begins"), std::string::npos) << ok.output;
+
+  std::ofstream(dir + "/FirstScene.scene") << R"({"objects":[{"components":[{"type":"NoSuchComponent"}]}]})";
+  RunResult bad = RunQzgame("--frames 2 --data " + dir + " --save " + dir + "/save");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("unknown component type 'NoSuchComponent'"), std::string::npos) << bad.output;
   std::filesystem::remove_all(dir);
 }

@@ -168,3 +168,16 @@ TEST_F(CommonTest, EightWorkersLoggingWhileTheLoopRunsLoseAndRepeatNothing) {
   }
   EXPECT_EQ(total, kThreads * kLines);
 }
+
+TEST_F(CommonTest, ExceptionsKeepTheirTypeAndTextFromEveryThread) {
+  const std::out_of_range error("index 7 is out of range");
+  Common::LogException(error);
+  OnWorker([&] { Common::LogException(error); });
+  Common::Log("flush");
+  ASSERT_EQ(log_.Count(LogType::Exception), 2);
+  for (auto& e : log_.entries())
+    if (e.type == LogType::Exception) {
+      EXPECT_EQ(e.message, "index 7 is out of range");
+      EXPECT_EQ(e.stackTrace, "std::out_of_range");
+    }
+}

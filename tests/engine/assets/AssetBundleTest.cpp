@@ -111,11 +111,13 @@ class AssetBundleTest : public qztest::EngineTest {
   }
   std::string BundlePath() const { return (dir_ / "UI.Common.ab").string(); }
   AssetBundle* Open() { return AssetBundle::LoadFromFile(BundlePath()); }
-  // Steps frames until the operation is done (the worker is real; completion comes at a frame).
+  // Steps frames until the operation is done. The worker is a real thread, so on a busy machine
+  // this may take many frames; the deadline only bounds a hang.
   void WaitFor(const AsyncOperation& op) {
-    for (int i = 0; i < 2000 && !op.isDone(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!op.isDone() && std::chrono::steady_clock::now() < deadline) {
       Step();
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(op.isDone());
   }

@@ -1,0 +1,135 @@
+#pragma once
+// ManifestReader: the one JSON reading path of the manifest records (UpdateConfigData.h,
+// VersionConfigData.h). Internal to update/; users call the records' FromJson / TryFromJson.
+//
+// - A record is described once by a ManifestFields<R> specialisation (member name, pointer to
+//   member) next to its FromJson; only those keys are read, other keys are ignored.
+// - Value kinds: std::string (a JSON string, or a number as its shortest decimal text), int64_t
+//   (a JSON integer within range), std::vector<T> (an array), std::map<std::string, T> (an object),
+//   and records (an object). A JSON null, like a missing member, reads as the empty value.
+// - The text's leading UTF-8 byte-order mark is skipped, and nesting deeper than kMaxDepth is
+//   refused before the JSON parser sees the text, so no input can exhaust the stack.
+// - ReadRecord stops at the first value of the wrong kind, logs "清单格式错误(<record>): <where,
+//   what>" through Common::LogError, and leaves the empty record. It never throws for bad input.
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace QZ::Framework {
+
+// Specialise for each record: static constexpr auto members = std::tuple{ManifestField{...}, ...};
+// The specialisation must come before the first ReadRecord of that record.
+template <class R>
+struct ManifestFields {};
+
+template <class R, class T>
+struct ManifestField {
+  std::string_view key;
+  T R::*member;
+};
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class R, class T>
+ManifestField(std::string_view, T R::*) -> ManifestField<R, T>;
+
+template <class R>
+concept ManifestRecord = requires { ManifestFields<R>::members; };
+
+class ManifestReader {
+ public:
+  using Json = nlohmann::json;
+  // Manifests nest three levels; this leaves room for unknown members without risking the stack.
+  static constexpr int kMaxDepth = 64;
+
+  template <class R>
+  static bool ReadRecord(std::string_view text, std::string_view recordName, R& out) {
+    out = R{};
+    std::string error;
+    Json document;
+    if (Parse(text, document, error)) {
+      try {
+        R record;
+        ReadValue(document, Location{}, record);
+        out = std::move(record);
+        return true;
+      } catch (const ShapeError& e) {
+        error = e.what();
+      }
+    }
+    LogFailure(recordName, error);
+    return false;
+  }
+
+  // True when brackets outside strings nest deeper than limit; exact for valid JSON, and invalid
+  // JSON is refused by the parser anyway.
+  static bool NestsDeeperThan(std::string_view text, int limit);
+
+ private:
+  // Where a value sits in the document; rendered only for an error message
+  // (batchPackageDataList[2].endVersion, assetBundleDictionary["UI/Common"].name).
+  enum class Step { Root, Member, Key, Element };
+  struct Location {
+    const Location* parent = nullptr;
+    Step step = Step::Root;
+    std::string_view key;   // Member, Key
+    std::size_t index = 0;  // Element
+    bool isRoot() const { return step == Step::Root; }
+    std::string Render() const;
+  };
+
+  class ShapeError : public std::runtime_error {
+   public:
+    using runtime_error::runtime_error;
+  };
+
+  static bool Parse(std::string_view text, Json& document, std::string& error);
+  static void LogFailure(std::string_view recordName, const std::string& error);
+  [[noreturn]] static void Fail(const Json& value, const Location& at, std::string_view expected);
+
+  static void ReadValue(const Json& value, const Location& at, std::string& out);
+  static void ReadValue(const Json& value, const Location& at, int64_t& out);
+
+  template <class T>
+  static void ReadValue(const Json& value, const Location& at, std::vector<T>& out) {
+    out.clear();
+    if (value.is_null()) return;
+    if (!value.is_array()) Fail(value, at, "数组");
+    out.resize(value.size());
+    for (std::size_t i = 0; i < out.size(); ++i) ReadValue(value[i], Location{&at, Step::Element, {}, i}, out[i]);
+  }
+
+  template <class T>
+  static void ReadValue(const Json& value, const Location& at, std::map<std::string, T, std::less<>>& out) {
+    out.clear();
+    if (value.is_null()) return;
+    if (!value.is_object()) Fail(value, at, "对象");
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      ReadValue(*it, Location{&at, Step::Key, it.key()}, out[it.key()]);
+    }
+  }
+
+  template <class R>
+    requires ManifestRecord<R>
+  static void ReadValue(const Json& value, const Location& at, R& out) {
+    out = R{};
+    if (value.is_null() && !at.isRoot()) return;
+    if (!value.is_object()) Fail(value, at, "对象");
+    std::apply([&](const auto&... field) { (ReadMember(value, at, field, out), ...); }, ManifestFields<R>::members);
+  }
+
+  template <class R, class T>
+  static void ReadMember(const Json& object, const Location& at, const ManifestField<R, T>& field, R& out) {
+    const auto found = object.find(field.key);
+    if (found != object.end()) ReadValue(*found, Location{&at, Step::Member, field.key}, out.*field.member);
+  }
+};
+
+}  // namespace QZ::Framework

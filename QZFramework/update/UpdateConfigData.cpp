@@ -1,0 +1,67 @@
+#include "QZFramework/update/UpdateConfigData.h"
+
+#include "QZFramework/update/ManifestReader.h"
+
+namespace QZ::Framework {
+
+template <>
+struct ManifestFields<UpdateLiteConfigData> {
+  using R = UpdateLiteConfigData;
+  static constexpr auto members = std::tuple{
+      ManifestField{"latestVersion", &R::latestVersion},
+      ManifestField{"allowedUpdateLowestVersion", &R::allowedUpdateLowestVersion},
+  };
+};
+
+template <>
+struct ManifestFields<BatchPackageData> {
+  using R = BatchPackageData;
+  static constexpr auto members = std::tuple{
+      ManifestField{"beginVersion", &R::beginVersion},
+      ManifestField{"endVersion", &R::endVersion},
+  };
+};
+
+template <>
+struct ManifestFields<UpdateConfigData> {
+  using R = UpdateConfigData;
+  static constexpr auto members = std::tuple{
+      ManifestField{"latestVersion", &R::latestVersion},
+      ManifestField{"versionHistoryList", &R::versionHistoryList},
+      ManifestField{"batchPackageDataList", &R::batchPackageDataList},
+  };
+};
+
+std::string BatchPackageData::GetZipFileName() const { return beginVersion + " - " + endVersion + ".zip"; }
+
+UpdateLiteConfigData UpdateLiteConfigData::FromJson(std::string_view text) {
+  UpdateLiteConfigData out;
+  TryFromJson(text, out);
+  return out;
+}
+
+bool UpdateLiteConfigData::TryFromJson(std::string_view text, UpdateLiteConfigData& out) {
+  return ManifestReader::ReadRecord(text, "UpdateLiteConfigData", out);
+}
+
+BatchPackageData BatchPackageData::FromJson(std::string_view text) {
+  BatchPackageData out;
+  TryFromJson(text, out);
+  return out;
+}
+
+bool BatchPackageData::TryFromJson(std::string_view text, BatchPackageData& out) {
+  return ManifestReader::ReadRecord(text, "BatchPackageData", out);
+}
+
+UpdateConfigData UpdateConfigData::FromJson(std::string_view text) {
+  UpdateConfigData out;
+  TryFromJson(text, out);
+  return out;
+}
+
+bool UpdateConfigData::TryFromJson(std::string_view text, UpdateConfigData& out) {
+  return ManifestReader::ReadRecord(text, "UpdateConfigData", out);
+}
+
+}  // namespace QZ::Framework

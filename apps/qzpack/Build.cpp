@@ -1,0 +1,410 @@
+#include "Build.h"
+
+#include <lua.hpp>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/Template.h"
+#include "engine/assets/ZipWriter.h"
+#include "shell/ComponentTypes.h"
+
+extern char** environ;
+
+namespace qzpack {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Small helpers
+// ---------------------------------------------------------------------------------------------
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Lower(std::string_view s) { return engine::AssetBundle::ToLowerAscii(s); }
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw Failure("cannot read " + p.string());
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Md5Hex(const std::vector<uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+// Runs a program (no shell) and returns its exit status; its output goes to ours.
+int RunProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<fs::path> FilesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] == '.') {  // hidden files and folders are not content
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Generic(const fs::path& p) { return p.generic_string(); }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The build
+// ---------------------------------------------------------------------------------------------
+struct Asset {
+  std::string entry;  // name inside the container
+  fs::path file;
+  std::vector<uint8_t> bytes;
+};
+
+struct Bundle {
+  std::string folder, name, key;
+  bool package = true;
+  std::vector<Asset> assets;
+  std::map<std::string, std::size_t> lookup;  // every name the engine would find an entry by
+  std::set<std::string> dependsOn;            // other bundles' names
+};
+
+struct Context {
+  fs::path source, staging;
+  std::vector<Bundle> bundles;
+  std::vector<std::string> errors;
+  bool quiet = false;
+  void Error(std::string e) { errors.push_back(std::move(e)); }
+  void Progress(const std::string& line) const {
+    if (!quiet) std::printf("%s\n", line.c_str()), std::fflush(stdout);
+  }
+  Bundle* FindBundle(const std::string& name) {
+    for (auto& b : bundles)
+      if (b.name == Lower(name)) return &b;
+    return nullptr;
+  }
+};
+
+// The names the engine answers for an entry: full name and stem, and the file name and its stem.
+std::vector<std::string> LookupNames(const std::string& entry) {
+  std::vector<std::string> names;
+  const std::string lower = Lower(entry);
+  auto stem = [](const std::string& s) {
+    const auto slash = s.find_last_of('/');
+    const auto dot = s.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? s.substr(0, dot) : s;
+  };
+  names.push_back(lower);
+  names.push_back(stem(lower));
+  if (const auto slash = lower.find_last_of('/'); slash != std::string::npos) {
+    names.push_back(lower.substr(slash + 1));
+    names.push_back(stem(lower.substr(slash + 1)));
+  }
+  return names;
+}
+
+void ReadRules(Context& ctx, const Json& rules) {
+  if (!rules.is_object()) throw Failure("qzpack.json must be a JSON object");
+  if (!rules.contains("bundles") || !rules["bundles"].is_array()) throw Failure("qzpack.json needs a \"bundles\" array");
+  for (const Json& b : rules["bundles"]) {
+    if (!b.is_object() || !b.contains("folder") || !b["folder"].is_string())
+      throw Failure("every bundle needs a \"folder\" text");
+    Bundle bundle;
+    bundle.folder = b["folder"].get<std::string>();
+    if (bundle.folder.empty() || fs::path(bundle.folder).is_absolute() || bundle.folder.find("..") != std::string::npos)
+      throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    std::string defaultName = bundle.folder;
+    std::replace(defaultName.begin(), defaultName.end(), '/', '.');
+    bundle.name = Lower(b.value("name", defaultName));
+    bundle.key = b.value("key", bundle.folder);
+    bundle.package = b.value("package", true);
+    if (bundle.name == "lua64" || bundle.name == "lua32")
+      throw Failure("bundle name '" + bundle.name + "' is taken by the script containers");
+    if (ctx.FindBundle(bundle.name)) throw Failure("two bundles are named '" + bundle.name + "'");
+    ctx.bundles.push_back(std::move(bundle));
+  }
+}
+
+void CollectAssets(Context& ctx, Bundle& b) {
+  const fs::path folder = ctx.source / b.folder;
+  if (!fs::is_directory(folder)) {
+    ctx.Error("bundle '" + b.name + "': the folder '" + b.folder + "' does not exist");
+    return;
+  }
+  for (const fs::path& rel : FilesBelow(folder)) {
+    Asset a{Generic(rel), folder / rel, ReadFile(folder / rel)};
+    const std::size_t index = b.assets.size();
+    for (const std::string& n : LookupNames(a.entry)) {
+      auto [it, inserted] = b.lookup.emplace(n, index);
+      if (!inserted && it->second != index) {
+        const std::string& other = b.assets[it->second].entry;
+        // File-name aliases only matter for templates, which are found by file name.
+        const bool fileAlias = n.find('/') == std::string::npos && a.entry.find('/') != std::string::npos;
+        const bool templates = engine::AssetTypeOfExtension(fs::path(a.entry).extension().string()) ==
+                                   engine::AssetType::Template &&
+                               engine::AssetTypeOfExtension(fs::path(other).extension().string()) ==
+                                   engine::AssetType::Template;
+        if (!fileAlias || templates) ctx.Error("bundle '" + b.name + "': '" + a.entry + "' and '" + other + "' collide as '" + n + "'");
+      }
+    }
+    b.assets.push_back(std::move(a));
+  }
+}
+
+// Template checks: it parses, and every asset it names exists; records bundle dependencies.
+void CheckTemplates(Context& ctx, Bundle& b, OrderedJson& resourceDeps) {
+  for (const Asset& a : b.assets) {
+    const std::string ext = Lower(fs::path(a.entry).extension().string());
+    const std::string resourcePath = b.key + "/" + a.entry;
+    OrderedJson deps = OrderedJson::array();
+    if (ext == ".prefab" || ext == ".scene") {
+      std::string error;
+      const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
+      if (!engine::ParseTemplate(text, error)) {
+        ctx.Error(b.folder + "/" + a.entry + ": " + error);
+        continue;
+      }
+      // Asset references anywhere in the template text.
+      const Json j = Json::parse(text);
+      std::vector<const Json*> stack{&j};
+      std::set<std::string> seen;
+      while (!stack.empty()) {
+        const Json* v = stack.back();
+        stack.pop_back();
+        if (v->is_object() && v->contains("bundle") && v->contains("asset")) {
+          const Json& bn = (*v)["bundle"];
+          const Json& an = (*v)["asset"];
+          Bundle* target = bn.is_string() ? ctx.FindBundle(bn.get<std::string>()) : nullptr;
+          auto found = target && an.is_string() ? target->lookup.find(Lower(an.get<std::string>())) : decltype(target->lookup.end()){};
+          if (!target || found == target->lookup.end()) {
+            ctx.Error(b.folder + "/" + a.entry + ": references an asset that does not exist: " + v->dump());
+            continue;
+          }
+          const std::string depPath = target->key + "/" + target->assets[found->second].entry;
+          if (seen.insert(depPath).second) deps.push_back(depPath);
+          if (target != &b) b.dependsOn.insert(target->name);
+          continue;
+        }
+        if (v->is_object())
+          for (auto& [k, child] : v->items()) stack.push_back(&child);
+        else if (v->is_array())
+          for (const Json& child : *v) stack.push_back(&child);
+      }
+    }
+    resourceDeps[resourcePath] = std::move(deps);
+  }
+}
+
+void WarnAboutCycles(const Context& ctx) {
+  // Depth-first colouring; every cycle found is reported once by its first member.
+  std::map<std::string, int> colour;
+  std::function<void(const std::string&, std::vector<std::string>&)> visit = [&](const std::string& n,
+                                                                                  std::vector<std::string>& path) {
+    colour[n] = 1;
+    path.push_back(n);
+    for (const Bundle& b : ctx.bundles) {
+      if (b.name != n) continue;
+      for (const std::string& d : b.dependsOn) {
+        if (colour[d] == 1) {
+          std::string cycle;
+          for (auto it = std::find(path.begin(), path.end(), d); it != path.end(); ++it) cycle += *it + " -> ";
+          std::fprintf(stderr, "qzpack: warning: bundle dependency cycle: %s%s\n", cycle.c_str(), d.c_str());
+        } else if (colour[d] == 0) {
+          visit(d, path);
+        }
+      }
+    }
+    path.pop_back();
+    colour[n] = 2;
+  };
+  for (const Bundle& b : ctx.bundles) {
+    std::vector<std::string> path;
+    if (colour[b.name] == 0) visit(b.name, path);
+  }
+}
+
+std::string CompileLuaError(const std::string& chunkName, const std::vector<uint8_t>& code) {
+  lua_State* L = luaL_newstate();
+  if (!L) return "cannot create a Lua state";
+  std::string error;
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(), ("@" + chunkName).c_str()) != 0)
+    error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "unknown Lua error";
+  lua_close(L);
+  return error;
+}
+
+void PackScripts(Context& ctx, const Json& scripts) {
+  if (!scripts.is_object()) throw Failure("\"scripts\" must be an object");
+  const std::string folderName = scripts.value("folder", "Lua");
+  const fs::path folder = ctx.source / folderName;
+  if (!fs::is_directory(folder)) {
+    ctx.Error("scripts: the folder '" + folderName + "' does not exist");
+    return;
+  }
+  engine::ZipWriter writer;
+  std::size_t count = 0;
+  for (const fs::path& rel : FilesBelow(folder)) {
+    if (Lower(rel.extension().string()) != ".lua") continue;
+    auto code = ReadFile(folder / rel);
+    const std::string module = Generic(rel.parent_path() / rel.stem());
+    if (std::string e = CompileLuaError(folderName + "/" + Generic(rel), code); !e.empty()) {
+      ctx.Error("script does not compile: " + e);
+      continue;
+    }
+    std::string entry = module;
+    std::replace(entry.begin(), entry.end(), '/', '.');
+    writer.Add(entry + ".lua.bytes", std::move(code));
+    ++count;
+  }
+  if (scripts.contains("schema")) {
+    const fs::path schema = ctx.source / scripts["schema"].get<std::string>();
+    std::vector<std::string> protos;
+    std::optional<fs::path> ready;
+    if (fs::is_directory(schema)) {
+      for (const fs::path& rel : FilesBelow(schema)) {
+        const std::string ext = Lower(rel.extension().string());
+        if (ext == ".proto") protos.push_back(Generic(rel));
+        if (ext == ".pb") ready = schema / rel;
+      }
+    } else {
+      ctx.Error("scripts: the schema folder '" + schema.string() + "' does not exist");
+    }
+    if (ready && protos.empty()) {
+      writer.Add("Protobuf.pb.bytes", ReadFile(*ready));
+    } else if (!protos.empty()) {
+      const fs::path out = ctx.staging / "Protobuf.pb";
+      std::vector<std::string> argv{"protoc", "--include_imports", "--descriptor_set_out=" + out.string(),
+                                    "--proto_path=" + schema.string()};
+      argv.insert(argv.end(), protos.begin(), protos.end());
+      const int status = RunProgram(argv);
+      if (status != 0) {
+        ctx.Error(status < 0 ? "protoc was not found (install protobuf-compiler)" : "protoc rejected the schema in '" + schema.string() + "'");
+      } else {
+        writer.Add("Protobuf.pb.bytes", ReadFile(out));
+        fs::remove(out);
+      }
+    }
+  }
+  if (!ctx.errors.empty()) return;
+  for (const char* name : {"lua64.ab", "lua32.ab"}) {
+    std::string error;
+    if (!writer.Write((ctx.staging / "AssetBundle" / name).string(), error)) ctx.Error(error);
+  }
+  ctx.Progress("scripts: " + std::to_string(count) + " Lua files");
+}
+
+void MoveIntoPlace(const fs::path& staging, const fs::path& output) {
+  const fs::path old = output.string() + ".old";
+  fs::remove_all(old);
+  if (fs::exists(output)) fs::rename(output, old);
+  fs::rename(staging, output);
+  fs::remove_all(old);
+}
+
+}  // namespace
+
+int Build(const BuildOptions& options) {
+  Context ctx;
+  ctx.source = options.source;
+  ctx.quiet = options.quiet;
+  const fs::path output = fs::absolute(options.output).lexically_normal();
+  ctx.staging = output.string() + ".tmp-" + std::to_string(::getpid());
+  try {
+    if (!fs::is_directory(ctx.source)) throw Failure("the source folder '" + ctx.source.string() + "' does not exist");
+    const fs::path rulesPath = ctx.source / "qzpack.json";
+    if (!fs::exists(rulesPath)) throw Failure("no qzpack.json in '" + ctx.source.string() + "'");
+    Json rules;
+    try {
+      auto bytes = ReadFile(rulesPath);
+      rules = Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::exception& e) {
+      throw Failure(std::string("qzpack.json: ") + e.what());
+    }
+    ReadRules(ctx, rules);
+    QZ::Shell::RegisterAllComponentTypes();
+    fs::remove_all(ctx.staging);
+    fs::create_directories(ctx.staging / "AssetBundle");
+
+    for (Bundle& b : ctx.bundles) CollectAssets(ctx, b);
+    OrderedJson resourceDeps = OrderedJson::object();
+    for (Bundle& b : ctx.bundles) CheckTemplates(ctx, b, resourceDeps);
+    if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"]);
+    if (!ctx.errors.empty()) throw Failure("");
+
+    OrderedJson manifest = OrderedJson::object();
+    manifest["version"] = rules.value("version", "1.0.0");
+    OrderedJson bundles = OrderedJson::object(), packageDeps = OrderedJson::object(), fileLists = OrderedJson::object();
+    std::size_t done = 0;
+    for (Bundle& b : ctx.bundles) {
+      engine::ZipWriter writer;
+      OrderedJson files = OrderedJson::array();
+      for (Asset& a : b.assets) {
+        files.push_back(a.entry);
+        writer.Add(a.entry, std::move(a.bytes));
+      }
+      const fs::path file = ctx.staging / "AssetBundle" / (b.name + ".ab");
+      std::string error;
+      if (!writer.Write(file.string(), error)) throw Failure(error);
+      ++done;
+      ctx.Progress("[" + std::to_string(done) + "/" + std::to_string(ctx.bundles.size()) + "] " + b.name + ".ab (" +
+                   std::to_string(b.assets.size()) + " assets)");
+      if (!b.package) continue;
+      bundles[b.key] = OrderedJson{{"name", b.name}, {"hash", Md5Hex(ReadFile(file))}};
+      OrderedJson deps = OrderedJson::array();
+      for (const std::string& d : b.dependsOn) deps.push_back(d);
+      packageDeps[b.name] = std::move(deps);
+      fileLists[b.name] = std::move(files);
+    }
+    WarnAboutCycles(ctx);
+    manifest["assetBundleDictionary"] = std::move(bundles);
+    manifest["packageDependenceDictionary"] = std::move(packageDeps);
+    manifest["resourceDependenceDictionary"] = std::move(resourceDeps);
+    manifest["fileListPackageDictionary"] = std::move(fileLists);
+    std::ofstream(ctx.staging / "Manifest.json") << manifest.dump(2) << "\n";
+    MoveIntoPlace(ctx.staging, output);
+    ctx.Progress("wrote " + output.string());
+    return 0;
+  } catch (const std::exception& e) {
+    if (e.what()[0]) ctx.Error(e.what());
+    for (const std::string& err : ctx.errors) std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
+    std::error_code ec;
+    fs::remove_all(ctx.staging, ec);
+    return 1;
+  }
+}
+
+}  // namespace qzpack

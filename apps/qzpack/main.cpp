@@ -1,0 +1,55 @@
+// qzpack: the content tool. Turns a content source folder into what the runner reads.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Build.h"
+#include "engine/core/Log.h"
+
+namespace {
+constexpr std::string_view kUsage = R"(usage: qzpack <command> [options]
+
+commands:
+  build SRC OUT      pack the content source folder SRC (with its qzpack.json) into OUT:
+                     OUT/AssetBundle/*.ab, OUT/AssetBundle/lua64.ab and lua32.ab, OUT/Manifest.json.
+                     OUT is replaced only when the whole build succeeds.
+options:
+  --quiet            no progress lines
+  --help             show this text
+
+exit status: 0 on success, 1 when the content has errors (each is printed), 2 on bad arguments.
+The formats are described in docs/content-format.md.
+)";
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "qzpack: %s\n(run qzpack --help for the commands)\n", message);
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    }
+    if (a == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    if (a.starts_with("--")) return Usage(("unknown option '" + std::string(a) + "'").c_str());
+    args.emplace_back(a);
+  }
+  if (args.empty()) return Usage("no command given");
+  // The engine's log would only carry warnings of the template reader; keep stderr for our own lines.
+  engine::Debug::SetConsoleOutput(false);
+  if (args[0] == "build") {
+    if (args.size() != 3) return Usage("build needs SRC and OUT");
+    return qzpack::Build({args[1], args[2], quiet});
+  }
+  return Usage(("unknown command '" + args[0] + "'").c_str());
+}
