@@ -43,7 +43,13 @@ while IFS=$'\t' read -r name program corpus dict; do
         -artifact_prefix="$artifacts")
   if [ -n "$dict" ]; then args+=(-dict="$dict"); fi
   echo "== $name: ${seconds}s =="
-  if ! "$program" "${args[@]}" "$work" "$corpus" </dev/null; then
+  # The fuzzer reports every new input; keep that in a log and show its summary, or the tail on a finding.
+  log="$dir/logs/$name.log"
+  mkdir -p "$dir/logs"
+  if "$program" "${args[@]}" "$work" "$corpus" </dev/null >"$log" 2>&1; then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+  else
+    tail -n 60 "$log"
     failed+=("$name")
   fi
 done <"$dir/fuzz/fuzz_targets.tsv"

@@ -77,6 +77,8 @@ struct NestedChange {
     std::function<void(EnumerableList<std::string>&)> change;
     std::vector<std::string> innerExpected;
 };
+// Keeps the raw bytes of the parameter out of the test's listed name.
+void PrintTo(const NestedChange& c, std::ostream* os) { *os << c.name; }
 
 class EnumerableListNestedWalk : public testing::TestWithParam<NestedChange> {};
 
