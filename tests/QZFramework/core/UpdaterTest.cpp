@@ -160,3 +160,12 @@ TEST_F(UpdaterTest, QuitSetsTheQuittingFlagForGood) {
   engine_->AnnounceQuit();
   EXPECT_TRUE(QZ::Framework::Game::quitting());
 }
+
+TEST_F(UpdaterTest, DriverObjectSurvivesASceneLoadAndKeepsDriving) {
+  Updater::onUpdate += Record("update");
+  Updater::Start();
+  engine::SceneManager::LoadScene("Next");
+  ASSERT_TRUE(Updater::s_Go);
+  Step();
+  EXPECT_EQ(Count("update"), 1);
+}
