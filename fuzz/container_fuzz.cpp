@@ -5,23 +5,10 @@
 #include <vector>
 
 #include "engine/assets/AssetBundle.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-
-namespace {
-engine::Engine& TheEngine() {
-  static engine::Engine* e = [] {
-    engine::Debug::SetConsoleOutput(false);
-    auto* eng = new engine::Engine();
-    eng->LoadFirstScene();
-    return eng;
-  }();
-  return *e;
-}
-}  // namespace
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  engine::Engine& eng = TheEngine();
+  engine::Engine& eng = qzfuzz::TheEngine();
   engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data, data + size), "fuzz");
   if (!bundle) return 0;
   int loads = 0;

@@ -5,25 +5,11 @@
 #include <string_view>
 
 #include "engine/assets/Template.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
-
-namespace {
-// One engine for the whole run; each input's objects are destroyed again.
-engine::Engine& TheEngine() {
-  static engine::Engine* e = [] {
-    engine::Debug::SetConsoleOutput(false);
-    auto* eng = new engine::Engine();
-    eng->LoadFirstScene();
-    return eng;
-  }();
-  return *e;
-}
-}  // namespace
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  engine::Engine& eng = TheEngine();
+  engine::Engine& eng = qzfuzz::TheEngine();
   std::string error;
   auto parsed = engine::ParseTemplate(std::string_view(reinterpret_cast<const char*>(data), size), error);
   if (!parsed) return 0;

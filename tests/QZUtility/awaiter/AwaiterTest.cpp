@@ -13,23 +13,17 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
+#include "fixtures/WaitObjects.h"
 
 using namespace QZ::Framework;
 using engine::Task;
 
 namespace {
 
-struct TestRequest : engine::AssetBundleRequest {
-  void Done() { Finish(); }
-};
-struct TestWebRequest : engine::WebRequestAsyncOperation {
-  void Done() { Finish(); }
-};
-struct Forever : engine::YieldInstruction {
-  bool keepWaiting() const override { return true; }
-};
-
-int Frame() { return engine::Time::frameCount(); }
+using qztest::Forever;
+using qztest::Frame;
+using qztest::TestRequest;
+using qztest::TestWebRequest;
 
 // What a task may await, decided when it compiles.
 template <class T>

@@ -13,6 +13,7 @@
 #include "QZUtility/timer/Timer.h"
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
+#include "fixtures/WaitObjects.h"
 
 using namespace QZ::Framework;
 using engine::Routine;
@@ -23,17 +24,10 @@ namespace {
 int64_t g_ticks = 0;
 constexpr int64_t kMs = 10'000;
 
-struct TestRequest : engine::AssetBundleRequest {
-  void Done() { Finish(); }
-};
-struct TestWebRequest : engine::WebRequestAsyncOperation {
-  void Done() { Finish(); }
-};
-struct Forever : engine::YieldInstruction {
-  bool keepWaiting() const override { return true; }
-};
-
-int Frame() { return engine::Time::frameCount(); }
+using qztest::Forever;
+using qztest::Frame;
+using qztest::TestRequest;
+using qztest::TestWebRequest;
 
 class CoroutineAgentTest : public qztest::EngineTest {
  protected:
