@@ -1,0 +1,734 @@
+// The `pb` module itself (schemas, encode/decode, pack/unpack, hex) and the small `pb.io` and
+// `pb.conv` modules.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "lua-binding/modules/pb/Codec.h"
+#include "lua-binding/modules/pb/LuaSupport.h"
+#include "lua-binding/modules/pb/pb.h"
+
+namespace qz::lua::pb {
+
+namespace {
+
+// Every pb.* function carries the state userdata as upvalue 1.
+State& Self(lua_State* L) { return *static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+std::string_view TypeKey(std::string_view name) {
+  if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  return name;
+}
+
+const MessageInfo& CheckMessage(lua_State* L, int arg) {
+  const std::string_view name = CheckString(L, arg);
+  const MessageInfo* info = Self(L).schema.FindMessage(name);
+  if (info == nullptr) throw Error("type '" + std::string(name) + "' does not exist");
+  return *info;
+}
+
+void RequireIdle(lua_State* L) {
+  if (Self(L).busy > 0) throw Error("schemas cannot change while encode or decode runs (in a hook)");
+}
+
+// Default metatables depend on options, defaults tables and schemas: dropped whenever one changes.
+void DropMetatables(lua_State* L) {
+  PushEnv(L);
+  lua_newtable(L);
+  lua_rawseti(L, -2, static_cast<int>(EnvSlot::Metatables));
+  lua_pop(L, 1);
+}
+
+// Bytes that a hook cannot change or free while decode reads them: buffers and slices are copied
+// into a string that replaces the argument.
+std::string_view StableBytes(lua_State* L, int arg) {
+  const std::string_view bytes = CheckBytes(L, arg);
+  if (lua_type(L, arg) == LUA_TSTRING) return bytes;
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  lua_replace(L, arg);
+  return CheckString(L, arg);
+}
+
+int LoadBytes(lua_State* L, std::string_view data) {
+  RequireIdle(L);
+  const Schema::LoadResult result = Self(L).schema.Load(data);
+  if (result.ok) DropMetatables(L);
+  lua_pushboolean(L, result.ok);
+  lua_pushnumber(L, static_cast<lua_Number>(result.position));
+  if (result.ok) return 2;
+  lua_pushlstring(L, result.message.data(), result.message.size());
+  return 3;
+}
+
+/*# load a serialized FileDescriptorSet
+ * @name pb.load
+ * @param data [string|pb.Buffer|pb.Slice] the set, as protoc --descriptor_set_out writes it
+ * @return [boolean] true when every file built; [number] #data + 1, or the 1-based position of the
+ * file entry that failed; [string] on failure, why
+ * Loads accumulate; a file replaces a loaded one of the same name; a failed load changes nothing.
+ * Raises inside a hook (schemas must not change while a decode runs).
+ */
+int Load(lua_State* L) { return LoadBytes(L, CheckBytes(L, 1)); }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads a whole file (stdin when path is empty); false with `error` set when it cannot.
+bool ReadAll(const std::string& path, std::string& bytes, std::string& error) {
+  File owned(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+  std::FILE* file = path.empty() ? stdin : owned.get();
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::array<char, 16384> chunk{};
+  for (;;) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+    bytes.append(chunk.data(), n);
+    if (n < chunk.size()) break;
+  }
+  if (std::ferror(file)) {
+    error = (path.empty() ? std::string("stdin") : path) + ": read error";
+    return false;
+  }
+  return true;
+}
+
+/*# load a FileDescriptorSet from a file
+ * @name pb.loadfile
+ * @param path [string]
+ * @return as pb.load; an unreadable file gives false, 0 and the reason
+ */
+int LoadFile(lua_State* L) {
+  const std::string path(CheckString(L, 1));
+  std::string bytes;
+  std::string error;
+  if (!ReadAll(path, bytes, error)) {
+    lua_pushboolean(L, false);
+    lua_pushnumber(L, 0);
+    lua_pushlstring(L, error.data(), error.size());
+    return 3;
+  }
+  return LoadBytes(L, bytes);
+}
+
+/*# encode a table as a message
+ * @name pb.encode
+ * @param type [string] message type name, with or without the leading dot
+ * @param table [table]
+ * @return [string] the bytes, fields in number order
+ * Raises on unknown types and on values that do not fit their fields, naming the field path.
+ */
+int EncodeFn(lua_State* L) {
+  const MessageInfo& info = CheckMessage(L, 1);
+  CheckTable(L, 2);
+  std::string out;
+  Encode(L, Self(L), info, 2, out);
+  lua_pushlstring(L, out.data(), out.size());
+  return 1;
+}
+
+/*# decode a message into a table
+ * @name pb.decode
+ * @param type [string] message type name
+ * @param [data] [string|pb.Buffer|pb.Slice] the bytes (nil: an empty message)
+ * @param [table] [table] filled instead of a new table (repeated fields append)
+ * @return [table] the message, or what the type's hook returned
+ * Raises on malformed bytes with the field path and byte position.
+ */
+int DecodeFn(lua_State* L) {
+  const MessageInfo& info = CheckMessage(L, 1);
+  const std::string_view data = lua_isnoneornil(L, 2) ? std::string_view() : StableBytes(L, 2);
+  int table = 0;
+  if (!lua_isnoneornil(L, 3)) {
+    CheckTable(L, 3);
+    table = 3;
+  }
+  Decode(L, Self(L), info, data, table);
+  return 1;
+}
+
+/*# forget schemas
+ * @name pb.clear
+ * @param [type] [string] only hide this type (and drop its hook and defaults)
+ */
+int ClearFn(lua_State* L) {
+  RequireIdle(L);
+  State& state = Self(L);
+  if (lua_isnoneornil(L, 1)) {
+    state.schema.Clear();
+    PushEnv(L);
+    for (int slot = 1; slot <= 3; ++slot) {
+      lua_newtable(L);
+      lua_rawseti(L, -2, slot);
+    }
+    return 0;
+  }
+  const std::string_view name = TypeKey(CheckString(L, 1));
+  state.schema.Hide(name);
+  for (const EnvSlot slot : {EnvSlot::Hooks, EnvSlot::UserDefaults}) {
+    PushEnvTable(L, slot);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+  DropMetatables(L);
+  return 0;
+}
+
+int TypesNext(lua_State* L) {
+  const auto index = static_cast<int>(lua_tonumber(L, lua_upvalueindex(2)));
+  lua_rawgeti(L, lua_upvalueindex(1), 3 * index + 1);
+  if (lua_isnil(L, -1)) return 1;
+  lua_rawgeti(L, lua_upvalueindex(1), 3 * index + 2);
+  lua_rawgeti(L, lua_upvalueindex(1), 3 * index + 3);
+  lua_pushnumber(L, index + 1);
+  lua_replace(L, lua_upvalueindex(2));
+  return 3;
+}
+
+/*# iterate over the loaded types
+ * @name pb.types
+ * @return [function] an iterator giving name (with leading dot), basename, kind ("message", "enum", "map")
+ */
+int TypesFn(lua_State* L) {
+  const std::vector<Schema::TypeEntry> types = Self(L).schema.Types();
+  lua_createtable(L, static_cast<int>(types.size() * 3), 0);
+  int at = 0;
+  for (const Schema::TypeEntry& type : types) {
+    lua_pushlstring(L, type.name.data(), type.name.size());
+    lua_rawseti(L, -2, ++at);
+    lua_pushlstring(L, type.basename.data(), type.basename.size());
+    lua_rawseti(L, -2, ++at);
+    lua_pushstring(L, type.kind);
+    lua_rawseti(L, -2, ++at);
+  }
+  lua_pushnumber(L, 0);
+  lua_pushcclosure(L, TypesNext, 2);
+  return 1;
+}
+
+/*# look a type up
+ * @name pb.type
+ * @param name [string]
+ * @return [string] full name, [string] basename, [string] kind; nil when unknown
+ */
+int TypeFn(lua_State* L) {
+  State& state = Self(L);
+  const std::string_view name = CheckString(L, 1);
+  if (const MessageInfo* info = state.schema.FindMessage(name)) {
+    lua_pushlstring(L, info->name.data(), info->name.size());
+    lua_pushstring(L, info->desc->name().c_str());
+    lua_pushstring(L, info->mapEntry ? "map" : "message");
+    return 3;
+  }
+  if (const gpb::EnumDescriptor* e = state.schema.FindEnum(name)) {
+    lua_pushstring(L, ("." + e->full_name()).c_str());
+    lua_pushstring(L, e->name().c_str());
+    lua_pushliteral(L, "enum");
+    return 3;
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+// name, number, type, default, label[, oneof name, oneof index]
+int PushField(lua_State* L, const MessageInfo& info, const FieldInfo& f) {
+  lua_pushlstring(L, f.name.data(), f.name.size());
+  lua_pushnumber(L, f.number);
+  const std::string type = FieldTypeName(f);
+  lua_pushlstring(L, type.data(), type.size());
+  if (f.desc->has_default_value()) {
+    PushFieldDefault(L, Self(L).options, f);
+  } else {
+    lua_pushnil(L);
+  }
+  const char* label = "optional";
+  if (f.desc->is_required()) {
+    label = "required";
+  } else if (f.packed) {
+    label = "packed";
+  } else if (f.repeated) {
+    label = "repeated";
+  }
+  lua_pushstring(L, label);
+  if (f.oneof < 0) return 5;
+  const std::string& oneof = info.oneofs[static_cast<std::size_t>(f.oneof)].name;
+  lua_pushlstring(L, oneof.data(), oneof.size());
+  lua_pushnumber(L, f.oneof + 1);
+  return 7;
+}
+
+int FieldsNext(lua_State* L) {
+  State& state = *static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const auto index = static_cast<int>(lua_tonumber(L, lua_upvalueindex(3)));
+  std::size_t length = 0;
+  const char* name = lua_tolstring(L, lua_upvalueindex(2), &length);
+  const MessageInfo* info = state.schema.FindMessage({name, length});
+  if (info == nullptr || index >= info->desc->field_count()) return 0;
+  lua_pushnumber(L, index + 1);
+  lua_replace(L, lua_upvalueindex(3));
+  const FieldInfo* f = info->Find(static_cast<std::uint32_t>(info->desc->field(index)->number()));
+  return PushField(L, *info, *f);
+}
+
+/*# iterate over a message's fields in declaration order
+ * @name pb.fields
+ * @param type [string]
+ * @return [function] an iterator giving what pb.field gives
+ */
+int FieldsFn(lua_State* L) {
+  const MessageInfo& info = CheckMessage(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushlstring(L, info.name.data(), info.name.size());
+  lua_pushnumber(L, 0);
+  lua_pushcclosure(L, Guarded<"pb.fields", FieldsNext>, 3);
+  return 1;
+}
+
+/*# describe one field
+ * @name pb.field
+ * @param type [string]
+ * @param field [string|number] name or number
+ * @return name, number, type name, declared default (or nil), label ("optional", "required",
+ * "repeated", "packed") and, in a oneof, its name and 1-based index; nil when there is no such field
+ */
+int FieldFn(lua_State* L) {
+  const MessageInfo& info = CheckMessage(L, 1);
+  const FieldInfo* f = nullptr;
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    const std::int64_t number = CheckInteger(L, 2);
+    if (number > 0 && number <= kMaxFieldNumber) f = info.Find(static_cast<std::uint32_t>(number));
+  } else {
+    f = info.Find(CheckString(L, 2));
+  }
+  if (f == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return PushField(L, info, *f);
+}
+
+/*# translate between an enum's names and numbers
+ * @name pb.enum
+ * @param type [string] enum type name
+ * @param value [string|number]
+ * @return [number|string] the other one, or nothing when the value is not in the enum
+ */
+int EnumFn(lua_State* L) {
+  const std::string_view name = CheckString(L, 1);
+  const gpb::EnumDescriptor* type = Self(L).schema.FindEnum(name);
+  if (type == nullptr) throw Error("enum '" + std::string(name) + "' does not exist");
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    const std::int64_t number = CheckInteger(L, 2);
+    const gpb::EnumValueDescriptor* value =
+        number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()
+            ? type->FindValueByNumber(static_cast<int>(number))
+            : nullptr;
+    if (value == nullptr) return 0;
+    lua_pushstring(L, value->name().c_str());
+    return 1;
+  }
+  const gpb::EnumValueDescriptor* value = type->FindValueByName(std::string(CheckString(L, 2)));
+  if (value == nullptr) return 0;
+  lua_pushnumber(L, value->number());
+  return 1;
+}
+
+/*# the defaults table decode fills absent fields from
+ * @name pb.defaults
+ * @param type [string]
+ * @param [table] [table|nil] when given: replaces the table (nil: back to the generated one)
+ * @return [table|nil] the table in force
+ */
+int DefaultsFn(lua_State* L) {
+  State& state = Self(L);
+  const MessageInfo& info = CheckMessage(L, 1);
+  const std::string_view key = TypeKey(info.name);
+  const bool set = lua_gettop(L) >= 2;
+  if (set && !lua_isnil(L, 2)) CheckTable(L, 2);
+  lua_settop(L, 2);
+  PushEnvTable(L, EnvSlot::UserDefaults);
+  const int store = lua_gettop(L);
+  if (!set) {
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawget(L, store);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    PushDefaults(L, state.options, info);  // kept: later decodes fill from it, edits included
+    lua_replace(L, 2);
+  }
+  lua_pushlstring(L, key.data(), key.size());
+  lua_pushvalue(L, 2);
+  lua_rawset(L, store);
+  state.schema.SetUserDefaults(std::string(key), !lua_isnil(L, 2));
+  DropMetatables(L);
+  lua_pushvalue(L, 2);
+  return 1;
+}
+
+/*# get or set the function applied to every decoded message of a type
+ * @name pb.hook
+ * @param type [string]
+ * @param [fn] [function|nil] when given: the new hook (nil removes it)
+ * @return [function|nil] the hook before the call
+ * Hooks run only with pb.option("enable_hooks"); a non-nil result replaces the message.
+ */
+int HookFn(lua_State* L) {
+  State& state = Self(L);
+  const MessageInfo& info = CheckMessage(L, 1);
+  const std::string_view key = TypeKey(info.name);
+  const bool set = lua_gettop(L) >= 2;
+  if (set && !lua_isnil(L, 2) && !lua_isfunction(L, 2)) TypeError(L, 2, "function or nil");
+  lua_settop(L, 2);
+  PushEnvTable(L, EnvSlot::Hooks);
+  lua_pushlstring(L, key.data(), key.size());
+  lua_rawget(L, 3);  // the previous hook, returned
+  if (set) {
+    lua_pushlstring(L, key.data(), key.size());
+    lua_pushvalue(L, 2);
+    lua_rawset(L, 3);
+    state.schema.SetHooked(std::string(key), !lua_isnil(L, 2));
+  }
+  return 1;
+}
+
+/*# set an option
+ * @name pb.option
+ * @param name [string] see docs/lua-modules.md; unknown names raise
+ */
+int OptionFn(lua_State* L) {
+  Options& o = Self(L).options;
+  const std::string_view name = CheckString(L, 1);
+  if (name == "enum_as_name") {
+    o.enums = EnumMode::Name;
+  } else if (name == "enum_as_value") {
+    o.enums = EnumMode::Value;
+  } else if (name == "int64_as_number") {
+    o.int64 = Int64Mode::Number;
+  } else if (name == "int64_as_string") {
+    o.int64 = Int64Mode::String;
+  } else if (name == "auto_default_values") {
+    o.defaults = DefaultsMode::Auto;
+  } else if (name == "use_default_values") {
+    o.defaults = DefaultsMode::Use;
+  } else if (name == "no_default_values") {
+    o.defaults = DefaultsMode::None;
+  } else if (name == "use_default_metatable") {
+    o.defaults = DefaultsMode::Metatable;
+  } else if (name == "enable_hooks") {
+    o.hooks = true;
+  } else if (name == "disable_hooks") {
+    o.hooks = false;
+  } else if (name == "encode_default_values") {
+    o.encodeDefaults = true;
+  } else if (name == "no_encode_default_values") {
+    o.encodeDefaults = false;
+  } else if (name == "decode_default_array") {
+    o.decodeDefaultArray = true;
+  } else if (name == "no_decode_default_array") {
+    o.decodeDefaultArray = false;
+  } else if (name != "encode_order" && name != "no_encode_order") {  // fields are always written in order
+    throw Error("unknown option '" + std::string(name) + "'");
+  }
+  DropMetatables(L);
+  return 0;
+}
+
+/*# pack values in wire formats
+ * @name pb.pack
+ * @param fmt [string] format characters (docs/lua-modules.md)
+ * @param ... one value per character
+ * @return [string]
+ */
+int PackFn(lua_State* L) {
+  const std::string_view format = CheckString(L, 1);
+  std::string out;
+  PackFormat(L, out, format, 2);
+  lua_pushlstring(L, out.data(), out.size());
+  return 1;
+}
+
+/*# the pack format character for a field type
+ * @name pb.typefmt
+ * @param type [string] "int32", "sint64", ... or a message or enum name
+ * @return [string|nil]
+ */
+int TypeFormatFn(lua_State* L) {
+  const std::string_view name = CheckString(L, 1);
+  struct Entry {
+    std::string_view type;
+    const char* format;
+  };
+  static constexpr Entry kFormats[] = {
+      {"int32", "i"},  {"int64", "I"},   {"uint32", "u"},   {"uint64", "U"},   {"sint32", "j"},
+      {"sint64", "J"}, {"fixed32", "x"}, {"fixed64", "X"},  {"sfixed32", "y"}, {"sfixed64", "Y"},
+      {"float", "f"},  {"double", "F"},  {"bool", "b"},     {"string", "s"},   {"bytes", "s"},
+      {"enum", "i"},   {"message", "s"}, {"group", "s"},
+  };
+  for (const Entry& entry : kFormats) {
+    if (entry.type == name) {
+      lua_pushstring(L, entry.format);
+      return 1;
+    }
+  }
+  State& state = Self(L);
+  if (state.schema.FindMessage(name) != nullptr) {
+    lua_pushliteral(L, "s");
+    return 1;
+  }
+  if (state.schema.FindEnum(name) != nullptr) {
+    lua_pushliteral(L, "i");
+    return 1;
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+/*# bytes as hex
+ * @name pb.tohex
+ * @param data [string|pb.Buffer|pb.Slice]
+ * @param [i] [number] @param [j] [number] a string.sub range
+ * @return [string] "0A 1B FF"
+ */
+int ToHexFn(lua_State* L) {
+  const std::string_view bytes = CheckBytes(L, 1);
+  const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), bytes.size());
+  const std::string hex = ToHex(bytes.substr(range.begin, range.end - range.begin));
+  lua_pushlstring(L, hex.data(), hex.size());
+  return 1;
+}
+
+/*# hex to bytes
+ * @name pb.fromhex
+ * @param hex [string] digit pairs, whitespace ignored; anything else raises
+ * @return [string]
+ */
+int FromHexFn(lua_State* L) {
+  const auto bytes = FromHex(CheckString(L, 1));
+  if (!bytes) throw Error("malformed hex string (expected pairs of hex digits)");
+  lua_pushlstring(L, bytes->data(), bytes->size());
+  return 1;
+}
+
+/*# the bytes of a buffer (or string, or slice view)
+ * @name pb.result
+ * @param data [pb.Buffer|string|pb.Slice]
+ * @param [i] [number] @param [j] [number] a string.sub range
+ * @return [string]
+ */
+int ResultFn(lua_State* L) {
+  const std::string_view bytes = CheckBytes(L, 1);
+  const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), bytes.size());
+  lua_pushlstring(L, bytes.data() + range.begin, range.end - range.begin);
+  return 1;
+}
+
+constexpr luaL_Reg kPbFunctions[] = {
+    {"load", Guarded<"pb.load", Load>},
+    {"loadfile", Guarded<"pb.loadfile", LoadFile>},
+    {"encode", Guarded<"pb.encode", EncodeFn>},
+    {"decode", Guarded<"pb.decode", DecodeFn>},
+    {"clear", Guarded<"pb.clear", ClearFn>},
+    {"types", Guarded<"pb.types", TypesFn>},
+    {"type", Guarded<"pb.type", TypeFn>},
+    {"fields", Guarded<"pb.fields", FieldsFn>},
+    {"field", Guarded<"pb.field", FieldFn>},
+    {"typefmt", Guarded<"pb.typefmt", TypeFormatFn>},
+    {"enum", Guarded<"pb.enum", EnumFn>},
+    {"defaults", Guarded<"pb.defaults", DefaultsFn>},
+    {"hook", Guarded<"pb.hook", HookFn>},
+    {"option", Guarded<"pb.option", OptionFn>},
+    {"pack", Guarded<"pb.pack", PackFn>},
+    {"unpack", Guarded<"pb.unpack", UnpackBytes>},
+    {"tohex", Guarded<"pb.tohex", ToHexFn>},
+    {"fromhex", Guarded<"pb.fromhex", FromHexFn>},
+    {"result", Guarded<"pb.result", ResultFn>},
+    {nullptr, nullptr},
+};
+
+// --- pb.io ---
+
+/*# read a whole file
+ * @name pb.io.read
+ * @param [path] [string] (stdin without it)
+ * @return [string], or nil and the reason
+ */
+int IoRead(lua_State* L) {
+  const std::string path(OptString(L, 1, ""));
+  std::string bytes;
+  std::string error;
+  if (!ReadAll(path, bytes, error)) {
+    lua_pushnil(L);
+    lua_pushlstring(L, error.data(), error.size());
+    return 2;
+  }
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  return 1;
+}
+
+bool WriteArguments(lua_State* L, std::FILE* file, int from) {
+  for (int arg = from; arg <= lua_gettop(L); ++arg) {
+    const std::string_view bytes = CheckBytes(L, arg);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+  }
+  return std::fflush(file) == 0;
+}
+
+/*# write bytes to stdout
+ * @name pb.io.write
+ * @param ... [string|pb.Buffer|pb.Slice]
+ * @return true, or nil and the reason
+ */
+int IoWrite(lua_State* L) {
+  if (!WriteArguments(L, stdout, 1)) {
+    lua_pushnil(L);
+    lua_pushstring(L, std::strerror(errno));
+    return 2;
+  }
+  lua_pushboolean(L, true);
+  return 1;
+}
+
+/*# write bytes to a file, replacing it
+ * @name pb.io.dump
+ * @param path [string]
+ * @param ... [string|pb.Buffer|pb.Slice]
+ * @return true, or nil and the reason
+ */
+int IoDump(lua_State* L) {
+  const std::string path(CheckString(L, 1));
+  for (int arg = 2; arg <= lua_gettop(L); ++arg) CheckBytes(L, arg);  // before the file is truncated
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file || !WriteArguments(L, file.get(), 2)) {
+    const std::string error = path + ": " + std::strerror(errno);
+    lua_pushnil(L);
+    lua_pushlstring(L, error.data(), error.size());
+    return 2;
+  }
+  lua_pushboolean(L, true);
+  return 1;
+}
+
+constexpr luaL_Reg kIoFunctions[] = {
+    {"read", Guarded<"pb.io.read", IoRead>},
+    {"write", Guarded<"pb.io.write", IoWrite>},
+    {"dump", Guarded<"pb.io.dump", IoDump>},
+    {nullptr, nullptr},
+};
+
+// --- pb.conv: Lua values to the raw integers the wire carries, and back. Raw 64-bit values are
+// signed, as LuaJIT's int64_t would hold them. ---
+
+std::uint64_t Raw64(lua_State* L, int arg) {
+  ParsedInteger parsed;
+  if (ReadInteger(L, arg, parsed) != IntegerRead::Ok) TypeError(L, arg, "integer");
+  if (parsed.negative && parsed.magnitude > (1ull << 63)) ArgError(L, arg, "integer out of range");
+  return parsed.negative ? 0ull - parsed.magnitude : parsed.magnitude;
+}
+
+int ConvTruncateInt32(lua_State* L) {
+  lua_pushnumber(L, static_cast<std::int32_t>(Raw64(L, 1)));
+  return 1;
+}
+
+int ConvTruncateUInt32(lua_State* L) {
+  lua_pushnumber(L, static_cast<std::uint32_t>(Raw64(L, 1)));
+  return 1;
+}
+
+int ConvEncodeSint32(lua_State* L) {
+  lua_pushnumber(L, ZigZag32(static_cast<std::int32_t>(Raw64(L, 1))));
+  return 1;
+}
+
+int ConvDecodeSint32(lua_State* L) {
+  lua_pushnumber(L, UnZigZag32(static_cast<std::uint32_t>(Raw64(L, 1))));
+  return 1;
+}
+
+int ConvEncodeSint64(lua_State* L) {
+  PushInt64(L, static_cast<std::int64_t>(ZigZag64(static_cast<std::int64_t>(Raw64(L, 1)))));
+  return 1;
+}
+
+int ConvDecodeSint64(lua_State* L) {
+  PushInt64(L, UnZigZag64(Raw64(L, 1)));
+  return 1;
+}
+
+int ConvEncodeFloat(lua_State* L) {
+  const auto value = NarrowToFloat(CheckNumber(L, 1));
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  lua_pushnumber(L, bits);
+  return 1;
+}
+
+int ConvDecodeFloat(lua_State* L) {
+  const auto bits = static_cast<std::uint32_t>(Raw64(L, 1));
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int ConvEncodeDouble(lua_State* L) {
+  const double value = CheckNumber(L, 1);
+  std::int64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  PushInt64(L, bits);
+  return 1;
+}
+
+int ConvDecodeDouble(lua_State* L) {
+  const std::uint64_t bits = Raw64(L, 1);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+constexpr luaL_Reg kConvFunctions[] = {
+    {"encode_int32", Guarded<"pb.conv.encode_int32", ConvTruncateInt32>},
+    {"decode_int32", Guarded<"pb.conv.decode_int32", ConvTruncateInt32>},
+    {"encode_uint32", Guarded<"pb.conv.encode_uint32", ConvTruncateUInt32>},
+    {"decode_uint32", Guarded<"pb.conv.decode_uint32", ConvTruncateUInt32>},
+    {"encode_sint32", Guarded<"pb.conv.encode_sint32", ConvEncodeSint32>},
+    {"decode_sint32", Guarded<"pb.conv.decode_sint32", ConvDecodeSint32>},
+    {"encode_sint64", Guarded<"pb.conv.encode_sint64", ConvEncodeSint64>},
+    {"decode_sint64", Guarded<"pb.conv.decode_sint64", ConvDecodeSint64>},
+    {"encode_float", Guarded<"pb.conv.encode_float", ConvEncodeFloat>},
+    {"decode_float", Guarded<"pb.conv.decode_float", ConvDecodeFloat>},
+    {"encode_double", Guarded<"pb.conv.encode_double", ConvEncodeDouble>},
+    {"decode_double", Guarded<"pb.conv.decode_double", ConvDecodeDouble>},
+    {nullptr, nullptr},
+};
+
+int NewModule(lua_State* L, const luaL_Reg* functions) {
+  lua_newtable(L);
+  luaL_setfuncs(L, functions, 0);
+  return 1;
+}
+
+}  // namespace
+
+}  // namespace qz::lua::pb
+
+using namespace qz::lua::pb;
+
+extern "C" int luaopen_pb(lua_State* L) {
+  EnsureBufferTypes(L);
+  lua_newtable(L);
+  PushStateObject(L);
+  luaL_setfuncs(L, kPbFunctions, 1);
+  return 1;
+}
+
+extern "C" int luaopen_pb_io(lua_State* L) { return NewModule(L, kIoFunctions); }
+extern "C" int luaopen_pb_conv(lua_State* L) { return NewModule(L, kConvFunctions); }
