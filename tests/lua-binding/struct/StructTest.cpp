@@ -1,3 +1,4 @@
+#include "fixtures/LuaChunk.h"
 #include "lua-binding/modules/struct/struct.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +38,7 @@ class StructTest : public ::testing::Test {
   void TearDown() override { lua_close(L); }
 
   // Runs a chunk; its results joined by spaces, or "error: <message>".
-  std::string Run(const std::string& chunk) {
-    const int base = lua_gettop(L);
-    if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-      std::string message = std::string("error: ") + lua_tostring(L, -1);
-      lua_settop(L, base);
-      return message;
-    }
-    std::string out;
-    for (int i = base + 1; i <= lua_gettop(L); ++i) {
-      lua_getglobal(L, "tostring");
-      lua_pushvalue(L, i);
-      lua_call(L, 1, 1);
-      out += (i > base + 1 ? " " : "") + std::string(lua_tostring(L, -1));
-      lua_pop(L, 1);
-    }
-    lua_settop(L, base);
-    return out;
-  }
+  std::string Run(const std::string& chunk) { return qztest::RunLuaChunk(L, chunk); }
 
   lua_State* L = luaL_newstate();
 };
