@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -16,14 +17,20 @@
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
+#include "QZFramework/core/Updater.h"
+#include "lua-binding/LuaState.h"
+#include "lua-binding/ScriptRunner.h"
+#include "lua-binding/exports/Exports.h"
 #include "shell/ComponentTypes.h"
 #include "shell/boot/Game.h"
 
 namespace {
 
 constexpr std::string_view kUsage = R"(usage: qzgame [options]
+       qzgame [options] --script FILE.lua [ARGS...]
 
 Runs the game headless: builds the first scene, boots the game and steps frames in real time.
+With --script it runs the Lua script FILE instead of the game (see below).
 
 options:
   --frames N     stop after N frames
@@ -37,8 +44,19 @@ options:
   --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
   --help         show this text and exit
+  --script FILE [ARGS...]
+                 run FILE (Lua) headless instead of the game; everything after FILE goes to
+                 the script, as `...` and in the global `arg`. The engine starts with the
+                 built-in first scene minus the game's entry component (no boot), the
+                 framework services and a Lua state with the native modules and the exported
+                 classes. The script runs as a coroutine (its top level may call
+                 coroutine.wait / coroutine.step); frames are stepped in simulated time at
+                 --fps, without sleeping, until it ends.
+                 --seconds and --frames then limit simulated time / frames; running out fails.
 
 exit status: 0 after a clean quit or when a limit is reached, 1 on a failure, 2 on bad arguments.
+With --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1 when it fails
+(the Lua error and its traceback go to stderr) or runs out of --seconds / --frames.
 )";
 
 std::string DefaultSaveFolder() {
@@ -56,6 +74,8 @@ struct Options {
   std::string logFile;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
+  std::optional<std::string> script;  // --script FILE
+  std::vector<std::string> scriptArgs;
 };
 
 [[noreturn]] void BadArguments(const std::string& message) {
@@ -101,6 +121,10 @@ Options Parse(int argc, char** argv) {
       o.screenHeight = ParseNumber<int>("--screen height", text.substr(x + 1), 1);
     } else if (arg == "--log") {
       o.logFile = value();
+    } else if (arg == "--script") {
+      o.script = std::string(value());
+      o.scriptArgs.assign(argv + i + 1, argv + argc);
+      break;
     } else {
       BadArguments("unknown option '" + std::string(arg) + "'");
     }
@@ -116,6 +140,31 @@ void BuildDefaultFirstScene() {
   engine::GameObject::Create("Game")->AddComponent<Game>();
   for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
   engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
+}
+
+// The first scene of --script mode: the named scene objects, without the game's entry component
+// (the script is the game).
+void BuildScriptScene() {
+  for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
+  engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
+}
+
+int RunScriptMode(const Options& options) {
+  engine::Engine engine;
+  engine::Application::SetDataPaths(options.data, options.save);
+  engine::Application::set_targetFrameRate(options.fps);
+  engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
+  QZ::Shell::RegisterAllComponentTypes();
+  engine.LoadFirstScene(BuildScriptScene);
+  QZ::Framework::Updater::Start();
+  qz::lua::LuaState state;
+  state.OpenNativeModules();
+  qz::lua::OpenExports(state);
+  qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
+  const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
+  engine.AnnounceQuit();
+  if (!outcome.error.empty()) std::fprintf(stderr, "qzgame: script %s failed: %s\n", run.file.c_str(), outcome.error.c_str());
+  return outcome.exitCode;
 }
 
 }  // namespace
@@ -139,6 +188,7 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (options.script) return RunScriptMode(options);
     engine::Engine engine;
     engine::Application::SetDataPaths(options.data, options.save);
     engine::Application::set_targetFrameRate(options.fps);

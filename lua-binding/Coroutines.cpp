@@ -1,0 +1,220 @@
+// Scripts that wait across frames: coroutine.start / wait / step / stop and their scheduler.
+//
+// A coroutine is known to the scheduler (a record pinning its thread) from coroutine.start, or from
+// its first wait/step, until it finishes, fails, is stopped, or yields by itself; nothing else keeps
+// records, so a forgotten coroutine costs nothing.
+#include <algorithm>
+#include <string>
+
+#include "QZUtility/log/Common.h"
+#include "engine/core/Time.h"
+#include "lua-binding/StateData.h"
+
+using QZ::Framework::Common;
+
+namespace qz::lua {
+
+namespace detail {
+
+namespace {
+
+// Float frame times summed in double drift by far less than this; without it a wait could slip a
+// frame at frame rates whose frame time rounds down in float (50 fps).
+constexpr double kTimeTolerance = 1e-6;
+
+void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::string error = {}) {
+  auto it = data.coroutines.find(co);
+  if (it == data.coroutines.end()) return;
+  CoroutineRecord record = std::move(it->second);
+  data.coroutines.erase(it);
+  std::erase(data.waitOrder, co);
+  if (record.status) {
+    record.status->state = state;
+    record.status->error = error;
+  }
+  if (state == CoroutineState::Failed && record.reportErrors) Common::LogError(error);
+  if (data.handle->L) luaL_unref(data.L, LUA_REGISTRYINDEX, record.threadRef);
+}
+
+// Resumes co (nargs values on its stack) and files the outcome.
+void Resume(LuaState::Data& data, lua_State* co, int nargs) {
+  const int status = lua_resume(co, nargs);
+  auto it = data.coroutines.find(co);
+  if (it == data.coroutines.end()) return;  // stopped while it ran; already filed
+  CoroutineRecord& record = it->second;
+  if (status == LUA_YIELD) {
+    lua_settop(co, 0);  // whatever it yielded has no receiver
+    if (record.stopped) Finish(data, co, CoroutineState::Stopped);
+    else if (record.wait == CoroutineRecord::Wait::None) Finish(data, co, CoroutineState::Abandoned);
+    return;
+  }
+  if (status == 0) {
+    Finish(data, co, CoroutineState::Finished);
+    return;
+  }
+  if (IsExitValue(co, -1)) {
+    Finish(data, co, CoroutineState::Stopped);
+    return;
+  }
+  const char* message = lua_tostring(co, -1);
+  luaL_traceback(data.L, co, message ? message : "(error object is not a string)", 0);
+  std::string error = lua_tostring(data.L, -1);
+  lua_pop(data.L, 1);
+  Finish(data, co, CoroutineState::Failed, std::move(error));
+}
+
+// The record of the running coroutine L, made (and its thread pinned) when missing.
+CoroutineRecord& RecordOf(LuaState::Data& data, lua_State* L) {
+  auto [it, inserted] = data.coroutines.try_emplace(L);
+  if (inserted) {
+    lua_pushthread(L);
+    lua_xmove(L, data.L, 1);
+    it->second.threadRef = luaL_ref(data.L, LUA_REGISTRYINDEX);
+    it->second.status = std::make_shared<CoroutineStatus>();
+  }
+  return it->second;
+}
+
+LuaState::Data& CheckInCoroutine(lua_State* L, const char* what) {
+  if (lua_pushthread(L) == 1) luaL_error(L, "coroutine.%s must be called inside a coroutine", what);
+  lua_pop(L, 1);
+  LuaState::Data* data = DataOf(L);
+  if (!data) luaL_error(L, "coroutine.%s needs a state made by LuaState", what);
+  return *data;
+}
+
+int Yield(lua_State* L, CoroutineRecord& record, LuaState::Data& data) {
+  if (!record.stopped) data.waitOrder.push_back(L);
+  return lua_yield(L, 0);
+}
+
+int CoWait(lua_State* L) {
+  const double seconds = luaL_checknumber(L, 1);
+  LuaState::Data& data = CheckInCoroutine(L, "wait");
+  CoroutineRecord& record = RecordOf(data, L);
+  record.wait = CoroutineRecord::Wait::Seconds;
+  record.resumeAt = engine::Time::timeAsDouble() + seconds;
+  return Yield(L, record, data);
+}
+
+int CoStep(lua_State* L) {
+  const int frames = std::max<int>(1, static_cast<int>(luaL_optinteger(L, 1, 1)));
+  LuaState::Data& data = CheckInCoroutine(L, "step");
+  CoroutineRecord& record = RecordOf(data, L);
+  record.wait = CoroutineRecord::Wait::Frames;
+  record.resumeFrame = engine::Time::frameCount() + frames;
+  return Yield(L, record, data);
+}
+
+int CoStart(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  LuaState::Data* data = DataOf(L);
+  if (!data) return luaL_error(L, "coroutine.start needs a state made by LuaState");
+  const int n = lua_gettop(L);
+  lua_State* co = lua_newthread(L);
+  for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+  lua_xmove(L, co, n);
+  CoroutineRecord& record = data->coroutines[co];
+  lua_pushvalue(L, -1);
+  record.threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  record.status = std::make_shared<CoroutineStatus>();
+  Resume(*data, co, n - 1);
+  return 1;  // the coroutine
+}
+
+int CoStop(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  LuaState::Data* data = DataOf(L);
+  if (!co || !data) return 0;
+  auto it = data->coroutines.find(co);
+  if (it == data->coroutines.end()) return 0;
+  it->second.stopped = true;
+  it->second.wait = CoroutineRecord::Wait::None;
+  std::erase(data->waitOrder, co);
+  // A suspended coroutine ends here; a running one when it next yields (or returns).
+  if (lua_status(co) == LUA_YIELD) Finish(*data, co, CoroutineState::Stopped);
+  return 0;
+}
+
+}  // namespace
+
+void OpenCoroutines(lua_State* L) {
+  lua_getglobal(L, "coroutine");
+  for (auto [name, f] : {std::pair{"start", &CoStart}, std::pair{"wait", &CoWait}, std::pair{"step", &CoStep},
+                         std::pair{"stop", &CoStop}}) {
+    lua_pushcfunction(L, f);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
+
+void ResumeDue(LuaState::Data& data) {
+  if (data.waitOrder.empty()) return;
+  const double now = engine::Time::timeAsDouble();
+  const int frame = engine::Time::frameCount();
+  std::vector<lua_State*> due;
+  std::vector<lua_State*> later;
+  for (lua_State* co : data.waitOrder) {
+    auto it = data.coroutines.find(co);
+    if (it == data.coroutines.end()) continue;
+    CoroutineRecord& r = it->second;
+    const bool ready = (r.wait == CoroutineRecord::Wait::Seconds && now >= r.resumeAt - kTimeTolerance) ||
+                       (r.wait == CoroutineRecord::Wait::Frames && frame >= r.resumeFrame);
+    if (r.wait == CoroutineRecord::Wait::None) continue;
+    if (ready) {
+      r.wait = CoroutineRecord::Wait::None;
+      due.push_back(co);
+    } else {
+      later.push_back(co);
+    }
+  }
+  // Coroutines that begin waiting while these resume are filed behind the ones still waiting.
+  data.waitOrder = std::move(later);
+  for (lua_State* co : due) {
+    auto it = data.coroutines.find(co);
+    if (it == data.coroutines.end() || it->second.stopped) continue;
+    // A wait that failed to yield (a yield across a C call) left the coroutine running or dead.
+    if (lua_status(co) != LUA_YIELD) {
+      Finish(data, co, CoroutineState::Abandoned);
+      continue;
+    }
+    Resume(data, co, 0);
+  }
+}
+
+void ClearCoroutines(LuaState::Data& data) {
+  for (auto& [co, record] : data.coroutines)
+    if (record.status && record.status->state == CoroutineState::Running) record.status->state = CoroutineState::Abandoned;
+  data.coroutines.clear();
+  data.waitOrder.clear();
+}
+
+}  // namespace detail
+
+lua_State* LuaState::NewCoroutine(const LuaFunction& function) {
+  if (!function.valid() || function.state() != L_) return nullptr;
+  lua_State* co = lua_newthread(L_);
+  detail::CoroutineRecord& record = data_->coroutines[co];
+  record.threadRef = luaL_ref(L_, LUA_REGISTRYINDEX);  // pops the thread
+  record.status = std::make_shared<CoroutineStatus>();
+  function.Push(co);
+  return co;
+}
+
+std::shared_ptr<const CoroutineStatus> LuaState::ResumeNew(lua_State* co, int args, bool reportErrors) {
+  auto it = data_->coroutines.find(co);
+  it->second.reportErrors = reportErrors;
+  std::shared_ptr<const CoroutineStatus> status = it->second.status;
+  detail::Resume(*data_, co, args);
+  return status;
+}
+
+std::shared_ptr<const CoroutineStatus> LuaState::Abandoned() {
+  auto status = std::make_shared<CoroutineStatus>();
+  status->state = CoroutineState::Abandoned;
+  return status;
+}
+
+int LuaState::waitingCoroutines() const { return static_cast<int>(data_->waitOrder.size()); }
+
+}  // namespace qz::lua

@@ -1,0 +1,122 @@
+#include "lua-binding/LuaRef.h"
+
+#include <string>
+
+#include "QZUtility/log/Common.h"
+#include "lua-binding/StateData.h"
+
+using QZ::Framework::Common;
+
+namespace qz::lua {
+
+namespace detail {
+
+RefCell::~RefCell() { Release(); }
+
+void RefCell::Release() {
+  if (ref == LUA_NOREF || ref == LUA_REFNIL) {
+    ref = LUA_NOREF;
+    return;
+  }
+  lua_State* L = state ? state->L : nullptr;
+  if (!L) {
+    ref = LUA_NOREF;  // the state is gone and took the registry with it
+    return;
+  }
+  if (calls > 0) {
+    releasePending = true;
+    return;
+  }
+  if (!OnMainThread()) {
+    Common::InvokeInSafeThread([handle = state, slot = ref] {
+      if (handle->L) luaL_unref(handle->L, LUA_REGISTRYINDEX, slot);
+    });
+  } else {
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  }
+  ref = LUA_NOREF;
+  releasePending = false;
+}
+
+std::shared_ptr<StateHandle> HandleOf(lua_State* L) {
+  if (LuaState::Data* data = DataOf(L)) return data->handle;
+  // A state that LuaState did not make: references work, but never learn that it closed.
+  auto handle = std::make_shared<StateHandle>();
+  handle->L = L;
+  return handle;
+}
+
+int PushTraceback(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kTracebackKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  return lua_gettop(L);
+}
+
+bool IsExitValue(lua_State* L, int i) {
+  return lua_type(L, i) == LUA_TLIGHTUSERDATA && lua_touserdata(L, i) == &kExitKey;
+}
+
+void ReportError(lua_State* L, const char*) {
+  if (!IsExitValue(L, -1)) {
+    const char* message = lua_tostring(L, -1);
+    Common::LogError(std::string(message ? message : "(error object is not a string)"));
+  }
+  lua_pop(L, 1);
+}
+
+bool OnMainThread() { return Common::inSafeThread(); }
+
+void ReportOffMainThread(const char* what) {
+  Common::LogError("{0}: a Lua callback was called off the main thread and did nothing", what);
+}
+
+void ReportBadResult(lua_State* L, int slot, const char* expected) {
+  Common::LogError("a Lua callback returned {0} where {1} was expected", std::string(luaL_typename(L, slot)),
+                   std::string(expected));
+}
+
+}  // namespace detail
+
+LuaRef::LuaRef(lua_State* L, int i) {
+  if (detail::IsNil(L, i)) return;
+  auto cell = std::make_shared<detail::RefCell>();
+  cell->state = detail::HandleOf(L);
+  lua_pushvalue(L, i);
+  cell->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  cell_ = std::move(cell);
+}
+
+void LuaRef::Dispose() {
+  if (cell_) cell_->Release();
+}
+
+void LuaRef::Push(lua_State* L) const {
+  if (valid()) lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
+  else lua_pushnil(L);
+}
+
+bool operator==(const LuaRef& a, const LuaRef& b) {
+  if (a.cell_ == b.cell_) return true;
+  lua_State* L = a.valid() ? a.state() : b.state();
+  if (!L) return !a.valid() && !b.valid();
+  a.Push(L);
+  b.Push(L);
+  const bool same = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return same;
+}
+
+}  // namespace qz::lua
+
+namespace qz::lua {
+
+int LuaTable::Length() const {
+  lua_State* L = state();
+  if (!L) return 0;
+  Push(L);
+  const int n = static_cast<int>(lua_objlen(L, -1));
+  lua_pop(L, 1);
+  return n;
+}
+
+}  // namespace qz::lua

@@ -1,0 +1,67 @@
+// The framework basics that exist today. The framework itself never includes Lua: its Lua face
+// lives here, beside it.
+#include <string>
+#include <vector>
+
+#include "QZUtility/log/Common.h"
+#include "QZUtility/module/ModuleManager.h"
+#include "QZUtility/text/CompositeFormat.h"
+#include "QZUtility/text/StringIdManager.h"
+#include "lua-binding/Binding.h"
+#include "lua-binding/exports/Exports.h"
+
+namespace qz::lua {
+
+namespace {
+using QZ::Framework::Common;
+using QZ::Framework::FormatArg;
+
+// A Lua value as a format argument: numbers (integers stay integers), strings, booleans, nil;
+// anything else as tostring writes it.
+FormatArg ToFormatArg(lua_State* L, int i) {
+  switch (lua_type(L, i)) {
+    case LUA_TNUMBER: {
+      const lua_Number n = lua_tonumber(L, i);
+      const auto whole = static_cast<std::int64_t>(n);
+      if (static_cast<lua_Number>(whole) == n) return FormatArg(whole);
+      return FormatArg(static_cast<double>(n));
+    }
+    case LUA_TBOOLEAN: return FormatArg(lua_toboolean(L, i) != 0);
+    case LUA_TNIL:
+    case LUA_TNONE: return FormatArg();
+    default: return FormatArg(Stack<AnyText>::get(L, i).text);
+  }
+}
+
+// The message as it is, or formatted with the remaining arguments ({0}, {1,8:F2}, ...). A bad
+// format raises a Lua error naming the position.
+std::string Compose(const AnyText& message, const VarArgs& args) {
+  if (args.count == 0) return message.text;
+  std::vector<FormatArg> values;
+  values.reserve(static_cast<size_t>(args.count));
+  for (int i = 0; i < args.count; ++i) values.push_back(ToFormatArg(args.L, args.first + i));
+  return QZ::Framework::FormatComposite(message.text, values);
+}
+
+/*# QZ.Framework.Common.Log(message [, args...]) — also LogWarning, LogError. With args the message is
+    a composite format ("{0} of {1}"); without, it is written as it is. */
+void Log(AnyText message, VarArgs args) { Common::Log(Compose(message, args)); }
+void LogWarning(AnyText message, VarArgs args) { Common::LogWarning(Compose(message, args)); }
+void LogError(AnyText message, VarArgs args) { Common::LogError(Compose(message, args)); }
+
+/*# QZ.Framework.StringIdManager.Query(str) -> id (nil and "" are 0); GetString(id) -> str. */
+int32_t Query(std::string_view str) { return QZ::Framework::StringIdManager::Query(str); }
+}  // namespace
+
+void OpenFrameworkExports(LuaState& state) {
+  state.Class<Common>("QZ.Framework.Common")
+      .Function<&Log>("Log")
+      .Function<&LogWarning>("LogWarning")
+      .Function<&LogError>("LogError");
+  state.Class<QZ::Framework::StringIdManager>("QZ.Framework.StringIdManager")
+      .Function<&Query>("Query")
+      .Function<&QZ::Framework::StringIdManager::GetString>("GetString");
+  state.Class<QZ::Framework::AModuleBase>("QZ.Framework.AModuleBase");
+}
+
+}  // namespace qz::lua
