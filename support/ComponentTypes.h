@@ -1,0 +1,11 @@
+#pragma once
+// The support library's component types that templates can carry.
+#include "support/PrefabList.h"
+
+namespace QZ::Framework {
+
+// Registers "PrefabList" (field "m_PrefabList") with the engine's component registry. Call once at
+// start, before the first template naming it is parsed; calling again re-registers harmlessly.
+void RegisterSupportComponentTypes();
+
+}  // namespace QZ::Framework
