@@ -1,20 +1,31 @@
 #include "QZFramework/resources/ResourceManager.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "QZFramework/resources/JsonManager.h"
 #include "QZFramework/resources/PathManager.h"
+#include "QZFramework/resources/PrefabResourceUser.h"
 #include "QZUtility/file/PathExtend.h"
 #include "QZUtility/log/Common.h"
+#include "QZUtility/timer/Timer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace QZ::Framework {
 
 namespace {
+// The last '.' after the last separator, to the end. One backward scan: find_last_of with a set
+// calls memchr per character, which dominated the lookup.
 std::string_view ExtensionOf(std::string_view path) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string_view::npos) return {};
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash != std::string_view::npos && dot < slash) return {};
-  return path.substr(dot);
+  for (std::size_t i = path.size(); i-- > 0;) {
+    const char c = path[i];
+    if (c == '.') return path.substr(i);
+    if (c == '/' || c == '\\') break;
+  }
+  return {};
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -41,6 +52,50 @@ constexpr std::array<ExtensionType, 9> kExtensionTypeMap{{
     {".mp3", engine::AssetType::AudioClip},
     {".wav", engine::AssetType::AudioClip},
 }};
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A content name must stay inside the folder it is joined to.
+bool IsContainedRelativePath(std::string_view path) {
+  if (path.empty()) return false;
+  if (path.front() == '/' || path.front() == '\\') return false;
+  if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
+  if (path.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+bool IsPackagedDataPath(std::string_view path) {
+  const std::string& packaged = engine::Application::streamingAssetsPath();
+  return !packaged.empty() && path.starts_with(packaged) &&
+         (path.size() == packaged.size() || path[packaged.size()] == '/' || path[packaged.size()] == '\\' ||
+          packaged.back() == '/');
+}
+
+std::unique_ptr<std::ifstream> OpenPlainFile(const std::string& path) {
+  if (!IsRegularFile(path)) return nullptr;
+  auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!stream->is_open()) return nullptr;
+  return stream;
+}
+
+// The packaged-data reader. On devices the packaged data folder lies inside the application
+// package, readable only through the engine; on this platform it is a plain folder.
+std::unique_ptr<std::ifstream> OpenPackagedFile(const std::string& path) { return OpenPlainFile(path); }
+
+std::unique_ptr<std::ifstream> OpenExternalFile(const std::string& path) {
+  return IsPackagedDataPath(path) ? OpenPackagedFile(path) : OpenPlainFile(path);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -108,9 +163,34 @@ std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(st
   return {{}, isPrefab ? fileName : std::string_view()};
 }
 
-std::string ResourceManager::GetFileRealPath(std::string_view assetPath) {
-  return PathExtend::Combine(engine::Application::streamingAssetsPath(), PathManager::GetPath(assetPath));
+std::string ResourceManager::updateFullPath() {
+  const std::string& writable = engine::Application::persistentDataPath();
+  if (writable.empty() || installedVersion.empty()) return {};
+  return PathExtend::Combine(writable, installedVersion);
 }
+
+std::string ResourceManager::GetFileRealPath(std::string_view assetPath) {
+  if (assetPath.empty()) {
+    Common::LogError("参数错误");
+    return {};
+  }
+  const std::string_view mapped = PathManager::GetPath(assetPath);
+  if (!IsContainedRelativePath(mapped)) {
+    Common::LogError("拒绝文件路径({0})：不能为空、绝对路径或含有\"..\"", mapped);
+    return {};
+  }
+  if (const std::string folder = updateFullPath(); !folder.empty()) {
+    std::string updated = PathExtend::Combine(folder, mapped);
+    if (IsRegularFile(updated)) return updated;
+  }
+  return PathExtend::Combine(engine::Application::streamingAssetsPath(), mapped);
+}
+
+std::string_view ResourceManager::resourcePathMapFunction(std::string_view assetPath) {
+  return PathManager::GetPath(assetPath);
+}
+
+bool ResourceManager::CheckAssetExist(std::string_view assetName) { return PathManager::Contain(assetName); }
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -123,18 +203,24 @@ engine::AssetType ResourceManager::_AssetTypeOfPath(std::string_view path) {
   return engine::AssetType::Any;
 }
 
-ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type) {
-  const auto map = [](MapIndex index) { return &_resourceDictionary[static_cast<std::size_t>(index)]; };
+ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type,
+                                                      std::vector<AResourceBase<>*>** sweepList) {
+  const auto typed = [sweepList](MapIndex index) {
+    const auto i = static_cast<std::size_t>(index);
+    *sweepList = &_sweepList[i];
+    return &_resourceDictionary[i];
+  };
   switch (type) {
-    case engine::AssetType::Text: return map(MapIndex::Text);
-    case engine::AssetType::Template: return map(MapIndex::Template);
+    case engine::AssetType::Text: return typed(MapIndex::Text);
+    case engine::AssetType::Template: return typed(MapIndex::Template);
     case engine::AssetType::Texture:
-    case engine::AssetType::Sprite: return map(MapIndex::Texture);
-    case engine::AssetType::AudioClip: return map(MapIndex::AudioClip);
-    case engine::AssetType::Any: return map(MapIndex::Default);
+    case engine::AssetType::Sprite: return typed(MapIndex::Texture);
+    case engine::AssetType::AudioClip: return typed(MapIndex::AudioClip);
+    case engine::AssetType::Any: return typed(MapIndex::Default);
     case engine::AssetType::Binary: break;
   }
   type = engine::AssetType::Any;
+  *sweepList = nullptr;
   return &_defaultResourceDictionary;
 }
 
@@ -165,7 +251,8 @@ std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path
   }
   const engine::AssetType askedType = type;
   std::string_view key = PathManager::GetPath(path);
-  ResourceMap& map = *_MapOf(type);
+  std::vector<AResourceBase<>*>* sweepList = nullptr;
+  ResourceMap& map = *_MapOf(type, &sweepList);
   if (type != engine::AssetType::Any) {
     const std::string_view extension = ExtensionOf(key);
     key.remove_suffix(extension.size());
@@ -178,6 +265,7 @@ std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path
     if (!created) return nullptr;
     resource = created;
     map.emplace(std::string(key), resource);
+    if (sweepList) sweepList->push_back(created.get());
     // Stored first: looking up its dependencies may lead back to it.
     created->_Initialize();
   }
@@ -205,6 +293,211 @@ std::vector<std::shared_ptr<IResource>> ResourceManager::_GetDependenceList(std:
     if (auto resource = _GetResource(dependence)) list.push_back(std::move(resource));
   }
   return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Initialisation
+// ---------------------------------------------------------------------------------------------
+engine::Task<bool> ResourceManager::Initialize(std::function<void()> finishedProcess) {
+  if (_initializeState != InitializeState::NotStarted) {
+    Common::LogWarning("资源管理器已初始化，不再重复初始化");
+    bool succeeded = true;
+    if (_initializeState == InitializeState::Running) {
+      const engine::Task<bool> running = _initializeSource->task();
+      succeeded = co_await running;
+    }
+    if (succeeded && finishedProcess) finishedProcess();
+    co_return succeeded;
+  }
+  _initializeState = InitializeState::Running;
+  _initializeSource.emplace();
+  bool succeeded = false;
+  try {
+    const engine::Task<bool> initialize = _DoInitializeAsync();
+    succeeded = co_await initialize;
+  } catch (...) {
+    Common::LogException(std::current_exception());
+    succeeded = false;
+  }
+  // A failed attempt set nothing up for good: the next call starts over.
+  _initializeState = succeeded ? InitializeState::Done : InitializeState::NotStarted;
+  auto source = std::move(*_initializeSource);
+  _initializeSource.reset();
+  if (succeeded) Util::AddTimer(TimerProcess(&ResourceManager::_OnUpdate), kSweepInterval);
+  try {
+    if (succeeded && finishedProcess) finishedProcess();
+  } catch (...) {
+    // The callers waiting for this run must not wait forever for a callback that threw.
+    source.SetResult(succeeded);
+    throw;
+  }
+  source.SetResult(succeeded);
+  co_return succeeded;
+}
+
+engine::Task<bool> ResourceManager::_DoInitializeAsync() {
+  if (!isEditor) {
+    const engine::Task<bool> manifest = _LoadManifestAsync();
+    const bool applied = co_await manifest;
+    if (!applied) co_return false;
+    if (!_defaultPackage) _defaultPackage = std::make_shared<ResourcePackage>("default");
+    const engine::Task<> openDefault = _defaultPackage->_LoadAsync();
+    co_await openDefault;
+  }
+  const engine::Task<bool> resourceMap = _LoadResourceMapAsync();
+  const bool mapped = co_await resourceMap;
+  co_return mapped;
+}
+
+engine::Task<bool> ResourceManager::_LoadManifestAsync() {
+  const std::string file = GetFileRealPath(versionConfigFileName);
+  if (file.empty()) co_return false;
+  const engine::Task<std::string> load = LoadExternalTextAsync(file);
+  const std::string text = co_await load;
+  if (text.empty()) {
+    Common::LogError("资源清单({0})不存在或为空，资源系统无法初始化", file);
+    co_return false;
+  }
+  VersionConfigData manifest;
+  if (!VersionConfigData::TryFromJson(text, manifest)) {
+    Common::LogError("资源清单({0})格式错误，资源系统无法初始化", file);
+    co_return false;
+  }
+  _ApplyManifest(manifest);
+  co_return true;
+}
+
+engine::Task<bool> ResourceManager::_LoadResourceMapAsync() {
+  PathManager::ResourceNameMap map;
+  try {
+    const engine::Task<PathManager::ResourceNameMap> load =
+        JsonManager::LoadData<PathManager::ResourceNameMap>(std::string(PathManager::ResourceNameMapLocalPath));
+    map = co_await load;
+  } catch (const std::exception& error) {
+    Common::LogError("资源名映射表({0})格式错误：{1}", PathManager::ResourceNameMapLocalPath, error.what());
+    co_return false;
+  }
+  if (map.empty()) {
+    PathManager::SetResourceMap(std::nullopt);
+  } else {
+    PathManager::SetResourceMap(std::move(map));
+  }
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------
+engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path, LoadedProcess<const std::string&> loadedProcess) {
+  const auto resource = GetResource<engine::TextAsset>(path);
+  if (!resource) co_return std::string();
+  const engine::Task<std::string> load = resource->LoadAsync(LoadPriority::High);
+  std::string text = co_await load;
+  if (!text.empty() && loadedProcess) loadedProcess(text);
+  co_return text;
+}
+
+engine::Task<engine::AudioClip*> ResourceManager::LoadAudioClipAsync(std::string path, LoadedProcess<engine::AudioClip*> loadedProcess) {
+  const auto resource = GetResource<engine::AudioClip>(path);
+  if (!resource) co_return nullptr;
+  const engine::Task<engine::AudioClip*> load = resource->LoadAsync(LoadPriority::High);
+  engine::AudioClip* clip = co_await load;
+  if (clip && loadedProcess) loadedProcess(clip);
+  co_return clip;
+}
+
+engine::Task<engine::GameObject*> ResourceManager::CreatePrefabInstance(std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
+  const auto resource = GetResource<engine::Template>(path);
+  if (!resource) co_return nullptr;
+  engine::GameObject* instance = nullptr;
+  if (LoadStatusExtend::IsFinished(resource->loadStatus())) {
+    instance = resource->value();
+  } else {
+    const engine::Task<engine::GameObject*> load = resource->LoadAsync(LoadPriority::High);
+    instance = co_await load;
+  }
+  if (!instance) co_return nullptr;
+  // In the same step as the instance was made: no frame passes in between.
+  instance->AddComponent<PrefabResourceUser>()->set_resource(resource);
+  if (loadedProcess) loadedProcess(instance);
+  co_return instance;
+}
+
+engine::Task<engine::GameObject*> ResourceManager::CreateTileMapAsync(std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
+  return CreatePrefabInstance(std::move(path), std::move(loadedProcess));
+}
+
+// ---------------------------------------------------------------------------------------------
+// External files
+// ---------------------------------------------------------------------------------------------
+engine::Task<std::string> ResourceManager::LoadExternalTextAsync(std::string assetPath) {
+  if (assetPath.empty()) {
+    Common::LogError("参数错误");
+    return engine::Task<std::string>::FromResult(std::string());
+  }
+  const auto stream = OpenExternalFile(assetPath);
+  std::string text;
+  if (stream) text.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+  if (!stream || stream->bad()) {
+    Common::LogError("载入文件失败：" + assetPath);
+    return engine::Task<std::string>::FromResult(std::string());
+  }
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
+  return engine::Task<std::string>::FromResult(std::move(text));
+}
+
+engine::Task<std::shared_ptr<std::istream>> ResourceManager::LoadExternalFileAsync(std::string assetPath) {
+  using Result = std::shared_ptr<std::istream>;
+  if (assetPath.empty()) {
+    Common::LogError("参数错误");
+    return engine::Task<Result>::FromResult(nullptr);
+  }
+  std::shared_ptr<std::istream> stream = OpenExternalFile(assetPath);
+  if (!stream) Common::LogError("载入文件失败：" + assetPath);
+  return engine::Task<Result>::FromResult(std::move(stream));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unloading
+// ---------------------------------------------------------------------------------------------
+void ResourceManager::_OnUpdate(float) {
+  for (const auto& list : _sweepList) {
+    // By index: a resource created meanwhile is appended, and the walk reaches it too.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      AResourceBase<>* resource = list[i];
+      // TryUnload releases nothing but a Complete resource without referencers, whatever its kind.
+      // Asking that first, without virtual dispatch, keeps a sweep over a large held set close to
+      // a bare walk; TryUnload still decides.
+      if (resource->AResourceBase<>::loadStatus() != LoadStatus::Complete ||
+          resource->AResourceBase<>::referencerCount() != 0) {
+        continue;
+      }
+      resource->TryUnload(false);
+    }
+  }
+  for (std::size_t i = 0; i < _packageDictionary.size(); ++i) {
+    const std::shared_ptr<ResourcePackage> package = (_packageDictionary.begin() + static_cast<std::ptrdiff_t>(i))->second;
+    package->TryUnload();
+  }
+}
+
+void ResourceManager::_TryUnloadImmediately(std::string_view path, engine::AssetType type) {
+  if (const auto resource = _DoGetResource(path, type)) resource->MarkOverTime();
+}
+
+void ResourceManager::TryUnloadImmediatelyAllResource() {
+  for (const auto& list : _sweepList) {
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->TryUnloadImmediately();
+  }
+}
+
+engine::Task<> ResourceManager::ForceUnloadPackage(std::string_view packageName) {
+  const auto package = GetPackage(packageName);
+  if (!package) {
+    Common::LogError("强制卸载失败，找不到：" + std::string(packageName));
+    return engine::Task<>::CompletedTask();
+  }
+  return package->ForceUnload();
 }
 
 }  // namespace QZ::Framework

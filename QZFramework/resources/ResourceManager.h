@@ -1,26 +1,25 @@
 #pragma once
-// ResourceManager: the one door to content. This file holds the part the packages and resources
-// stand on: configuration, the package dictionary, path splitting, file locations and the resource
-// lookups. The manager proper (Initialize, the loading calls, the idle sweep, the unloading calls)
-// extends it here.
+// ResourceManager: the one door to content. It reads the content manifest, owns one package per
+// bundle and one resource per path and type, offers the loading calls, locates content files
+// (hot-update folder first), reads plain files, and releases what is idle.
+//
+// Sections: configuration; initialisation; packages; paths and locations; resources; loading;
+// external files; unloading.
 //
 // State and ownership:
 // - Static facade: it owns every package and every resource for the life of the process. Packages
 //   and resources are never removed, only unloaded.
 // - Main thread only; the maps are unlocked.
+// - Before Initialize: AddAssetBundle, GetFileRealPath, the external file loads and the lookups
+//   work (the maps exist from the start); paths find no package until the manifest is applied.
 //
-// Still to come in the manager proper (not here yet):
-// - Initialize(finishedProcess): read "Manifest.json" through GetFileRealPath, then
-//   _ApplyManifest(manifest), open the default package ("default", outside the dictionary), load the
-//   name map into PathManager, and register the sweep (every 10 s): TryUnload(false) on every
-//   resource of every typed map, then ResourcePackage::TryUnload() on every package (TryUnload, not
-//   _canUnload + Unload: it also closes circles of packages together).
-// - GetFileRealPath: the hot-update folder (UpdateManager.updateFullPath) is not consulted yet.
-// - LoadTextAsync, LoadAudioClipAsync, CreatePrefabInstance, CreateTileMapAsync, the external file
-//   loads, the TryUnloadImmediately* calls, ForceUnloadPackage (ResourcePackage::ForceUnload).
+// Coroutines here take their arguments by value and name every awaited operand (g++ 12 destroys
+// some temporaries of a `co_await` operand twice).
 #include <array>
 #include <functional>
+#include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,46 +66,98 @@ struct ResourceKindOf<engine::AudioClip> {
 
 class ResourceManager : public AModuleBase {
  public:
-  // Configuration.
+  // ---------------------------------------------------------------------------------------------
+  // Configuration
   // - isEditor: true until the boot sequence switches it off; resources then load through
   //   editorLoadAssetFunction (full path assetRoot + "/" + path, the wanted type) and are never
-  //   released. Nothing sets the function in a device build.
+  //   released, and Initialize reads no manifest. Nothing sets the function in a device build.
   // - cacheResourceTime: seconds a resource (since creation) or a package (since last use) stays
   //   loaded before it may be released.
+  // - installedVersion: the installed content version, naming the hot-update folder
+  //   <writable data folder>/<installedVersion>. The update manager will set it at boot; until it
+  //   exists the boot sequence (or a test) sets it. Empty: no hot-update folder is consulted.
+  // - manifestPackageName, assetBundleConfigFileName, ASSET_BUNDLE_MANIFEST_NAME: carried for
+  //   scripts; the framework does not read them.
+  // ---------------------------------------------------------------------------------------------
   using EditorLoadAssetFunction = std::function<engine::Object*(const std::string& fullAssetPath, engine::AssetType type)>;
+  static constexpr engine::AssetType SPRITE_TYPE = engine::AssetType::Sprite;
+  static constexpr std::string_view ASSET_BUNDLE_MANIFEST_NAME = "AssetBundleManifest";
   static inline EditorLoadAssetFunction editorLoadAssetFunction;
   static inline std::string assetRoot = "Assets/OriginalResource";
   static inline std::string assetBundleRoot = "AssetBundle";
+  static inline std::string manifestPackageName = "AssetBundle";
+  static inline std::string assetBundleConfigFileName = "AssetBundle.json";
+  static inline std::string versionConfigFileName = "Manifest.json";
   static inline float cacheResourceTime = 30.0f;
   static inline bool isEditor = true;
+  static inline std::string installedVersion;
 
-  // Packages.
+  // Seconds between two sweeps of idle resources and packages.
+  static constexpr float kSweepInterval = 10.0f;
+
+  // ---------------------------------------------------------------------------------------------
+  // Initialisation
+  // Initialize(finishedProcess): completes with true once the content is set up, calling
+  // finishedProcess (may be empty) just before:
+  // 1. Unless in editor mode: reads versionConfigFileName through GetFileRealPath and
+  //    LoadExternalTextAsync, applies it (_ApplyManifest) and opens the package of the bundle
+  //    "default" (outside the dictionary: no path maps to it and the sweep leaves it open).
+  // 2. Loads the name map (PathManager::ResourceNameMapLocalPath, through JsonManager::LoadData);
+  //    an empty or missing text means no map.
+  // 3. Registers the sweep (_OnUpdate) with the timer service every kSweepInterval seconds.
+  // Failure: a manifest that is missing, empty or not a manifest, or a name map that is not a JSON
+  // object of strings, is logged with the file's name; the task completes with false, nothing is
+  // called back and no sweep runs. A later call tries again.
+  // Repeated calls: once initialised, a call logs a warning, calls back and completes with true; a
+  // call while the first still runs logs, waits for it and ends as it did.
+  // ---------------------------------------------------------------------------------------------
+  static engine::Task<bool> Initialize(std::function<void()> finishedProcess = {});
+  static bool initialized() { return _initializeState == InitializeState::Done; }
+
+  // ---------------------------------------------------------------------------------------------
+  // Packages
   // - AddAssetBundle: a package under key `name` for a bundle the caller opened (Complete; a null
   //   bundle makes an Error package). False with "参数错误" for an empty key or path, false with an
-  //   error when the key is taken (the existing package stays).
+  //   error when the key is taken (the existing package stays). Usable before Initialize (the
+  //   startup cover's bundles), whose manifest then keeps these packages for their keys.
   // - _ApplyManifest: the package part of Initialize. One package per manifest entry, in manifest
   //   order (keys added before keep their package); then each package whose bundle name has a
   //   dependency entry gets a new list of the packages named there (the first package of each
   //   name; unknown names skipped); then the resource dependency table.
-  // - GetPackage: the package under that key, or null.
+  // - GetPackage: the package under that key, or null. defaultPackage: null before Initialize.
+  // ---------------------------------------------------------------------------------------------
   static bool AddAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
   static void _ApplyManifest(const VersionConfigData& manifest);
   static std::shared_ptr<ResourcePackage> GetPackage(std::string_view packagePath);
+  static const std::shared_ptr<ResourcePackage>& defaultPackage() { return _defaultPackage; }
 
-  // Splits a resource path into (package key, asset path); both views point into `path`. Keys are
-  // walked in the order they were added.
+  // ---------------------------------------------------------------------------------------------
+  // Paths and locations
+  // SplitAssetPath: (package key, asset path); both views point into `path`. Keys are walked in
+  // the order they were added (manifest order).
   // - Templates (isPrefab): the longest key the path starts with (no separator needed after it);
   //   the asset path is the part after the path's last '/'.
   // - Others: the first key K that the path starts with, is longer than, and has '/' or '\' right
   //   after; the asset path is the rest after that separator.
   // - No key: error "(<path>)拆分失败"; the key is empty and the asset path is the file name
   //   (templates) or empty.
+  // ---------------------------------------------------------------------------------------------
   static std::pair<std::string_view, std::string_view> SplitAssetPath(std::string_view path, bool isPrefab);
 
-  // Where a content file is: the name mapped by PathManager, under the packaged data folder.
+  // GetFileRealPath: where a content file is. The name is mapped (PathManager); the copy in the
+  // hot-update folder (updateFullPath) wins when that file exists, else the packaged data folder's.
+  // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that is
+  //   absolute or has a ".." part (content must not reach outside its folders).
+  // updateFullPath: <writable data folder>/<installedVersion>, or "" while either is unset.
+  // ---------------------------------------------------------------------------------------------
   static std::string GetFileRealPath(std::string_view assetPath);
+  static std::string updateFullPath();
+  // The mapped name (PathManager::GetPath), and whether the name map lists the name.
+  static std::string_view resourcePathMapFunction(std::string_view assetPath);
+  static bool CheckAssetExist(std::string_view assetName);
 
-  // Resources.
+  // ---------------------------------------------------------------------------------------------
+  // Resources
   // - _DoGetResource: the one resource for the path (mapped by PathManager) and asset type, created
   //   on first request. The key drops the extension except for the default type (a/b.png and a/b
   //   are the same texture). The sprite type gives the texture's spriteResource; a type without a
@@ -115,11 +166,13 @@ class ResourceManager : public AModuleBase {
   //   existing resource allocates nothing.
   // - _GetResource: the asset type from the path's extension (any letter case), else the default.
   // - GetResource<TAsset>: the typed lookup, as the kind that serves TAsset.
+  // ---------------------------------------------------------------------------------------------
   static std::shared_ptr<IResource> _DoGetResource(std::string_view path, engine::AssetType type);
   static std::shared_ptr<IResource> _GetResource(std::string_view path);
   template <class TAsset>
   static std::shared_ptr<typename ResourceKindOf<TAsset>::type> GetResource(std::string_view path) {
-    return std::dynamic_pointer_cast<typename ResourceKindOf<TAsset>::type>(
+    // Each typed map holds only the kind of its type, so the cast needs no check.
+    return std::static_pointer_cast<typename ResourceKindOf<TAsset>::type>(
         _DoGetResource(path, detail::AssetTypeOf<TAsset>()));
   }
   // Dependencies from the manifest (resource path with extension -> paths), in manifest order.
@@ -129,25 +182,101 @@ class ResourceManager : public AModuleBase {
   static bool _HasDependenceEntry(std::string_view path);
   static std::vector<std::shared_ptr<IResource>> _GetDependenceList(std::string_view path);
 
+  // ---------------------------------------------------------------------------------------------
+  // Loading. Each call returns a task and also calls its callback (may be empty) with a non-empty
+  // result, just before the task completes; an empty result (no resource, a failed load) calls
+  // nothing. An exception thrown by the callback fails the task.
+  // - LoadTextAsync: the text (TextResource of `path`), "" when missing.
+  // - LoadAudioClipAsync: the clip, null when missing.
+  // - CreatePrefabInstance: a new instance of the template (loaded first when it is not finished;
+  //   a template that failed stays failed: null, no new attempt). The instance carries a
+  //   PrefabResourceUser that references the template for as long as the instance lives. The
+  //   caller owns the instance (a scene object).
+  // - CreateTileMapAsync: the same (a tile map is a template).
+  // ---------------------------------------------------------------------------------------------
+  template <class T>
+  using LoadedProcess = std::function<void(T)>;
+  static engine::Task<std::string> LoadTextAsync(std::string path, LoadedProcess<const std::string&> loadedProcess = {});
+  static engine::Task<engine::AudioClip*> LoadAudioClipAsync(std::string path, LoadedProcess<engine::AudioClip*> loadedProcess = {});
+  static engine::Task<engine::GameObject*> CreatePrefabInstance(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
+  static engine::Task<engine::GameObject*> CreateTileMapAsync(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
+
+  // ---------------------------------------------------------------------------------------------
+  // External files, by location (a real path, as GetFileRealPath gives).
+  // - LoadExternalTextAsync: the whole file as text (a UTF-8 byte-order mark dropped).
+  // - LoadExternalFileAsync: a readable stream over the file (binary), for large downloads.
+  // - A location under the packaged data folder (engine::Application::streamingAssetsPath) goes
+  //   through the packaged-data reader: on this platform a plain file too.
+  // - An empty location: "参数错误". A missing or unreadable file: "载入文件失败：<location>".
+  //   Both give an empty result. The tasks complete before the call returns.
+  // ---------------------------------------------------------------------------------------------
+  static engine::Task<std::string> LoadExternalTextAsync(std::string assetPath);
+  static engine::Task<std::shared_ptr<std::istream>> LoadExternalFileAsync(std::string assetPath);
+
+  // ---------------------------------------------------------------------------------------------
+  // Unloading
+  // - _OnUpdate (the sweep, every kSweepInterval s once initialised): TryUnload(false) on every
+  //   resource of the typed maps (text, template, texture, audio clip, any), in creation order; then
+  //   ResourcePackage::TryUnload on every package in manifest order. The default dictionary
+  //   (Binary and other types without a map) and the default package are not swept.
+  // - TryUnloadImmediately{Text,Image,Audio,Prefab}(path): marks the resource of that type
+  //   (created if needed) over time, so the next sweep releases it if nobody references it.
+  //   Nothing is released inside the call.
+  // - TryUnloadImmediatelyAllResource: TryUnloadImmediately on every resource of the typed maps:
+  //   what is Complete and unreferenced goes now; refusals are logged by the resources.
+  // - ForceUnloadPackage(key): ResourcePackage::ForceUnload of that package (Complete ones only;
+  //   everything loaded from it is destroyed once its running loads have ended). An unknown key
+  //   logs "强制卸载失败，找不到：<key>" and completes at once.
+  // ---------------------------------------------------------------------------------------------
+  static void _OnUpdate(float passedTime);
+  static void TryUnloadImmediatelyText(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Text); }
+  static void TryUnloadImmediatelyImage(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Texture); }
+  static void TryUnloadImmediatelyAudio(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::AudioClip); }
+  static void TryUnloadImmediatelyPrefab(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Template); }
+  static void TryUnloadImmediatelyAllResource();
+  static engine::Task<> ForceUnloadPackage(std::string_view packageName);
+
  protected:
   // The module operations do nothing: the boot sequence calls Initialize itself.
   engine::Task<> _InitializeAsync() override { return engine::Task<>::CompletedTask(); }
   void _Reset() override {}
 
  private:
-  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<IResource>, StringKeyHash, std::equal_to<>>;
+  // Hashes like StringKeyHash. Not noexcept on purpose: libstdc++ then keeps each key's hash in its
+  // node, so a lookup hashes only the key it looks for, never the keys sharing its bucket.
+  struct CachedStringKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return StringKeyHash{}(text); }
+  };
+  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<IResource>, CachedStringKeyHash, std::equal_to<>>;
   // The typed maps: text, template, texture (sprites too), audio clip, default type.
   enum class MapIndex { Text, Template, Texture, AudioClip, Default, Count };
+  static constexpr std::size_t kMapCount = static_cast<std::size_t>(MapIndex::Count);
+  enum class InitializeState { NotStarted, Running, Done };
+
   // The asset type an extension stands for (compared in lower case); the default type otherwise.
   static engine::AssetType _AssetTypeOfPath(std::string_view path);
-  // The map for the type; a type without one becomes the default type.
-  static ResourceMap* _MapOf(engine::AssetType& type);
+  // The map for the type and its sweep list (null for the default dictionary); a type without a
+  // map becomes the default type.
+  static ResourceMap* _MapOf(engine::AssetType& type, std::vector<AResourceBase<>*>** sweepList);
   static std::shared_ptr<AResourceBase<>> _CreateResource(engine::AssetType type, std::string key);
+  static void _TryUnloadImmediately(std::string_view path, engine::AssetType type);
+  static engine::Task<bool> _DoInitializeAsync();
+  static engine::Task<bool> _LoadManifestAsync();
+  static engine::Task<bool> _LoadResourceMapAsync();
 
-  static inline std::array<ResourceMap, static_cast<std::size_t>(MapIndex::Count)> _resourceDictionary;
+  static inline std::array<ResourceMap, kMapCount> _resourceDictionary;
+  // The resources of each typed map in creation order: what the sweep walks. Raw pointers are
+  // safe because the maps never drop a resource; a vector, because the walk must survive a
+  // resource created while it runs.
+  static inline std::array<std::vector<AResourceBase<>*>, kMapCount> _sweepList;
   static inline ResourceMap _defaultResourceDictionary;
   static inline OrderedDictionary<std::shared_ptr<ResourcePackage>> _packageDictionary;
+  static inline std::shared_ptr<ResourcePackage> _defaultPackage;
   static inline StringListDictionary _resourceDependenceDictionary;
+  static inline InitializeState _initializeState = InitializeState::NotStarted;
+  // Completed by the running Initialize; later calls made meanwhile wait on it.
+  static inline std::optional<engine::TaskCompletionSource<bool>> _initializeSource;
 };
 
 }  // namespace QZ::Framework

@@ -23,6 +23,8 @@
 #include "lua-binding/exports/Exports.h"
 #include "shell/ComponentTypes.h"
 #include "shell/boot/Game.h"
+#include "shell/lua/LuaHost.h"
+#include "shell/lua/ShellExports.h"
 
 namespace {
 
@@ -137,7 +139,9 @@ constexpr const char* kFirstSceneFile = "FirstScene.scene";
 // The built-in first scene, used when the packaged data folder has no scene file: the entry
 // component and the scene objects later stages look up by name.
 void BuildDefaultFirstScene() {
-  engine::GameObject::Create("Game")->AddComponent<Game>();
+  engine::GameObject* entry = engine::GameObject::Create("Game");
+  entry->AddComponent<Game>();
+  entry->AddComponent<::LuaHost>();
   for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
   engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
 }
@@ -160,6 +164,7 @@ int RunScriptMode(const Options& options) {
   qz::lua::LuaState state;
   state.OpenNativeModules();
   qz::lua::OpenExports(state);
+  qz::lua::OpenShellExports(state);
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
   engine.AnnounceQuit();

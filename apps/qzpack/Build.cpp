@@ -19,6 +19,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipWriter.h"
 #include "shell/ComponentTypes.h"
+#include "shell/lua/LuaHost.h"
 
 extern char** environ;
 
@@ -257,6 +258,32 @@ void WarnAboutCycles(const Context& ctx) {
   }
 }
 
+// Compiles a script and dumps it as LuaJIT bytecode with debug info (lua_dump does not strip), so
+// tracebacks keep the chunk name and line numbers. Empty, with `error` set, when it does not compile.
+std::vector<uint8_t> DumpBytecode(const std::string& chunkName, const std::vector<uint8_t>& code, std::string& error) {
+  std::vector<uint8_t> out;
+  lua_State* L = luaL_newstate();
+  if (!L) {
+    error = "cannot create a Lua state";
+    return out;
+  }
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(), chunkName.c_str()) != 0) {
+    error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "unknown Lua error";
+  } else {
+    auto write = [](lua_State*, const void* p, size_t size, void* target) -> int {
+      auto* bytes = static_cast<std::vector<uint8_t>*>(target);
+      bytes->insert(bytes->end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
+      return 0;
+    };
+    if (lua_dump(L, write, &out) != 0) {
+      error = "cannot dump the bytecode of " + chunkName;
+      out.clear();
+    }
+  }
+  lua_close(L);
+  return out;
+}
+
 std::string CompileLuaError(const std::string& chunkName, const std::vector<uint8_t>& code) {
   lua_State* L = luaL_newstate();
   if (!L) return "cannot create a Lua state";
@@ -267,7 +294,7 @@ std::string CompileLuaError(const std::string& chunkName, const std::vector<uint
   return error;
 }
 
-void PackScripts(Context& ctx, const Json& scripts) {
+void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
   if (!scripts.is_object()) throw Failure("\"scripts\" must be an object");
   const std::string folderName = scripts.value("folder", "Lua");
   const fs::path folder = ctx.source / folderName;
@@ -275,7 +302,9 @@ void PackScripts(Context& ctx, const Json& scripts) {
     ctx.Error("scripts: the folder '" + folderName + "' does not exist");
     return;
   }
-  engine::ZipWriter writer;
+  // [0] lua64.ab, [1] lua32.ab; with bytecode, the container of this tool's word size gets it.
+  engine::ZipWriter writers[2];
+  const std::size_t native = LuaHost::k64BitProcess ? 0 : 1;
   std::size_t count = 0;
   for (const fs::path& rel : FilesBelow(folder)) {
     if (Lower(rel.extension().string()) != ".lua") continue;
@@ -287,7 +316,20 @@ void PackScripts(Context& ctx, const Json& scripts) {
     }
     std::string entry = module;
     std::replace(entry.begin(), entry.end(), '/', '.');
-    writer.Add(entry + ".lua.bytes", std::move(code));
+    entry += ".lua.bytes";
+    if (bytecode) {
+      std::string error;
+      std::vector<uint8_t> dumped = DumpBytecode(LuaHost::ChunkName(module), code, error);
+      if (!error.empty()) {
+        ctx.Error("script does not compile to bytecode: " + error);
+        continue;
+      }
+      writers[native].Add(entry, std::move(dumped));
+      writers[1 - native].Add(entry, std::move(code));
+    } else {
+      writers[0].Add(entry, code);
+      writers[1].Add(entry, std::move(code));
+    }
     ++count;
   }
   if (scripts.contains("schema")) {
@@ -304,7 +346,7 @@ void PackScripts(Context& ctx, const Json& scripts) {
       ctx.Error("scripts: the schema folder '" + schema.string() + "' does not exist");
     }
     if (ready && protos.empty()) {
-      writer.Add("Protobuf.pb.bytes", ReadFile(*ready));
+      for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", ReadFile(*ready));
     } else if (!protos.empty()) {
       const fs::path out = ctx.staging / "Protobuf.pb";
       std::vector<std::string> argv{"protoc", "--include_imports", "--descriptor_set_out=" + out.string(),
@@ -314,17 +356,19 @@ void PackScripts(Context& ctx, const Json& scripts) {
       if (status != 0) {
         ctx.Error(status < 0 ? "protoc was not found (install protobuf-compiler)" : "protoc rejected the schema in '" + schema.string() + "'");
       } else {
-        writer.Add("Protobuf.pb.bytes", ReadFile(out));
+        for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", ReadFile(out));
         fs::remove(out);
       }
     }
   }
   if (!ctx.errors.empty()) return;
-  for (const char* name : {"lua64.ab", "lua32.ab"}) {
+  const char* names[2] = {"lua64.ab", "lua32.ab"};
+  for (std::size_t i = 0; i < 2; ++i) {
     std::string error;
-    if (!writer.Write((ctx.staging / "AssetBundle" / name).string(), error)) ctx.Error(error);
+    if (!writers[i].Write((ctx.staging / "AssetBundle" / names[i]).string(), error)) ctx.Error(error);
   }
-  ctx.Progress("scripts: " + std::to_string(count) + " Lua files");
+  ctx.Progress("scripts: " + std::to_string(count) + " Lua files" +
+               (bytecode ? std::string(" (bytecode in ") + names[native] + ")" : std::string()));
 }
 
 void MoveIntoPlace(const fs::path& staging, const fs::path& output) {
@@ -362,7 +406,7 @@ int Build(const BuildOptions& options) {
     for (Bundle& b : ctx.bundles) CollectAssets(ctx, b);
     OrderedJson resourceDeps = OrderedJson::object();
     for (Bundle& b : ctx.bundles) CheckTemplates(ctx, b, resourceDeps);
-    if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"]);
+    if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"], options.bytecode);
     if (!ctx.errors.empty()) throw Failure("");
 
     OrderedJson manifest = OrderedJson::object();

@@ -10,6 +10,12 @@ struct BuildOptions {
   std::string source;
   std::string output;
   bool quiet = false;
+  // Store the scripts of the container for this tool's word size (lua64.ab from a 64-bit qzpack)
+  // as LuaJIT bytecode with debug info, compiled by the LuaJIT the tool links; the other container
+  // keeps the source. Bytecode loads only into a VM of the same LuaJIT version and the same frame
+  // layout: LuaJIT 2.1 in GC64 mode (the default on 64-bit targets) marks its bytecode as two-slot
+  // frame bytecode, which 32-bit VMs refuse, and this LuaJIT cannot write the other layout.
+  bool bytecode = false;
 };
 
 // Returns 0 on success; on failure prints the reasons to stderr, leaves OUT as it was, returns 1.

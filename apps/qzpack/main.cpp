@@ -15,6 +15,11 @@ commands:
                      OUT/AssetBundle/*.ab, OUT/AssetBundle/lua64.ab and lua32.ab, OUT/Manifest.json.
                      OUT is replaced only when the whole build succeeds.
 options:
+  --bytecode         (build) store the scripts of the container for this tool's word size
+                     (lua64.ab from a 64-bit qzpack) as LuaJIT bytecode with debug info; the
+                     other container keeps the source. The bytecode loads only into the same
+                     LuaJIT version in the same mode as the one qzpack links (64-bit LuaJIT 2.1
+                     writes GC64 bytecode, which 32-bit VMs refuse).
   --quiet            no progress lines
   --help             show this text
 
@@ -31,6 +36,7 @@ int Usage(const char* message) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool quiet = false;
+  bool bytecode = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -41,6 +47,10 @@ int main(int argc, char** argv) {
       quiet = true;
       continue;
     }
+    if (a == "--bytecode") {
+      bytecode = true;
+      continue;
+    }
     if (a.starts_with("--")) return Usage(("unknown option '" + std::string(a) + "'").c_str());
     args.emplace_back(a);
   }
@@ -49,7 +59,7 @@ int main(int argc, char** argv) {
   engine::Debug::SetConsoleOutput(false);
   if (args[0] == "build") {
     if (args.size() != 3) return Usage("build needs SRC and OUT");
-    return qzpack::Build({args[1], args[2], quiet});
+    return qzpack::Build({args[1], args[2], quiet, bytecode});
   }
   return Usage(("unknown command '" + args[0] + "'").c_str());
 }

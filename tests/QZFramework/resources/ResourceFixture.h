@@ -8,13 +8,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "QZFramework/resources/ITextureTarget.h"
 #include "QZFramework/resources/ResourceManager.h"
+#include "QZUtility/coroutine/CoroutineAgent.h"
 #include "QZUtility/log/Common.h"
 #include "engine/assets/ZipWriter.h"
 #include "engine/core/Time.h"
@@ -67,6 +70,17 @@ inline Bytes TemplateBytes(std::string_view name) {
   return TextBytes(R"({"qzTemplate": 1, "objects": [{"name": ")" + std::string(name) + R"("}]})");
 }
 
+// A raw image stand-in for texture users: remembers what it was told to show.
+class TestRawImage final : public engine::Component, public QZ::Framework::ITextureTarget {
+ public:
+  void SetTexture(engine::Texture2D* texture) override {
+    shown = texture;
+    ++calls;
+  }
+  engine::Ref<engine::Texture2D> shown;
+  int calls = 0;
+};
+
 class ResourceTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -80,8 +94,14 @@ class ResourceTest : public EngineTest {
     QZ::Framework::ResourceManager::isEditor = false;
   }
   void TearDown() override {
-    // Let every load in flight end, so no task is left suspended when the engine goes.
+    // Let every load in flight end and every waiter resume, so no task is left suspended when the
+    // engine goes. The worker decodes in real time: under a sanitizer a second of quick frames may
+    // not be enough.
     StepSeconds(1.0f);
+    StepUntil([] {
+      return QZ::Framework::AResourceBase<>::validLoaderCount() == QZ::Framework::AResourceBase<>::kMaxLoaderCount &&
+             QZ::Framework::CoroutineAgent::ins()->GetCounts().total() == 0;
+    });
     EngineTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -93,6 +113,19 @@ class ResourceTest : public EngineTest {
     std::string error;
     const auto file = root_ / "AssetBundle" / (engine::AssetBundle::ToLowerAscii(name) + ".ab");
     ASSERT_TRUE(writer.Write(file.string(), error)) << error;
+  }
+  // Writes a file under the packaged data folder (or any folder given as an absolute path).
+  void WriteFile(const std::filesystem::path& path, std::string_view text) {
+    const auto file = path.is_absolute() ? path : root_ / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  // Writes Manifest.json and runs ResourceManager::Initialize to its end.
+  bool Initialize(std::string_view manifest) {
+    WriteFile("Manifest.json", manifest);
+    auto initialize = QZ::Framework::ResourceManager::Initialize();
+    EXPECT_TRUE(Finish(initialize));
+    return initialize.IsCompleted() && initialize.Result();
   }
   static void ApplyManifest(std::string_view json) {
     QZ::Framework::VersionConfigData manifest;

@@ -1,0 +1,18 @@
+#include "QZFramework/ComponentTypes.h"
+
+#include "QZFramework/resources/PrefabResourceUser.h"
+#include "QZFramework/resources/SpriteResourceUser.h"
+#include "QZFramework/resources/TextureResourceUser.h"
+#include "engine/assets/ComponentRegistry.h"
+
+namespace QZ::Framework {
+
+void RegisterFrameworkComponentTypes() {
+  // The resource users have no authored fields: they are added at run time, and a copied
+  // instance gets an empty one.
+  engine::ComponentRegistry::Register<PrefabResourceUser>("PrefabResourceUser");
+  engine::ComponentRegistry::Register<SpriteResourceUser>("SpriteResourceUser");
+  engine::ComponentRegistry::Register<TextureResourceUser>("TextureResourceUser");
+}
+
+}  // namespace QZ::Framework
