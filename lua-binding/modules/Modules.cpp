@@ -5,18 +5,7 @@
 
 #include "lua-binding/modules/struct/struct.h"
 
-// The pb modules join once their header is in the tree; their entries are declared here as well so
-// that this file does not depend on how that header spells them.
-#if __has_include("lua-binding/modules/pb/pb.h")
 #include "lua-binding/modules/pb/pb.h"
-extern "C" {
-int luaopen_pb(lua_State* L);
-int luaopen_pb_io(lua_State* L);
-int luaopen_pb_conv(lua_State* L);
-int luaopen_pb_buffer(lua_State* L);
-int luaopen_pb_slice(lua_State* L);
-}
-#endif
 
 // Debian's static Lua 5.1 builds; their C API is LuaJIT's.
 extern "C" {
@@ -32,13 +21,11 @@ namespace qz::lua {
 namespace {
 
 constexpr luaL_Reg kNativeModules[] = {
-#if __has_include("lua-binding/modules/pb/pb.h")
     {"pb", luaopen_pb},
     {"pb.io", luaopen_pb_io},
     {"pb.conv", luaopen_pb_conv},
     {"pb.buffer", luaopen_pb_buffer},
     {"pb.slice", luaopen_pb_slice},
-#endif
     {"struct", luaopen_struct},
     {"lpeg", luaopen_lpeg},
     {"socket.core", luaopen_socket_core},

@@ -10,6 +10,7 @@
 #include "engine/scene/GameObject.h"
 #include "fixtures/EngineFixture.h"
 #include "fixtures/LuaChunk.h"
+#include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
 #include "shell/lua/LuaHost.h"
 
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Write(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using qztest::WriteFile;
 
 class LuaHostPackTest : public qztest::EngineTest {
  protected:
@@ -30,7 +28,7 @@ class LuaHostPackTest : public qztest::EngineTest {
                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     src_ = root_ / "src";
     out_ = root_ / "out";
-    Write(src_ / "Lua/Main.lua", R"lua(local login = require 'UI.Login'
+    WriteFile(src_ / "Lua/Main.lua", R"lua(local login = require 'UI.Login'
 function Main(...)
   mainArgs = select('#', ...)
   local schema = ...
@@ -42,12 +40,12 @@ function Main(...)
 end
 function OnLevelWasLoaded() end
 )lua");
-    Write(src_ / "Lua/UI/Login.lua", "local M = {name = 'login'}\n"
+    WriteFile(src_ / "Lua/UI/Login.lua", "local M = {name = 'login'}\n"
                                      "function M.fail()\n"
                                      "  error('login failed')\n"
                                      "end\n"
                                      "return M\n");
-    Write(src_ / "Proto/msg.proto", "syntax = \"proto3\";\nmessage Ping { int32 id = 1; }\n");
+    WriteFile(src_ / "Proto/msg.proto", "syntax = \"proto3\";\nmessage Ping { int32 id = 1; }\n");
     engine::Application::SetDataPaths(out_.string(), (root_ / "save").string());
   }
   void TearDown() override {
@@ -56,7 +54,7 @@ function OnLevelWasLoaded() end
   }
 
   void Pack(bool withSchema, bool bytecode) {
-    Write(src_ / "qzpack.json", withSchema ? R"({"bundles": [], "scripts": {"folder": "Lua", "schema": "Proto"}})"
+    WriteFile(src_ / "qzpack.json", withSchema ? R"({"bundles": [], "scripts": {"folder": "Lua", "schema": "Proto"}})"
                                            : R"({"bundles": [], "scripts": {"folder": "Lua"}})");
     const auto r = qztest::RunProgram(QZPACK_PATH, std::string("build --quiet ") + (bytecode ? "--bytecode " : "") +
                                                        src_.string() + " " + out_.string());

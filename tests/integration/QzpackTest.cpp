@@ -9,6 +9,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Template.h"
 #include "fixtures/EngineFixture.h"
+#include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
 #include "shell/ComponentTypes.h"
 
@@ -17,16 +18,9 @@ using namespace engine;
 
 namespace {
 
-void Write(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using qztest::WriteFile;
 
-void WritePng(const fs::path& p) {
-  fs::create_directories(p.parent_path());
-  const uint8_t pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  stbi_write_png(p.c_str(), 2, 2, 4, pixels, 8);
-}
+using qztest::WritePng;
 
 class QzpackTest : public qztest::EngineTest {
  protected:
@@ -36,7 +30,7 @@ class QzpackTest : public qztest::EngineTest {
     root_ = qztest::ScratchDir("qzpack");
     src_ = root_ / "src";
     out_ = root_ / "out";
-    Write(src_ / "qzpack.json", R"({
+    WriteFile(src_ / "qzpack.json", R"({
       "version": "1.2.3",
       "bundles": [
         {"folder": "UI/Common"},
@@ -46,15 +40,15 @@ class QzpackTest : public qztest::EngineTest {
       "scripts": {"folder": "Lua", "schema": "Proto"}
     })");
     WritePng(src_ / "UI/Common/Icon.png");
-    Write(src_ / "UI/Common/Strings.json", R"({"hello": "world"})");
-    Write(src_ / "Shared/Notes.txt", "shared");
-    Write(src_ / "UI/Bag/Bag.prefab", R"({"objects":[{"name":"Bag","components":[
+    WriteFile(src_ / "UI/Common/Strings.json", R"({"hello": "world"})");
+    WriteFile(src_ / "Shared/Notes.txt", "shared");
+    WriteFile(src_ / "UI/Bag/Bag.prefab", R"({"objects":[{"name":"Bag","components":[
         {"type":"Transform","localPosition":[0,1,0]}],
         "children":[{"name":"Icon","components":[{"type":"Transform",
           "localScale":[2,2,2],"icon":{"bundle":"ui.common","asset":"Icon.png","type":"Sprite"}}]}]}]})");
-    Write(src_ / "Lua/Main.lua", "function Main() return 1 end\n");
-    Write(src_ / "Lua/UI/Login.lua", "local M = {}\nreturn M\n");
-    Write(src_ / "Proto/msg.proto", "syntax = \"proto3\";\nmessage Ping { int32 id = 1; }\n");
+    WriteFile(src_ / "Lua/Main.lua", "function Main() return 1 end\n");
+    WriteFile(src_ / "Lua/UI/Login.lua", "local M = {}\nreturn M\n");
+    WriteFile(src_ / "Proto/msg.proto", "syntax = \"proto3\";\nmessage Ping { int32 id = 1; }\n");
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -118,13 +112,13 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
   };
   const Case cases[] = {
       {"missing folder", [](const fs::path& s) { fs::remove_all(s / "Shared"); }, "the folder 'Shared' does not exist"},
-      {"name clash", [](const fs::path& s) { Write(s / "UI/Common/icon.JPG", "x"); }, "collide as 'icon'"},
-      {"bad template", [](const fs::path& s) { Write(s / "UI/Bag/Broken.prefab", "{"); }, "Broken.prefab: not valid JSON"},
+      {"name clash", [](const fs::path& s) { WriteFile(s / "UI/Common/icon.JPG", "x"); }, "collide as 'icon'"},
+      {"bad template", [](const fs::path& s) { WriteFile(s / "UI/Bag/Broken.prefab", "{"); }, "Broken.prefab: not valid JSON"},
       {"missing asset", [](const fs::path& s) {
-         Write(s / "UI/Bag/Ref.prefab", R"({"objects":[{"components":[{"type":"Transform","x":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
+         WriteFile(s / "UI/Bag/Ref.prefab", R"({"objects":[{"components":[{"type":"Transform","x":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
        }, "references an asset that does not exist"},
-      {"bad Lua", [](const fs::path& s) { Write(s / "Lua/Bad.lua", "function (\n"); }, "script does not compile: Lua/Bad.lua:1"},
-      {"bad proto", [](const fs::path& s) { Write(s / "Proto/bad.proto", "message {"); }, "protoc rejected the schema"},
+      {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); }, "script does not compile: Lua/Bad.lua:1"},
+      {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); }, "protoc rejected the schema"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

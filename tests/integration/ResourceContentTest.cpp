@@ -14,6 +14,7 @@
 #include "QZUtility/log/Common.h"
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
+#include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
 #include "shell/ComponentTypes.h"
 
@@ -22,16 +23,9 @@ using namespace QZ::Framework;
 
 namespace {
 
-void Write(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using qztest::WriteFile;
 
-void WritePng(const fs::path& p) {
-  fs::create_directories(p.parent_path());
-  const uint8_t pixels[4] = {255, 0, 0, 255};
-  stbi_write_png(p.c_str(), 1, 1, 4, pixels, 4);
-}
+using qztest::WritePng;
 
 class ResourceContentTest : public qztest::EngineTest {
  protected:
@@ -41,7 +35,7 @@ class ResourceContentTest : public qztest::EngineTest {
     root_ = qztest::ScratchDir("resource-content");
     const fs::path src = root_ / "src";
     out_ = root_ / "out";
-    Write(src / "qzpack.json", R"({
+    WriteFile(src / "qzpack.json", R"({
       "version": "1.0.0",
       "bundles": [
         {"folder": "UI/Common"},
@@ -51,10 +45,10 @@ class ResourceContentTest : public qztest::EngineTest {
       ]
     })");
     WritePng(src / "UI/Common/Icon.png");
-    Write(src / "UI/Bag/Bag.prefab", R"({"objects": [{"name": "Bag", "components": [
+    WriteFile(src / "UI/Bag/Bag.prefab", R"({"objects": [{"name": "Bag", "components": [
         {"type": "Transform", "icon": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
-    Write(src / "__sys/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
-    Write(src / "Shared/Notes.txt", "shared");
+    WriteFile(src / "__sys/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
+    WriteFile(src / "Shared/Notes.txt", "shared");
     const auto packed = qztest::RunProgram(QZPACK_PATH, "build " + src.string() + " " + out_.string());
     ASSERT_EQ(packed.status, 0) << packed.output;
     engine::Application::SetDataPaths(out_.string(), (root_ / "save").string());
