@@ -132,4 +132,12 @@ class ManifestReader {
   }
 };
 
+// FromJson of every record: the record read by its TryFromJson, or the empty record on failure.
+template <class R>
+R ReadRecordOrEmpty(std::string_view text) {
+  R out;
+  R::TryFromJson(text, out);
+  return out;
+}
+
 }  // namespace QZ::Framework

@@ -34,31 +34,19 @@ struct ManifestFields<UpdateConfigData> {
 
 std::string BatchPackageData::GetZipFileName() const { return beginVersion + " - " + endVersion + ".zip"; }
 
-UpdateLiteConfigData UpdateLiteConfigData::FromJson(std::string_view text) {
-  UpdateLiteConfigData out;
-  TryFromJson(text, out);
-  return out;
-}
+UpdateLiteConfigData UpdateLiteConfigData::FromJson(std::string_view text) { return ReadRecordOrEmpty<UpdateLiteConfigData>(text); }
 
 bool UpdateLiteConfigData::TryFromJson(std::string_view text, UpdateLiteConfigData& out) {
   return ManifestReader::ReadRecord(text, "UpdateLiteConfigData", out);
 }
 
-BatchPackageData BatchPackageData::FromJson(std::string_view text) {
-  BatchPackageData out;
-  TryFromJson(text, out);
-  return out;
-}
+BatchPackageData BatchPackageData::FromJson(std::string_view text) { return ReadRecordOrEmpty<BatchPackageData>(text); }
 
 bool BatchPackageData::TryFromJson(std::string_view text, BatchPackageData& out) {
   return ManifestReader::ReadRecord(text, "BatchPackageData", out);
 }
 
-UpdateConfigData UpdateConfigData::FromJson(std::string_view text) {
-  UpdateConfigData out;
-  TryFromJson(text, out);
-  return out;
-}
+UpdateConfigData UpdateConfigData::FromJson(std::string_view text) { return ReadRecordOrEmpty<UpdateConfigData>(text); }
 
 bool UpdateConfigData::TryFromJson(std::string_view text, UpdateConfigData& out) {
   return ManifestReader::ReadRecord(text, "UpdateConfigData", out);

@@ -76,21 +76,13 @@ struct ManifestFields<VersionFileData> {
   };
 };
 
-AssetBundleData AssetBundleData::FromJson(std::string_view text) {
-  AssetBundleData out;
-  TryFromJson(text, out);
-  return out;
-}
+AssetBundleData AssetBundleData::FromJson(std::string_view text) { return ReadRecordOrEmpty<AssetBundleData>(text); }
 
 bool AssetBundleData::TryFromJson(std::string_view text, AssetBundleData& out) {
   return ManifestReader::ReadRecord(text, "AssetBundleData", out);
 }
 
-VersionConfigData VersionConfigData::FromJson(std::string_view text) {
-  VersionConfigData out;
-  TryFromJson(text, out);
-  return out;
-}
+VersionConfigData VersionConfigData::FromJson(std::string_view text) { return ReadRecordOrEmpty<VersionConfigData>(text); }
 
 bool VersionConfigData::TryFromJson(std::string_view text, VersionConfigData& out) {
   out = VersionConfigData{};
@@ -117,11 +109,7 @@ bool VersionConfigData::TryFromJson(std::string_view text, VersionConfigData& ou
   return true;
 }
 
-VersionFileData VersionFileData::FromJson(std::string_view text) {
-  VersionFileData out;
-  TryFromJson(text, out);
-  return out;
-}
+VersionFileData VersionFileData::FromJson(std::string_view text) { return ReadRecordOrEmpty<VersionFileData>(text); }
 
 bool VersionFileData::TryFromJson(std::string_view text, VersionFileData& out) {
   return ManifestReader::ReadRecord(text, "VersionFileData", out);
