@@ -354,6 +354,22 @@ void Engine::Post(std::function<void()> work) {
 
 void Engine::RegisterAfterFirstSceneLoad(void (*hook)()) { afterLoadHooks().push_back(hook); }
 
+namespace {
+std::vector<void (*)()>& frameHooks(Engine::FramePhase phase) {
+  static std::vector<void (*)()> hooks[2];
+  return hooks[static_cast<int>(phase)];
+}
+void RunFrameHooks(Engine::FramePhase phase) {
+  auto& hooks = frameHooks(phase);
+  for (size_t i = 0; i < hooks.size(); ++i) SafeCall(nullptr, hooks[i]);  // a hook may register another
+}
+}  // namespace
+
+void Engine::RegisterFrameHook(FramePhase phase, void (*hook)()) {
+  auto& hooks = frameHooks(phase);
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
 void Engine::LoadFirstScene(const std::function<void()>& build, const std::string& name) {
   SceneManager::LoadScene(name, build);
   if (!firstSceneLoaded_) {
@@ -375,10 +391,12 @@ void Engine::Tick(float deltaTime) {
   t.time += t.deltaTime;
 
   DrainPosted();
+  RunFrameHooks(FramePhase::EarlyUpdate);
   impl_->RunStarts();
   impl_->lists[0].Each([](Behaviour* b) { SafeCall(b, [b] { b->Update(); }); });
   impl_->RunRoutines(false);
   impl_->lists[1].Each([](Behaviour* b) { SafeCall(b, [b] { b->LateUpdate(); }); });
+  RunFrameHooks(FramePhase::WillRender);
   impl_->lists[2].Each([](Behaviour* b) { SafeCall(b, [b] { b->OnGUI(); }); });
   impl_->RunRoutines(true);
   impl_->ProcessDestroyQueue();

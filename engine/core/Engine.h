@@ -3,10 +3,11 @@
 //
 // A frame (Tick):
 //   1. time advances (scaled by Time::timeScale);
-//   2. work posted from other threads runs (Post), in order;
+//   2. work posted from other threads runs (Post), in order; then the EarlyUpdate frame hooks
+//      (engine subsystems: web requests, pointer events);
 //   3. Start of behaviours enabled since the last frame;
 //   4. Update; 5. routines waiting for nothing, seconds or wait objects;
-//   6. LateUpdate; 7. OnGUI; 8. routines waiting for the end of the frame;
+//   6. LateUpdate, then the WillRender frame hooks (layout and canvas updates); 7. OnGUI; 8. routines waiting for the end of the frame;
 //   9. end-of-frame destruction (Destroy), then the memory of destroyed objects is released.
 // Within each phase behaviours run by execution order, then by the order they were enabled.
 #include <cstdint>
@@ -61,6 +62,13 @@ class Engine {
 
   // Hooks run once after the first scene has loaded, before any Start (static registration).
   static void RegisterAfterFirstSceneLoad(void (*hook)());
+
+  // Frame hooks: engine subsystems that run every frame at a fixed point (see the frame order).
+  // - Static registration that outlives engines; registering the same hook twice keeps one.
+  // - A hook must cope with having nothing to do (no engine state of its own survives an engine).
+  // - Hooks run in the order registered; an exception is logged and the frame goes on.
+  enum class FramePhase { EarlyUpdate, WillRender };
+  static void RegisterFrameHook(FramePhase phase, void (*hook)());
 
   bool inFrame() const { return inFrame_; }
 
