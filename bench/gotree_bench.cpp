@@ -88,7 +88,8 @@ void MakeScene(Scene& s) {
 }
 
 // --- Build against a walk -------------------------------------------------------------------------
-// Reads every name in full, as Build must to intern it.
+// Reads every name in full, as a first Build must to intern it. (A rebuild finds most name ids kept
+// from the previous build, for objects not renamed since; the walk still reads every name.)
 std::size_t Walk(const engine::GameObject* go) {
   std::size_t sum = go->name().size();
   for (const char c : go->name()) sum += static_cast<unsigned char>(c);
@@ -110,6 +111,16 @@ void BM_Build(benchmark::State& state) {
     benchmark::DoNotOptimize(tree.nodeCount());
   }
   if (tree.nodeCount() != kObjects) state.SkipWithError("the tree does not hold every object");
+}
+
+// No ratio, for the record: a window's first bind, with a table that grows from its initial size and
+// every name interned from its text.
+void BM_FirstBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    GOTree tree;
+    tree.Build(g_scene->root);
+    benchmark::DoNotOptimize(tree.nodeCount());
+  }
 }
 
 // --- name lookups -----------------------------------------------------------------------------------
@@ -165,6 +176,7 @@ void BM_IndexPathLookup(benchmark::State& state) {
 
 BENCHMARK(BM_RecursiveWalk)->Apply(qzbench::Timed);
 BENCHMARK(BM_Build)->Apply(qzbench::Timed);
+BENCHMARK(BM_FirstBuild)->Apply(qzbench::Timed);
 BENCHMARK(BM_SceneNameSearch)->Apply(qzbench::Timed);
 BENCHMARK(BM_IndexNameLookup)->Apply(qzbench::Timed);
 BENCHMARK(BM_ScanPathLookup)->Apply(qzbench::Timed);

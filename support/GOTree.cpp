@@ -58,12 +58,13 @@ void GOTree::ResetIndex() {
   if (m_Count >= MAX_ENTRIES) return RAID::NULL_ID;
   const RAID id(static_cast<uint16_t>(m_Count), 0);
   if (static_cast<std::size_t>(m_Count) < m_Nodes.size()) {
-    // An entry left by the previous build. Its object handle is kept (moved, not copied): a rebuild
-    // of the same tree usually puts the same object here, and then the handle needs no new share.
+    // An entry left by the previous build: its links go, but what it knew of its object stays
+    // (handle, instance id, name id). A rebuild of the same tree usually puts the same object
+    // here, and then neither the handle nor the name id needs to be made again.
     Node& reused = m_Nodes[static_cast<std::size_t>(m_Count)];
-    engine::Ref<engine::GameObject> keep = std::move(reused.gameObject);
-    reused = Node{};
-    reused.gameObject = std::move(keep);
+    reused.parentId = reused.prevId = reused.nextId = reused.childId = RAID();
+    reused.prevSameNodeId = reused.nextSameNodeId = RAID();
+    reused.childCount = 0;
   } else {
     if (m_Nodes.size() == m_Nodes.capacity())
       m_Nodes.reserve(std::min<std::size_t>(m_Nodes.capacity() * 2, MAX_ENTRIES));
@@ -73,28 +74,40 @@ void GOTree::ResetIndex() {
   return id;
 }
 
+// Whether this tree has no head for the name yet; makes room for the name id in the lookup table.
+[[gnu::always_inline]] inline bool GOTree::NeedsHead(int32_t nameId) {
+  const auto i = static_cast<std::size_t>(nameId);
+  if (i >= m_NameId2Nodes.size()) m_NameId2Nodes.resize(i + 1, RAID::NULL_ID);
+  return m_NameId2Nodes[i].IsNull();
+}
+
 // Allocates the object's node, and right after it the head of its name when this tree has none
 // yet. Linking the node into its name's chain is left to InternalLinkName.
 [[gnu::always_inline]] inline RAID GOTree::InternalIndexObject(engine::GameObject* go) {
-  const auto nameId = static_cast<std::size_t>(ShortStringId::Get(go->name()));
-  if (nameId >= m_NameId2Nodes.size()) m_NameId2Nodes.resize(nameId + 1, RAID::NULL_ID);
-  const bool needsHead = m_NameId2Nodes[nameId].IsNull();
+  // Two positions cover the node and a head; only when fewer are left does the name decide.
   const std::size_t room = m_FreeIndexStack.size() + static_cast<std::size_t>(MAX_ENTRIES - m_Count);
-  if (room < (needsHead ? 2u : 1u)) {
+  if (room < 2 && (room == 0 || NeedsHead(ShortStringId::Get(go->name())))) {
     engine::Debug::LogError("IndexTree: node table is full", go);
     return RAID::NULL_ID;
   }
   const RAID id = Alloc();
   ++m_NodeCount;
-  {
-    Node& node = At(id);
-    node.nameId = static_cast<int32_t>(nameId);
-    if (node.gameObject.get() != go) node.gameObject = go;
+  Node& node = At(id);
+  if (node.instanceId != go->GetInstanceID() || node.nameVersion != go->nameVersion()) {
+    // Instance ids are never reused, so a match means this very object, with its handle set.
+    node.nameId = ShortStringId::Get(go->name());
+    node.gameObject = go;
+    node.instanceId = go->GetInstanceID();
+    node.nameVersion = go->nameVersion();
   }
-  if (needsHead) {
-    const RAID head = Alloc();  // may move the table: no reference is held
-    At(head).gameObject.reset();  // a head stands for a name, not an object
-    m_NameId2Nodes[nameId] = head;
+  const int32_t nameId = node.nameId;
+  if (NeedsHead(nameId)) {
+    const RAID head = Alloc();  // may move the table: `node` is not used after this
+    Node& h = At(head);  // a head stands for a name, not an object
+    h.gameObject.reset();
+    h.instanceId = 0;
+    h.nameId = 0;
+    m_NameId2Nodes[static_cast<std::size_t>(nameId)] = head;
   }
   return id;
 }
@@ -150,16 +163,21 @@ RAID GOTree::InternalMakeTree(engine::GameObject* go) {
   m_WalkStack.clear();
   m_WalkStack.push_back({go, RAID::NULL_ID, RAID::NULL_ID});
   while (!m_WalkStack.empty()) {
-    const WalkEntry entry = m_WalkStack.back();
+    // Field by field, not as a copy of the entry: the copy reads parentId and hint as one word, and
+    // hint was just written on its own, which a load that wide cannot take from the store buffer.
+    const WalkEntry& top = m_WalkStack.back();
+    engine::GameObject* const go = top.go;
+    const RAID parentId = top.parentId;
+    const RAID hint = top.hint;
     m_WalkStack.pop_back();
-    const RAID id = InternalIndexObject(entry.go);
+    const RAID id = InternalIndexObject(go);
     if (id.IsNull()) break;  // the table is full: what is indexed so far stays
     m_Indexed.push_back(id);
-    if (!entry.parentId.IsNull()) {
-      InternalInsertNewChild(entry.parentId, id, entry.hint);
-      if (!m_WalkStack.empty() && m_WalkStack.back().parentId == entry.parentId) m_WalkStack.back().hint = id;
+    if (!parentId.IsNull()) {
+      InternalInsertNewChild(parentId, id, hint);
+      if (!m_WalkStack.empty() && m_WalkStack.back().parentId == parentId) m_WalkStack.back().hint = id;
     }
-    const auto& children = entry.go->children();
+    const auto& children = go->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       if ((*it)->activeSelf()) m_WalkStack.push_back({it->get(), id, RAID::NULL_ID});
   }

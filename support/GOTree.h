@@ -105,6 +105,7 @@ class GOTree {
   void ResetIndex();
   RAID Alloc();
   RAID InternalIndexObject(engine::GameObject* go);
+  bool NeedsHead(int32_t nameId);
   void InternalLinkName(RAID id);
   RAID InternalMakeTree(engine::GameObject* go);
   void InternalInsertNewChild(RAID parentId, RAID childId, RAID hint = RAID::NULL_ID);

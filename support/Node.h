@@ -19,6 +19,10 @@ struct Node {
   RAID id;                                  // index = position in the table
   int32_t nameId = 0;                       // ShortStringId of the object's name when it was indexed
   engine::Ref<engine::GameObject> gameObject;  // weak: reads null once destroyed elsewhere
+  // The object's instance id and name version when nameId was taken: a rebuild that finds the same
+  // object here with the same name version keeps nameId and the handle. 0 for heads and free entries.
+  int32_t instanceId = 0;
+  uint32_t nameVersion = 0;
   RAID parentId;
   RAID prevId;                              // neighbours in the parent's child list
   RAID nextId;

@@ -39,7 +39,13 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  void set_name(std::string name) {
+    name_ = std::move(name);
+    ++nameVersion_;
+  }
+  // Bumped by every set_name. With the instance id (never reused) it lets a cache of something
+  // derived from the name tell whether the name it saw is still the name.
+  uint32_t nameVersion() const { return nameVersion_; }
   int32_t GetInstanceID() const { return instanceId_; }
 
   // The anchor shared by every weak handle to this object.
@@ -61,6 +67,7 @@ class Object {
  private:
   std::string name_;
   int32_t instanceId_;
+  uint32_t nameVersion_ = 0;
   std::shared_ptr<detail::ObjectAnchor> anchor_;
 };
 

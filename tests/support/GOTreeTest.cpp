@@ -271,6 +271,32 @@ TEST_F(GOTreeTest, BuildStartsOverAndRefusesAMissingOrInactiveRoot) {
   EXPECT_EQ(log_.entries().back().context, root);
 }
 
+TEST_F(GOTreeTest, ARebuildSeesRenamedAndReplacedObjectsAtTheirOldPositions) {
+  // A rebuild of the same shape puts every object at its old position, where the entry still
+  // remembers that object's name id: a rename, or another object in its place, must not be missed.
+  engine::GameObject* root = Spawn(kButtons);
+  tree_.Build(root);
+  engine::GameObject* a = Find(root, "A");
+  const RAID oldA = tree_.GetId(0, "A");
+  const RAID oldBBtn = tree_.GetId(0, "B/Btn");
+  a->set_name("Z");  // same length: the text may change in place
+  engine::DestroyImmediate(Find(root, "B/Btn"));
+  engine::GameObject* newBtn = engine::GameObject::Create("Btn", Find(root, "B")->transform());
+
+  tree_.Build(root);
+  EXPECT_EQ(tree_.GetId(0, "Z"), oldA);
+  EXPECT_EQ(tree_.GetGameObject(oldA), a);
+  EXPECT_EQ(tree_.GetId(0, "A"), -1);
+  EXPECT_EQ(tree_.GetGameObject(0, "Z/Btn"), Find(root, "Z/Btn"));
+  EXPECT_EQ(tree_.GetId(0, "B/Btn"), oldBBtn);
+  EXPECT_EQ(tree_.GetGameObject(oldBBtn), newBtn);
+
+  a->set_name("A");
+  tree_.Build(root);
+  EXPECT_EQ(tree_.GetGameObject(0, "A"), a);
+  EXPECT_EQ(tree_.GetId(0, "Z"), -1);
+}
+
 TEST_F(GOTreeTest, AnInstanceIsIndexedEvenWhenItsOwnRootIsInactive) {
   // Only Build refuses an inactive root; an instance made under a node is indexed either way.
   engine::GameObject* root = Spawn(kButtons);
