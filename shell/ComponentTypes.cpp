@@ -1,18 +1,45 @@
 #include "shell/ComponentTypes.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/scene/SceneComponentTypes.h"
 #include "QZFramework/ComponentTypes.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "shell/boot/Game.h"
 #include "shell/lua/LuaHost.h"
 #include "support/ComponentTypes.h"
 
+namespace engine {
+// The entry component's configuration record, authored as an object:
+// {"version": "1.0.0", "needSkipHotUpdate": false}; members left out keep their defaults.
+template <>
+struct FieldTraits<QZ::Framework::CustomConfig> {
+  static bool Read(const Json& j, QZ::Framework::CustomConfig& v, TemplateReadContext&) {
+    if (!j.is_object()) return false;
+    QZ::Framework::CustomConfig read = v;
+    if (auto it = j.find("version"); it != j.end()) {
+      if (!it->is_string()) return false;
+      read.version = it->get<std::string>();
+    }
+    if (auto it = j.find("needSkipHotUpdate"); it != j.end()) {
+      if (!it->is_boolean()) return false;
+      read.needSkipHotUpdate = it->get<bool>();
+    }
+    v = std::move(read);
+    return true;
+  }
+  static Json Write(const QZ::Framework::CustomConfig& v, TemplateWriteContext&) {
+    return Json{{"version", v.version}, {"needSkipHotUpdate", v.needSkipHotUpdate}};
+  }
+};
+}  // namespace engine
+
 namespace QZ::Shell {
 
 void RegisterAllComponentTypes() {
   // The engine's own types register themselves on first lookup; the libraries above add theirs here.
+  engine::RegisterSceneComponentTypes();
   QZ::Framework::RegisterSupportComponentTypes();
-  engine::ComponentRegistry::Register<::Game>("Game");
+  engine::ComponentRegistry::Register<::Game>("Game").Field("customConfig", &::Game::customConfig);
   engine::ComponentRegistry::Register<::LuaHost>("LuaHost");
   engine::ComponentRegistry::Register<QZ::Framework::QualitySettingsPanel>("QualitySettingsPanel");
   QZ::Framework::RegisterFrameworkComponentTypes();

@@ -8,6 +8,7 @@
 #include "QZFramework/resources/JsonManager.h"
 #include "QZFramework/resources/PathManager.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
+#include "QZFramework/update/UpdateManager.h"
 #include "QZUtility/file/PathExtend.h"
 #include "QZUtility/log/Common.h"
 #include "QZUtility/timer/Timer.h"
@@ -114,6 +115,19 @@ bool ResourceManager::AddAssetBundle(std::string_view name, std::string_view pat
   return true;
 }
 
+bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle) {
+  if (_initializeState != InitializeState::NotStarted) {
+    Common::LogError("ResourceManager.ReplaceAssetBundle: too late, the resource system has started");
+    return false;
+  }
+  if (name.empty() || path.empty()) {
+    Common::LogError("参数错误");
+    return false;
+  }
+  _packageDictionary[name] = std::make_shared<ResourcePackage>(std::string(path), assetBundle);
+  return true;
+}
+
 void ResourceManager::_ApplyManifest(const VersionConfigData& manifest) {
   for (const auto& [key, data] : manifest.assetBundleDictionary) {
     if (!_packageDictionary.contains(key)) _packageDictionary.Add(key, std::make_shared<ResourcePackage>(data.name));
@@ -163,11 +177,7 @@ std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(st
   return {{}, isPrefab ? fileName : std::string_view()};
 }
 
-std::string ResourceManager::updateFullPath() {
-  const std::string& writable = engine::Application::persistentDataPath();
-  if (writable.empty() || installedVersion.empty()) return {};
-  return PathExtend::Combine(writable, installedVersion);
-}
+std::string ResourceManager::updateFullPath() { return UpdateManager::updateFullPath(); }
 
 std::string ResourceManager::GetFileRealPath(std::string_view assetPath) {
   if (assetPath.empty()) {

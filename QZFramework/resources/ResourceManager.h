@@ -73,9 +73,8 @@ class ResourceManager : public AModuleBase {
   //   released, and Initialize reads no manifest. Nothing sets the function in a device build.
   // - cacheResourceTime: seconds a resource (since creation) or a package (since last use) stays
   //   loaded before it may be released.
-  // - installedVersion: the installed content version, naming the hot-update folder
-  //   <writable data folder>/<installedVersion>. The update manager will set it at boot; until it
-  //   exists the boot sequence (or a test) sets it. Empty: no hot-update folder is consulted.
+  // - The hot-update folder is UpdateManager::updateFullPath(), named by the installed version that
+  //   UpdateManager::Initialize receives. Before that no hot-update folder is consulted.
   // - manifestPackageName, assetBundleConfigFileName, ASSET_BUNDLE_MANIFEST_NAME: carried for
   //   scripts; the framework does not read them.
   // ---------------------------------------------------------------------------------------------
@@ -90,7 +89,6 @@ class ResourceManager : public AModuleBase {
   static inline std::string versionConfigFileName = "Manifest.json";
   static inline float cacheResourceTime = 30.0f;
   static inline bool isEditor = true;
-  static inline std::string installedVersion;
 
   // Seconds between two sweeps of idle resources and packages.
   static constexpr float kSweepInterval = 10.0f;
@@ -127,6 +125,9 @@ class ResourceManager : public AModuleBase {
   // - GetPackage: the package under that key, or null. defaultPackage: null before Initialize.
   // ---------------------------------------------------------------------------------------------
   static bool AddAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
+  // ReplaceAssetBundle: like AddAssetBundle, but a package already under `name` is replaced (the
+  // boot reopens containers a content update replaced). Only before Initialize: false, logged, after.
+  static bool ReplaceAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
   static void _ApplyManifest(const VersionConfigData& manifest);
   static std::shared_ptr<ResourcePackage> GetPackage(std::string_view packagePath);
   static const std::shared_ptr<ResourcePackage>& defaultPackage() { return _defaultPackage; }
@@ -148,7 +149,7 @@ class ResourceManager : public AModuleBase {
   // hot-update folder (updateFullPath) wins when that file exists, else the packaged data folder's.
   // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that is
   //   absolute or has a ".." part (content must not reach outside its folders).
-  // updateFullPath: <writable data folder>/<installedVersion>, or "" while either is unset.
+  // updateFullPath: UpdateManager::updateFullPath(), "" until UpdateManager::Initialize.
   // ---------------------------------------------------------------------------------------------
   static std::string GetFileRealPath(std::string_view assetPath);
   static std::string updateFullPath();

@@ -45,6 +45,8 @@ options:
   --fps N        target frame rate (default: 60)
   --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
+  --hot-update-url URL
+                 use URL as the update server instead of the content's "HotUpdateUrl"
   --help         show this text and exit
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
@@ -56,7 +58,8 @@ options:
                  --fps, without sleeping, until it ends.
                  --seconds and --frames then limit simulated time / frames; running out fails.
 
-exit status: 0 after a clean quit or when a limit is reached, 1 on a failure, 2 on bad arguments.
+exit status: 0 after a clean quit or when a limit is reached, 1 on a failure (a boot that fails
+prints its reason and ends the run at once), 2 on bad arguments.
 With --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1 when it fails
 (the Lua error and its traceback go to stderr) or runs out of --seconds / --frames.
 )";
@@ -74,6 +77,7 @@ struct Options {
   std::string save = DefaultSaveFolder();
   int fps = 60;
   std::string logFile;
+  std::string hotUpdateUrl;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
   std::optional<std::string> script;  // --script FILE
@@ -123,6 +127,9 @@ Options Parse(int argc, char** argv) {
       o.screenHeight = ParseNumber<int>("--screen height", text.substr(x + 1), 1);
     } else if (arg == "--log") {
       o.logFile = value();
+    } else if (arg == "--hot-update-url") {
+      o.hotUpdateUrl = value();
+      if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
     } else if (arg == "--script") {
       o.script = std::string(value());
       o.scriptArgs.assign(argv + i + 1, argv + argc);
@@ -199,6 +206,9 @@ int main(int argc, char** argv) {
     engine::Application::set_targetFrameRate(options.fps);
     engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
     engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save + "')");
+    Game::hotUpdateUrlOverride = options.hotUpdateUrl;
+    Game::deviceFrameRate = options.fps;
+    Game::quitOnBootFailure = true;
     QZ::Shell::RegisterAllComponentTypes();
     const std::string sceneFile = options.data + "/" + kFirstSceneFile;
     std::string sceneError;
@@ -218,6 +228,10 @@ int main(int argc, char** argv) {
     char summary[128];
     std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s", static_cast<long long>(frames), elapsed);
     engine::Debug::Log(summary);
+    if (!Game::bootError().empty()) {
+      std::fprintf(stderr, "qzgame: the boot failed: %s\n", Game::bootError().c_str());
+      return 1;
+    }
     return engine::Application::exitCode();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qzgame: failed: %s\n", e.what());

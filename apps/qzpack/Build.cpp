@@ -371,6 +371,39 @@ void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
                (bytecode ? std::string(" (bytecode in ") + names[native] + ")" : std::string()));
 }
 
+// "files": plain files copied to OUT's root as they are (the first scene, say). Scene and template
+// files must parse, so a broken first scene fails the build instead of the game's start.
+void CopyPlainFiles(Context& ctx, const Json& files) {
+  if (!files.is_array()) throw Failure("\"files\" must be an array of paths");
+  for (const Json& entry : files) {
+    if (!entry.is_string()) {
+      ctx.Error("files: every entry must be a path");
+      continue;
+    }
+    const std::string name = entry.get<std::string>();
+    const fs::path relative(name);
+    if (name.empty() || relative.is_absolute() || name.find('\\') != std::string::npos ||
+        std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; })) {
+      ctx.Error("files: '" + name + "' must be a relative path inside the source folder");
+      continue;
+    }
+    const fs::path from = ctx.source / relative;
+    if (!fs::is_regular_file(from)) {
+      ctx.Error("files: '" + name + "' does not exist");
+      continue;
+    }
+    const auto bytes = ReadFile(from);
+    const std::string extension = relative.extension().string();
+    if (extension == ".scene" || extension == ".prefab") {
+      std::string error;
+      if (!engine::ParseTemplate(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        ctx.Error("files: '" + name + "': " + error);
+    }
+    fs::create_directories((ctx.staging / relative).parent_path());
+    fs::copy_file(from, ctx.staging / relative, fs::copy_options::overwrite_existing);
+  }
+}
+
 void MoveIntoPlace(const fs::path& staging, const fs::path& output) {
   const fs::path old = output.string() + ".old";
   fs::remove_all(old);
@@ -407,6 +440,7 @@ int Build(const BuildOptions& options) {
     OrderedJson resourceDeps = OrderedJson::object();
     for (Bundle& b : ctx.bundles) CheckTemplates(ctx, b, resourceDeps);
     if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"], options.bytecode);
+    if (rules.contains("files")) CopyPlainFiles(ctx, rules["files"]);
     if (!ctx.errors.empty()) throw Failure("");
 
     OrderedJson manifest = OrderedJson::object();

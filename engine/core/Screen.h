@@ -31,12 +31,22 @@ class Screen {
   static void SetSafeArea(Rect area);
   static void set_dpi(float dpi);
 
+  // Screen dimming: seconds of inactivity before the device may sleep, or one of the values below.
+  // Headless there is no display; the value is kept for the game to read back.
+  struct SleepTimeout {
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+  };
+  static int sleepTimeout() { return sleepTimeout_; }
+  static void set_sleepTimeout(int value) { sleepTimeout_ = value; }
+
  private:
   static inline int width_ = kDefaultWidth;
   static inline int height_ = kDefaultHeight;
   static inline bool fullScreen_ = true;
   static inline float dpi_ = kDefaultDpi;
   static inline Rect safeArea_{0, 0, kDefaultWidth, kDefaultHeight};
+  static inline int sleepTimeout_ = SleepTimeout::SystemSetting;
 };
 
 }  // namespace engine

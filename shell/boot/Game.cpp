@@ -1,11 +1,79 @@
 #include "shell/boot/Game.h"
 
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "QZFramework/core/QZFramework.h"
+#include "QZFramework/core/Updater.h"
+#include "QZFramework/resources/Preloader.h"
+#include "QZFramework/resources/ResourceManager.h"
+#include "QZUIFramework/windows/QZUIFrameworkExtension.h"
+#include "QZUIFramework/windows/UIManager.h"
+#include "QZUtility/awaiter/Awaiters.h"
+#include "QZUtility/extend/GameObjectExtend.h"
+#include "QZUtility/file/PathExtend.h"
+#include "QZUtility/input/Dragger.h"
 #include "QZUtility/log/Common.h"
+#include "QZUtility/progress/ProgressStep.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "shell/lua/FrameworkSetup.h"
+#include "shell/lua/LuaHost.h"
+#include "shell/sdk/AndroidOstrel.h"
 
 using QZ::Framework::Common;
+using QZ::Framework::ResourceManager;
+using QZ::Framework::UpdateManager;
+using QZ::Framework::UpdateStatus;
 
-void Game::Start() { StartCoroutine(_StartRoutine()); }
+namespace {
+
+// The content files the boot reads must be there and well formed: a boot with half its
+// configuration would fail later in ways that are much harder to read.
+nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text, bool wantArray) {
+  if (text.empty()) throw std::runtime_error("content file \"" + path + "\" is missing or empty");
+  nlohmann::ordered_json json;
+  try {
+    json = nlohmann::ordered_json::parse(text);
+  } catch (const std::exception& e) {
+    throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + e.what());
+  }
+  if (wantArray ? !json.is_array() : !json.is_object())
+    throw std::runtime_error("content file \"" + path + "\" must hold a JSON " + (wantArray ? "array" : "object"));
+  return json;
+}
+
+std::vector<std::string> StringArray(const std::string& path, const nlohmann::ordered_json& json) {
+  std::vector<std::string> out;
+  for (const auto& entry : json) {
+    if (!entry.is_string()) throw std::runtime_error("content file \"" + path + "\" must list strings only");
+    out.push_back(entry.get<std::string>());
+  }
+  return out;
+}
+
+std::string BundleFileOf(std::string_view bundleFile) {
+  return "AssetBundle/" + engine::AssetBundle::ToLowerAscii(bundleFile) + ".ab";
+}
+
+}  // namespace
+
+const std::string& Game::STARTUP_COVER_PREFAB_PATH() {
+  static const std::string path =
+      QZ::Framework::PathExtend::Combine("Assets/OriginalResource/Startup", STARTUP_COVER_PREFAB_NAME);
+  return path;
+}
+
+void Game::Start() {
+  if (runBootOnStart) _boot = _StartAsync();
+}
 
 void Game::OnDestroy() {
   // Dispose defers the release while the function runs; clearing drops this copy.
@@ -25,8 +93,309 @@ void Game::_OnLowMemory() {
   function.Call();
 }
 
-engine::Routine Game::_StartRoutine() {
+std::string Game::FormatProgress(float progress) {
+  const float percent = progress * 100.0f;  // in float, as the bar computes it
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(percent));
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The start routine
+// ---------------------------------------------------------------------------------------------
+
+engine::Task<> Game::_StartAsync() {
   _instance = this;
-  Common::Log("Game: entry component started; the boot sequence begins here");
-  co_return;
+  _bootError.clear();
+  _bootFinished = false;
+  _checkUpdateFinished = false;
+  try {
+    _Prepare();
+    _ShowStartupCover();
+    co_await _CheckUpdateAsync();
+    std::vector<std::shared_ptr<QZ::Framework::IProgressStep>> steps{
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeResourceAsync, 0.2f),
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializePreloadAsync, 0.5f),
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeWaitingUiAsync, 0.9f),
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeFrameworkAsync, 0.98f),
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeAllowedDebugFlagAsync, 0.9999f),
+    };
+    co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
+    _InitializeLua();
+    _HideStartupCover();
+    _bootFinished = true;
+    Common::Log("Game: the boot is done after {0} frames; the scripts own the game", engine::Time::frameCount());
+  } catch (const std::exception& e) {
+    _Fail(e.what());
+  }
+}
+
+void Game::_Fail(const std::string& what) {
+  // The cover stays with a fixed line; the log gets the cause.
+  _bootError = what;
+  if (_startupProgress) _startupProgress->Stop();
+  _SetDescription(DESCRIPTION_BOOT_FAILED);
+  Common::LogError("Game: the boot failed: {0}", what);
+  if (quitOnBootFailure) engine::Application::Quit(1);
+}
+
+void Game::_SetDescription(std::string_view text) {
+  if (auto* label = _descriptionText.get()) label->set_text(std::string(text));
+  Common::Log("Game: {0}", std::string(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Preparation and the startup cover
+// ---------------------------------------------------------------------------------------------
+
+void Game::_Prepare() {
+  // Scripts are always read from the script container in this build (LuaHost's loader); there is
+  // no other script source to switch from.
+  ResourceManager::isEditor = false;
+  UpdateManager::Initialize(_instance ? _instance->customConfig.version : std::string());
+  if (!_hooksInstalled) {
+    // Process-wide hooks, installed once however often the boot runs (tests boot many engines).
+    _hooksInstalled = true;
+    engine::Application::lowMemory().Add(&Game::_OnLowMemory);
+    engine::TaskScheduler::UnobservedTaskException().Add([](std::exception_ptr failure) {
+      try {
+        if (failure) std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        Common::LogException(e);
+      } catch (...) {
+        Common::LogError("Game: a task failed with a non-standard exception nobody observed");
+      }
+    });
+  }
+  engine::Screen::set_sleepTimeout(engine::Screen::SleepTimeout::NeverSleep);
+  engine::Application::set_targetFrameRate(deviceFrameRate);
+  QZ::Framework::Dragger::clickLimitOffset = 10;
+  QZ::Framework::FrameworkSetup::InitDelegate();
+}
+
+engine::AssetBundle* Game::_OpenBundle(std::string_view path, bool required) {
+  const std::string location = ResourceManager::GetFileRealPath(path);
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(location);
+  if (!bundle && required) throw std::runtime_error("cannot open the container \"" + location + "\"");
+  if (!bundle) Common::LogError("Game: cannot open the container \"{0}\"", location);
+  return bundle;
+}
+
+void Game::_ShowStartupCover() {
+  if (!ResourceManager::isEditor) {
+    if (auto* ui = _OpenBundle(BundleFileOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
+      ResourceManager::AddAssetBundle(UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE, ui);
+    if (auto* ui = _OpenBundle(BundleFileOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
+      ResourceManager::AddAssetBundle(UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE, ui);
+    _startupAssetBundle2 = _OpenBundle(STARTUP_ASSET_BUNDLE2, true);
+    _startupAssetBundle1 = _OpenBundle(STARTUP_ASSET_BUNDLE1, true);
+    const auto* cover = _startupAssetBundle1->LoadAsset<engine::Template>(STARTUP_COVER_PREFAB_NAME);
+    if (!cover) throw std::runtime_error("the startup container has no \"" + std::string(STARTUP_COVER_PREFAB_NAME) + "\"");
+    _startupCoverObject = engine::Instantiate(cover);
+  }
+  engine::GameObject* cover = _startupCoverObject.get();
+  if (!cover) throw std::runtime_error("the startup cover could not be instantiated");
+  if (auto* cameraObject = engine::GameObject::Find("UICamera")) {
+    auto* camera = cameraObject->GetComponent<engine::Camera>();
+    if (auto* canvas = cover->GetComponent<engine::Canvas>(); canvas && camera) canvas->set_worldCamera(camera);
+  }
+  auto find = [cover](std::string_view name) { return QZ::Framework::GameObjectExtend::Find(cover, name); };
+  if (auto* go = find("ProgressImage")) _progressImage = go->GetComponent<engine::Image>();
+  if (auto* go = find("ProgressText")) _progressText = go->GetComponent<engine::Text>();
+  if (auto* go = find("Description")) _descriptionText = go->GetComponent<engine::Text>();
+  _startupProgress = std::make_unique<QZ::Framework::ProgressAgent>(0.01f, 0.4f,
+                                                                    QZ::Framework::ProgressAgent::FinishedProcessor{},
+                                                                    &Game::_onProgressChanged);
+}
+
+void Game::_onProgressChanged(float progress) {
+  if (auto* image = _progressImage.get()) image->set_fillAmount(progress);
+  if (auto* label = _progressText.get()) label->set_text(FormatProgress(progress));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The update check
+// ---------------------------------------------------------------------------------------------
+
+engine::Task<> Game::_CheckUpdateAsync() {
+  _preConfigAssetBundle = _OpenBundle(PRE_CONFIG_PACKAGE_PATH, true);
+  auto* preConfig = _preConfigAssetBundle->LoadAsset<engine::TextAsset>(PRE_CONFIG_FILE_NAME);
+  if (!preConfig) throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
+                                           std::string(PRE_CONFIG_FILE_NAME) + "\"");
+  const std::string preConfigText(preConfig->text());
+  const auto json = ParseContentJson(std::string(PRE_CONFIG_FILE_NAME), preConfigText, false);
+  const auto url = json.find("HotUpdateUrl");
+  if (url == json.end() || !(url->is_string() || url->is_number()))
+    throw std::runtime_error("\"" + std::string(PRE_CONFIG_FILE_NAME) + "\" needs \"HotUpdateUrl\" as a string");
+  UpdateManager::updateUrl = url->is_string() ? url->get<std::string>() : url->dump();
+  // The signing key and the unsigned-server switch travel in the same file.
+  UpdateManager::ApplyPreConfig(preConfigText);
+  if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
+
+  const bool skip = _instance && _instance->customConfig.needSkipHotUpdate;
+  Common::LogError("customConfig.needSkipHotUpdate:{0}", skip ? "True" : "False");
+  _checkUpdateSkipped = skip;
+  if (skip) {
+    _OnCheckUpdateStatusFinished(UpdateStatus::NoNeedUpdate);
+  } else {
+    _SetDescription(DESCRIPTION_CHECK_UPDATE);
+    UpdateManager::CheckUpdateStatus(&Game::_OnCheckUpdateStatusFinished);
+  }
+  auto finished = [] { return _checkUpdateFinished; };
+  co_await finished;
+  if (_checkUpdateSkipped) co_await 0.1f;
+  _ReopenReplacedContainers();
+  _SetDescription(DESCRIPTION_LOADING);
+}
+
+void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
+  if (updateStatus != UpdateStatus::NeedUpdate) {
+    _SetDescription(DESCRIPTION_IS_LATEST_VERSION);
+    _checkUpdateFinished = true;
+    return;
+  }
+  _SetDescription(DESCRIPTION_FIND_NEW_VERSION);
+  UpdateManager::UpdateAsync(
+      [](bool success) {
+        if (_startupProgress) _startupProgress->Reset();
+        _SetDescription(success ? DESCRIPTION_UPDATE_COMPLETE : DESCRIPTION_UPDATE_FAILED);
+        _checkUpdateFinished = true;
+      },
+      [](float fraction) {
+        if (_startupProgress) _startupProgress->ChangeProgressImmediately(fraction);
+      });
+}
+
+void Game::_ReopenReplacedContainers() {
+  // The update moved new files into place; containers opened from the old ones still read the old
+  // bytes. Reopen each of them that the update replaced (the cover's instance stays: it owns its
+  // copies of what it was built from).
+  const auto& replaced = UpdateManager::replacedFiles();
+  if (replaced.empty()) return;
+  auto wasReplaced = [&replaced](std::string_view path) {
+    for (const auto& file : replaced)
+      if (engine::AssetBundle::ToLowerAscii(file) == engine::AssetBundle::ToLowerAscii(path)) return true;
+    return false;
+  };
+  auto reopen = [&](engine::Ref<engine::AssetBundle>& slot, std::string_view path) {
+    if (!wasReplaced(path) || !slot) return;
+    slot->Unload(false);
+    slot = _OpenBundle(path, false);
+    Common::Log("Game: reopened the updated container \"{0}\"", std::string(path));
+  };
+  reopen(_startupAssetBundle2, STARTUP_ASSET_BUNDLE2);
+  reopen(_startupAssetBundle1, STARTUP_ASSET_BUNDLE1);
+  reopen(_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH);
+  for (auto [name, file] : {std::pair{UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE},
+                            std::pair{UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE}}) {
+    const std::string path = BundleFileOf(file);
+    if (!wasReplaced(path)) continue;
+    if (auto* old = engine::AssetBundle::Find(engine::AssetBundle::ToLowerAscii(file))) old->Unload(false);
+    if (auto* fresh = _OpenBundle(path, false)) ResourceManager::ReplaceAssetBundle(name, file, fresh);
+    Common::Log("Game: reopened the updated container \"{0}\"", path);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The five progress steps
+// ---------------------------------------------------------------------------------------------
+
+engine::Task<> Game::_InitializeResourceAsync() {
+  bool finished = false;
+  engine::Task<bool> initialized = ResourceManager::Initialize([&finished] { finished = true; });
+  const bool ok = co_await initialized;
+  if (!ok) throw std::runtime_error("the content manifest could not be read (see the log)");
+  auto done = [&finished] { return finished; };
+  co_await done;
+}
+
+engine::Task<> Game::_InitializePreloadAsync() {
+  const std::string path = "Data/cfgjson/preload.json";
+  const std::string text = co_await ResourceManager::LoadTextAsync(path);
+  const auto json = ParseContentJson(path, text, false);
+  for (const auto& [group, entries] : json.items()) {
+    if (!entries.is_array()) throw std::runtime_error("content file \"" + path + "\": group \"" + group + "\" must be an array");
+    std::vector<QZ::Framework::PreloaderData> data;
+    for (const auto& entry : entries) {
+      const auto name = entry.find("name");
+      const auto extension = entry.find("extension");
+      if (!entry.is_object() || name == entry.end() || extension == entry.end() || !name->is_string() || !extension->is_string())
+        throw std::runtime_error("content file \"" + path + "\": every entry of \"" + group +
+                                 "\" needs the strings \"name\" and \"extension\"");
+      data.push_back({name->get<std::string>(), extension->get<std::string>()});
+    }
+    QZ::Framework::Preloader::AddGroup(group, std::move(data));
+  }
+  auto preloader = std::make_shared<QZ::Framework::Preloader>();
+  preloader->LoadGroup("prePreLoad");
+  auto finished = [preloader] { return preloader->finished(); };
+  co_await finished;
+}
+
+engine::Task<> Game::_InitializeWaitingUiAsync() {
+  const std::string path = "Data/cfgjson/uiIgnore.json";
+  const std::string text = co_await ResourceManager::LoadTextAsync(path);
+  const std::vector<std::string> ignore = StringArray(path, ParseContentJson(path, text, true));
+  engine::GameObject* instance = co_await ResourceManager::CreatePrefabInstance("WndWaiting");
+  if (!instance) throw std::runtime_error("the waiting overlay \"WndWaiting\" could not be instantiated");
+  QZ::Framework::QZUIFrameworkExtension::SetupWaiting(instance, ignore);
+}
+
+engine::Task<> Game::_InitializeFrameworkAsync() {
+  auto* host = LuaHost::instance();
+  if (!host) throw std::runtime_error("the first scene has no Lua host");
+  if (!host->Initialize()) throw std::runtime_error("the Lua host could not start (see the log)");
+  QZ::Framework::QZFramework::Init();
+  co_await QZ::Framework::UIManager::Init();
+  QZ::Framework::Updater::Start();
+  QZ::Framework::Updater::onUpdate.Add(&Game::_OnLuaUpdate);
+  // The frame-rate meter arrives with its own issue; nothing to start yet.
+}
+
+engine::Task<> Game::_InitializeAllowedDebugFlagAsync() {
+  const std::string path = "Data/cfgjson/allowDebugTag.json";
+  const std::string text = co_await ResourceManager::LoadTextAsync(path);
+  for (const auto& tag : StringArray(path, ParseContentJson(path, text, true))) Common::AddDebugAllowedTag(tag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Scripts and the end of the boot
+// ---------------------------------------------------------------------------------------------
+
+void Game::_InitializeLua() {
+  auto* host = LuaHost::instance();
+  if (!host) throw std::runtime_error("the first scene has no Lua host");
+  if (const std::string v = UpdateManager::installVersion(); !v.empty()) LuaHost::installVersion = QZ::Framework::Version(v);
+  if (const std::string v = UpdateManager::assetVersion(); !v.empty()) LuaHost::assetVersion = QZ::Framework::Version(v);
+  if (!host->StartMain()) throw std::runtime_error("\"Main.lua\" could not run (see the log)");
+  _InitializeOstrel();
+  host->CallMain();
+  _luaUpdate = host->GetFunction("OnUpdate");
+  _luaLowMemoryFunction = host->GetFunction("OnLowMemory");
+}
+
+void Game::_InitializeOstrel() {
+  std::shared_ptr<AndroidOstrel> bridge;
+  try {
+    bridge = AndroidOstrel::Create(SDK_AGENT_CLASS_NAME);
+  } catch (const std::exception& e) {
+    Common::LogException(e);
+    return;
+  }
+  if (auto* host = LuaHost::instance()) host->BindNativeSdk(bridge);
+}
+
+void Game::_HideStartupCover() {
+  if (_startupProgress) _startupProgress->Stop();
+  if (auto* cover = _startupCoverObject.get()) engine::Destroy(cover);
+  _startupCoverObject = nullptr;
+  _progressImage = nullptr;
+  _progressText = nullptr;
+  _descriptionText = nullptr;
+  if (!ResourceManager::isEditor) {
+    if (auto* bundle = _startupAssetBundle1.get()) bundle->Unload(true);
+    if (auto* bundle = _startupAssetBundle2.get()) bundle->Unload(true);
+    _startupAssetBundle1 = nullptr;
+    _startupAssetBundle2 = nullptr;
+  }
 }

@@ -1,5 +1,7 @@
 #include "shell/lua/LuaHost.h"
 
+#include "shell/sdk/AndroidOstrel.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -129,14 +131,18 @@ bool LuaHost::StartMain() {
   return ran;
 }
 
-void LuaHost::BindNativeSdk() {
+void LuaHost::BindNativeSdk(const std::shared_ptr<AndroidOstrel>& bridge) {
   if (!_state) {
     Common::LogError("LuaHost.BindNativeSdk: the Lua host is not initialised");
     return;
   }
-  // The platform SDK bridge is not part of this build yet; once it is, this looks up
-  // kBindNativeSdkFunction, calls it with the bridge object and releases the function.
-  Common::Log("LuaHost: {0} skipped: this build has no platform SDK bridge", std::string(kBindNativeSdkFunction));
+  if (!bridge) {
+    Common::LogError("参数错误");
+    return;
+  }
+  qz::lua::LuaFunction bind = _state->GetFunction(kBindNativeSdkFunction);
+  bind.Call(bridge);
+  bind.Dispose();
 }
 
 void LuaHost::CallMain() {

@@ -31,6 +31,8 @@
 #include "lua-binding/LuaRef.h"
 #include "lua-binding/LuaState.h"
 
+class AndroidOstrel;
+
 class LuaHost : public engine::Behaviour {
  public:
   // ---------------------------------------------------------------------------------------------
@@ -83,8 +85,8 @@ class LuaHost : public engine::Behaviour {
   //    a host that is not the registered instance it logs an error and returns false.
   // 2. StartMain: sets the globals above, runs "Main.lua" (false when it is missing or fails) and
   //    looks up "OnLevelWasLoaded" for the scene loads (a missing one is reported).
-  // 3. BindNativeSdk: hands the platform SDK bridge to the script's "bindNativeSdk". This build
-  //    has no bridge yet: it logs that the call is skipped and does nothing else.
+  // 3. BindNativeSdk: calls the script's "bindNativeSdk" with the platform SDK bridge as its one
+  //    argument and releases the function. A null bridge logs "参数错误" and calls nothing.
   // 4. CallMain: calls "Main" with the schema bytes as a Lua string when the container holds
   //    "Protobuf.pb.bytes", else with no argument; releases the function and the schema. A missing
   //    "Main" is reported and skipped.
@@ -92,7 +94,7 @@ class LuaHost : public engine::Behaviour {
   // ---------------------------------------------------------------------------------------------
   bool Initialize();
   bool StartMain();
-  void BindNativeSdk();
+  void BindNativeSdk(const std::shared_ptr<AndroidOstrel>& bridge);
   void CallMain();
 
   // The state (null before Initialize), and a global function looked up in it: a missing one is

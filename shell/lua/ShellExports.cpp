@@ -2,6 +2,9 @@
 // here, beside the binding's own lists, because the framework never includes Lua.
 #include "shell/lua/ShellExports.h"
 
+#include "shell/net/HttpRequestAgent.h"
+#include "shell/sdk/AndroidOstrel.h"
+
 #include <string>
 #include <string_view>
 
@@ -103,6 +106,12 @@ void OpenShellExports(LuaState& state) {
       .Function<&LuaGameConfig::SetQualityLevelPanelVisible>("SetQualityLevelPanelVisible")
       .Function<&LuaGameConfig::GetQualityLevelNames>("GetQualityLevelNames")
       .Function<&LuaGameConfig::GetCurrentQualityLevelName>("GetCurrentQualityLevelName");
+
+  ExportHttpRequestAgent(state);
+
+  /*# QZ.Framework.AndroidOstrel: the platform SDK bridge handed to bindNativeSdk; className (read
+      only). */
+  state.Class<AndroidOstrel>("QZ.Framework.AndroidOstrel").Property<&AndroidOstrel::className>("className");
 
   /*# QZ.Framework.EditorUtil.Pause() — does nothing outside the engine's editor. */
   state.Class<QZ::Framework::EditorUtil>("QZ.Framework.EditorUtil").Function<&QZ::Framework::EditorUtil::Pause>("Pause");

@@ -16,6 +16,7 @@ class GameLuaTest : public qztest::LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
+    Game::runBootOnStart = false;  // these cases are about the per-frame and low-memory calls only
     host_ = Boot({{"Main.lua.bytes", R"lua(
       frames = {}
       lows = 0
@@ -39,6 +40,7 @@ class GameLuaTest : public qztest::LuaHostTest {
     engine::Application::lowMemory().Remove(&Game::_OnLowMemory);
     Game::_luaUpdate = {};
     Game::_luaLowMemoryFunction = {};
+    Game::runBootOnStart = true;
     LuaHostTest::TearDown();
   }
   // What the boot does at its end.

@@ -1,6 +1,7 @@
 // The Lua host: scripts from the container, globals, "Main.lua" and the global functions, scene
 // loads, the single instance and its end.
 #include "shell/lua/LuaHost.h"
+#include "shell/sdk/AndroidOstrel.h"
 
 #include <string>
 
@@ -84,10 +85,18 @@ TEST_F(LuaHostTest, MissingGlobalFunctionsAreReportedAndSkipped) {
   EXPECT_TRUE(log_.Contains("Lua function Main not exists"));
   EXPECT_FALSE(host->GetFunction("OnUpdate"));
   EXPECT_TRUE(log_.Contains("Lua function OnUpdate not exists"));
-  host->BindNativeSdk();
-  EXPECT_TRUE(log_.Contains("bindNativeSdk skipped"));
+  host->BindNativeSdk(std::make_shared<AndroidOstrel>("Activity"));
+  EXPECT_TRUE(log_.Contains("Lua function bindNativeSdk not exists"));
   engine::SceneManager::LoadScene("Next");  // no OnLevelWasLoaded: nothing to call
-  EXPECT_EQ(log_.Count(engine::LogType::Error), 3);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 4);
+}
+
+TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
+  LuaHost* host = Boot({{"Main.lua.bytes", "function bindNativeSdk(bridge) boundTo = bridge.className end\n"}});
+  host->BindNativeSdk(nullptr);
+  EXPECT_TRUE(log_.Contains("参数错误"));
+  host->BindNativeSdk(std::make_shared<AndroidOstrel>("com.example.Activity"));
+  EXPECT_EQ(Run(host, "return boundTo"), "com.example.Activity");
 }
 
 TEST_F(LuaHostTest, ScriptErrorsAreLoggedWithTheirTraceback) {

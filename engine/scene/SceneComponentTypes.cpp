@@ -1,0 +1,24 @@
+#include "engine/scene/SceneComponentTypes.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/input/Camera.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/TextRegistration.h"
+#include "engine/ui/UIRegistration.h"
+
+namespace engine {
+
+void RegisterSceneComponentTypes() {
+  ComponentRegistry::Register<Camera>("Camera")
+      .Property("m_OrthographicSize", &Camera::orthographicSize, &Camera::set_orthographicSize)
+      .Property("m_TaggedMain", &Camera::taggedMain, &Camera::set_taggedMain);
+  ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D")
+      .Property("m_Size", &BoxCollider2D::size, &BoxCollider2D::set_size)
+      .Property("m_Offset", &BoxCollider2D::offset, &BoxCollider2D::set_offset);
+  RegisterUICoreComponents();
+  RegisterUITextComponents();
+  RegisterUIEventComponents();
+}
+
+}  // namespace engine

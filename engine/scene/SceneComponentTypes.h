@@ -1,0 +1,9 @@
+#pragma once
+// The engine's scene components that content authors place in scene and template files (cameras,
+// 2D colliders) and the user-interface components, registered with the template reader in one call.
+// The transform kinds register themselves on first lookup; everything else is listed here.
+namespace engine {
+
+void RegisterSceneComponentTypes();
+
+}  // namespace engine

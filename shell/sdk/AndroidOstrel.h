@@ -1,0 +1,26 @@
+#pragma once
+// AndroidOstrel: the bridge to the phone's platform SDK (an Android activity class reached from
+// native code). The boot creates it for the player activity and hands it to the scripts'
+// "bindNativeSdk".
+// - Create: the bridge for a Java class. Builds without the Android SDK have none: Create throws
+//   std::runtime_error naming the class, unless a platform (or a test) installed `factory`.
+// - The bridge's calls arrive with the SDK bridge issue; until then it carries its class name.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class AndroidOstrel {
+ public:
+  explicit AndroidOstrel(std::string className) : _className(std::move(className)) {}
+  virtual ~AndroidOstrel() = default;
+
+  const std::string& className() const { return _className; }
+
+  using Factory = std::function<std::shared_ptr<AndroidOstrel>(std::string_view className)>;
+  static inline Factory factory;
+  static std::shared_ptr<AndroidOstrel> Create(std::string_view className);
+
+ private:
+  std::string _className;
+};
