@@ -4,6 +4,8 @@
 #include "engine/scene/SceneComponentTypes.h"
 #include "QZFramework/ComponentTypes.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
+#include "QZUIFramework/sorting/SortingComponentTypes.h"
+#include "QZUIFramework/windows/UIWnd.h"
 #include "shell/boot/Game.h"
 #include "shell/lua/LuaHost.h"
 #include "support/ComponentTypes.h"
@@ -43,6 +45,8 @@ void RegisterAllComponentTypes() {
   engine::ComponentRegistry::Register<::LuaHost>("LuaHost");
   engine::ComponentRegistry::Register<QZ::Framework::QualitySettingsPanel>("QualitySettingsPanel");
   QZ::Framework::RegisterFrameworkComponentTypes();
+  QZ::Framework::RegisterWindowComponentTypes();
+  QZ::Framework::RegisterSortingComponentTypes();
 }
 
 }  // namespace QZ::Shell

@@ -81,6 +81,9 @@ class GOTree {
   }
   // Live: not -1, inside the table, the position's version, and an object node there.
   bool IsExist(RAID id) const;
+  // The name a live node was indexed under (its object may have been renamed or destroyed since);
+  // "" for an id that is not live.
+  const std::string& GetNodeName(RAID id) const { return GetName(IsExist(id) ? At(id).nameId : 0); }
 
   // Changing the tree.
   // - CreateNode: a new empty object named `name` under the parent node's object, indexed and

@@ -23,12 +23,22 @@ struct ManifestFields<BatchPackageData> {
 };
 
 template <>
+struct ManifestFields<PackageFileData> {
+  using R = PackageFileData;
+  static constexpr auto members = std::tuple{
+      ManifestField{"sha256", &R::sha256},
+      ManifestField{"size", &R::size},
+  };
+};
+
+template <>
 struct ManifestFields<UpdateConfigData> {
   using R = UpdateConfigData;
   static constexpr auto members = std::tuple{
       ManifestField{"latestVersion", &R::latestVersion},
       ManifestField{"versionHistoryList", &R::versionHistoryList},
       ManifestField{"batchPackageDataList", &R::batchPackageDataList},
+      ManifestField{"packageFileDictionary", &R::packageFileDictionary},
   };
 };
 
@@ -44,6 +54,12 @@ BatchPackageData BatchPackageData::FromJson(std::string_view text) { return Read
 
 bool BatchPackageData::TryFromJson(std::string_view text, BatchPackageData& out) {
   return ManifestReader::ReadRecord(text, "BatchPackageData", out);
+}
+
+PackageFileData PackageFileData::FromJson(std::string_view text) { return ReadRecordOrEmpty<PackageFileData>(text); }
+
+bool PackageFileData::TryFromJson(std::string_view text, PackageFileData& out) {
+  return ManifestReader::ReadRecord(text, "PackageFileData", out);
 }
 
 UpdateConfigData UpdateConfigData::FromJson(std::string_view text) { return ReadRecordOrEmpty<UpdateConfigData>(text); }

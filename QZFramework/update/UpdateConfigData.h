@@ -14,6 +14,9 @@
 // - Text that is not JSON (invalid UTF-8 among it), nests deeper than 64 levels, is not an object,
 //   or holds a member of another kind logs "清单格式错误(<record>): <where and what>" and yields
 //   the empty record. Nothing throws for bad input.
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +45,23 @@ struct BatchPackageData {
   bool operator==(const BatchPackageData&) const = default;
 };
 
+// What the server publishes about one package file, so a download can be checked before it is
+// unpacked (written by qzpack update; readers that predate it ignore the key).
+struct PackageFileData {
+  std::string sha256;  // lower-case hex SHA-256 of the zip file
+  int64_t size = 0;    // bytes of the zip file
+
+  static PackageFileData FromJson(std::string_view text);
+  static bool TryFromJson(std::string_view text, PackageFileData& out);
+  bool operator==(const PackageFileData&) const = default;
+};
+
 struct UpdateConfigData {
   std::string latestVersion;
   std::vector<std::string> versionHistoryList;  // every published content version, oldest first
   std::vector<BatchPackageData> batchPackageDataList;
+  // Package file name ("1.0.3.zip", "1.0.0 - 1.0.2.zip") -> its size and digest.
+  std::map<std::string, PackageFileData, std::less<>> packageFileDictionary = {};
 
   static UpdateConfigData FromJson(std::string_view text);
   static bool TryFromJson(std::string_view text, UpdateConfigData& out);

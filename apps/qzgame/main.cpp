@@ -22,6 +22,7 @@
 #include "lua-binding/ScriptRunner.h"
 #include "lua-binding/exports/Exports.h"
 #include "shell/ComponentTypes.h"
+#include "shell/boot/DefaultScene.h"
 #include "shell/boot/Game.h"
 #include "shell/lua/LuaHost.h"
 #include "shell/lua/ShellExports.h"
@@ -143,30 +144,13 @@ Options Parse(int argc, char** argv) {
 
 constexpr const char* kFirstSceneFile = "FirstScene.scene";
 
-// The built-in first scene, used when the packaged data folder has no scene file: the entry
-// component and the scene objects later stages look up by name.
-void BuildDefaultFirstScene() {
-  engine::GameObject* entry = engine::GameObject::Create("Game");
-  entry->AddComponent<Game>();
-  entry->AddComponent<::LuaHost>();
-  for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
-  engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
-}
-
-// The first scene of --script mode: the named scene objects, without the game's entry component
-// (the script is the game).
-void BuildScriptScene() {
-  for (const char* name : {"UICamera", "UICanvas", "MapCanvas"}) engine::GameObject::Create(name);
-  engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
-}
-
 int RunScriptMode(const Options& options) {
   engine::Engine engine;
   engine::Application::SetDataPaths(options.data, options.save);
   engine::Application::set_targetFrameRate(options.fps);
   engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
   QZ::Shell::RegisterAllComponentTypes();
-  engine.LoadFirstScene(BuildScriptScene);
+  engine.LoadFirstScene([] { QZ::Shell::BuildDefaultFirstScene(false); });
   QZ::Framework::Updater::Start();
   qz::lua::LuaState state;
   state.OpenNativeModules();
@@ -216,7 +200,7 @@ int main(int argc, char** argv) {
     if (fs::exists(sceneFile, ec)) {
       engine.LoadFirstScene([&] { sceneOk = engine::LoadSceneFile(sceneFile, sceneError); });
     } else {
-      engine.LoadFirstScene(BuildDefaultFirstScene);
+      engine.LoadFirstScene([] { QZ::Shell::BuildDefaultFirstScene(true); });
     }
     if (!sceneOk) {
       std::fprintf(stderr, "qzgame: cannot load the first scene: %s\n", sceneError.c_str());

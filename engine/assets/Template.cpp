@@ -1,7 +1,9 @@
 #include "engine/assets/Template.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <typeindex>
 #include <unordered_map>
 
 #include "engine/assets/AssetBundle.h"
@@ -266,6 +268,15 @@ void ResolveTemplateAssets(TemplateData& data, const std::string& templateName) 
     }
 }
 
+static Component* UnclaimedOfType(GameObject* go, std::type_index type, const std::vector<Component*>& claimed) {
+  for (auto& owned : go->components()) {
+    Component* c = owned.get();
+    if (c == go->transform() || c->destroyed() || std::type_index(typeid(*c)) != type) continue;
+    if (std::find(claimed.begin(), claimed.end(), c) == claimed.end()) return c;
+  }
+  return nullptr;
+}
+
 std::vector<GameObject*> InstantiateAll(const TemplateData& data, Transform* parent, const std::string& name) {
   ReadContext ctx(data, name);
   std::vector<GameObject*> created(data.objects.size(), nullptr);
@@ -292,7 +303,10 @@ std::vector<GameObject*> InstantiateAll(const TemplateData& data, Transform* par
     created[i] = go;
     if (o.id) ctx.ids[o.id] = go;
     for (const TemplateComponent& tc : o.components) {
-      Component* c = tc.type->add(go);
+      // A component that an earlier entry's requirements added stands for this entry, so a
+      // template that lists both does not get two.
+      Component* c = UnclaimedOfType(go, tc.type->type, components[i]);
+      if (!c) c = tc.type->add(go);
       components[i].push_back(c);
       if (c && tc.id) ctx.ids[tc.id] = c;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/Time.h"
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2D.h"
@@ -12,15 +13,9 @@
 namespace engine {
 
 namespace {
-struct PointerEvent {
-  PointerEventType type;
-  Vector2 position;
-  int pointerId;
-};
-
 struct Queue {
   std::mutex mutex;
-  std::vector<PointerEvent> events;
+  std::vector<InputEvent> events;
 };
 Queue& queue() {
   static Queue q;
@@ -41,6 +36,25 @@ MouseState& mouse() {
   return m;
 }
 
+// Main-thread record of what this frame handled.
+struct FrameLog {
+  std::vector<InputEvent> events;
+  int frame = -1;
+  uint64_t sequence = 0;
+  // A new frame starts with an empty list, whether or not anything drained in between.
+  std::vector<InputEvent>& Current() {
+    if (frame != Time::frameCount()) {
+      events.clear();
+      frame = Time::frameCount();
+    }
+    return events;
+  }
+};
+FrameLog& frameLog() {
+  static FrameLog log;
+  return log;
+}
+
 // The per-frame drain; see Input.h for where it sits in the frame.
 class InputModule final : public Behaviour {
  public:
@@ -55,6 +69,7 @@ class InputModule final : public Behaviour {
       q.events.clear();
     }
     mouse() = MouseState{};
+    frameLog().events.clear();
   }
 };
 Ref<InputModule> g_module;
@@ -87,12 +102,13 @@ void Send(GameObject* target, void (IPointerHandler::*message)()) {
   }
 }
 
-void Handle(const PointerEvent& e) {
+void Handle(const InputEvent& e) {
   MouseState& m = mouse();
+  if (e.type == InputEventType::Scroll || e.type == InputEventType::Text || e.type == InputEventType::Key) return;
   if (m.down && e.pointerId != m.pointerId) return;  // a second finger: not the mouse
   m.position = {e.position.x, e.position.y, 0};
   switch (e.type) {
-    case PointerEventType::Down: {
+    case InputEventType::PointerDown: {
       if (m.down) return;  // a repeated press of the acting pointer
       m.down = true;
       m.pointerId = e.pointerId;
@@ -101,10 +117,10 @@ void Handle(const PointerEvent& e) {
       if (hit) Send(hit, &IPointerHandler::OnMouseDown);
       break;
     }
-    case PointerEventType::Move:
+    case InputEventType::PointerMove:
       if (GameObject* target = m.down ? m.pressed.get() : nullptr) Send(target, &IPointerHandler::OnMouseDrag);
       break;
-    case PointerEventType::Up: {
+    case InputEventType::PointerUp: {
       if (!m.down) return;
       // Released before the handlers run, so a handler sees the mouse up and may press again.
       const Ref<GameObject> target = m.pressed;
@@ -115,38 +131,78 @@ void Handle(const PointerEvent& e) {
       if (target && ObjectUnder(e.position) == target.get()) Send(target.get(), &IPointerHandler::OnMouseUpAsButton);
       break;
     }
+    default:
+      break;
   }
 }
 }  // namespace
 
-void Input::Push(PointerEventType type, Vector2 screenPosition, int pointerId) {
+void Input::Push(InputEvent event) {
   {
     auto& q = queue();
     std::lock_guard lock(q.mutex);
-    q.events.push_back({type, screenPosition, pointerId});
+    q.events.push_back(std::move(event));
   }
   if (!Engine::exists()) return;
   if (std::this_thread::get_id() == Engine::instance().mainThread()) EnsureModule();
   else Engine::Post(&EnsureModule);
 }
 
-void Input::PushPointerDown(Vector2 p, int id) { Push(PointerEventType::Down, p, id); }
-void Input::PushPointerMove(Vector2 p, int id) { Push(PointerEventType::Move, p, id); }
-void Input::PushPointerUp(Vector2 p, int id) { Push(PointerEventType::Up, p, id); }
+namespace {
+InputEvent PointerEvent(InputEventType type, Vector2 position, int pointerId) {
+  InputEvent e;
+  e.type = type;
+  e.position = position;
+  e.pointerId = pointerId;
+  return e;
+}
+}  // namespace
+
+void Input::PushPointerDown(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerDown, p, id)); }
+void Input::PushPointerMove(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerMove, p, id)); }
+void Input::PushPointerUp(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerUp, p, id)); }
+void Input::PushScroll(Vector2 p, Vector2 delta, int id) {
+  InputEvent e = PointerEvent(InputEventType::Scroll, p, id);
+  e.scrollDelta = delta;
+  Push(std::move(e));
+}
+void Input::PushText(std::string utf8) {
+  if (utf8.empty()) return;
+  InputEvent e;
+  e.type = InputEventType::Text;
+  e.text = std::move(utf8);
+  Push(std::move(e));
+}
+void Input::PushKey(KeyCode key) {
+  if (key == KeyCode::None) return;
+  InputEvent e;
+  e.type = InputEventType::Key;
+  e.key = key;
+  Push(std::move(e));
+}
 
 void Input::ProcessEvents() {
   MouseState& m = mouse();
   if (m.processing) return;
-  std::vector<PointerEvent> events;
+  std::vector<InputEvent> events;
   {
     auto& q = queue();
     std::lock_guard lock(q.mutex);
     events.swap(q.events);
   }
+  if (events.empty()) return;
+  FrameLog& log = frameLog();
+  std::vector<InputEvent>& handled = log.Current();
   m.processing = true;
-  for (const PointerEvent& e : events) Handle(e);
+  for (InputEvent& e : events) {
+    e.sequence = ++log.sequence;
+    Handle(e);
+    handled.push_back(std::move(e));
+  }
   m.processing = false;
 }
+
+const std::vector<InputEvent>& Input::frameEvents() { return frameLog().Current(); }
 
 Vector3 Input::mousePosition() { return mouse().position; }
 bool Input::mousePressed() { return mouse().down; }

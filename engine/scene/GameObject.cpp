@@ -71,7 +71,10 @@ GameObject* GameObject::CreateInternal(std::string name, Transform* parent, std:
     go->transform_->parent_ = parent;
     parent->gameObject()->children_.push_back(std::move(owned));
     go->activeInHierarchy_ = parent->gameObject()->activeInHierarchy();
+    go->transform_->OnParentChanged();
+    parent->ChildrenChanged();
   } else {
+    ++Transform::hierarchyVersion_;
     SceneManager::mutableRoots().push_back(std::move(owned));
   }
   return go;
@@ -85,11 +88,17 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   if (auto* b = dynamic_cast<Behaviour*>(c)) Engine::instance().impl_->Attached(b);
 }
 
+void GameObject::ReportRefusedAdd(const std::type_info& type, const std::string& reason) {
+  Debug::LogError("Can't add component '" + DemangledTypeName(type) + "' to " + name() + " because " + reason, this);
+}
+
 void GameObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;
-  const Transform* p = transform_->parent();
+  Transform* p = transform_->parent();
   UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true);
+  if (p && !p->destroyed()) p->ChildrenChanged();
+  else ++Transform::hierarchyVersion_;
 }
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
@@ -180,6 +189,7 @@ void DestroyImmediate(Object* object) {
     for (auto& r : behaviours)
       if (Behaviour* b = r.get()) impl.Destroying(b);
     if (go->destroyed()) return;  // a handler destroyed it already
+    Transform* parent = go->transform()->parent();
     std::unique_ptr<GameObject> owned = Detach(go);
     for (auto& g : subtree) {
       GameObject* p = g.get();
@@ -188,6 +198,8 @@ void DestroyImmediate(Object* object) {
       p->MarkDestroyed();
     }
     if (owned) Bury(std::move(owned));
+    if (parent && !parent->destroyed()) parent->ChildrenChanged();
+    else ++Transform::hierarchyVersion_;
     return;
   }
 
@@ -248,6 +260,8 @@ void Transform::SetSiblingIndex(int index) {
   auto owned = std::move(list[static_cast<std::size_t>(from)]);
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, std::move(owned));
+  if (parent_) parent_->ChildrenChanged();
+  else ++hierarchyVersion_;
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(OwnerList(gameObject()).size()) - 1); }
@@ -291,6 +305,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   const Vector3 worldPos = position();
   const Quaternion worldRot = rotation();
+  Transform* oldParent = parent_;
   std::unique_ptr<GameObject> owned = Detach(gameObject());
   if (!owned) return;
   parent_ = parent;
@@ -307,6 +322,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Changed();
   OnParentChanged();
   gameObject()->UpdateActiveInHierarchy(parent ? parent->gameObject()->activeInHierarchy() : true);
+  ++hierarchyVersion_;
+  if (oldParent && !oldParent->destroyed()) oldParent->ChildrenChanged();
+  if (parent && !parent->destroyed()) parent->ChildrenChanged();
 }
 
 void Transform::set_position(Vector3 world) {

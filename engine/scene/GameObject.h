@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/scene/Component.h"
@@ -36,6 +37,16 @@ constexpr HideFlags operator|(HideFlags a, HideFlags b) {
 }
 constexpr bool HasAny(HideFlags a, HideFlags b) { return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0; }
 
+// Component requirements and uniqueness, declared by a component class:
+//   using RequiredComponents = engine::Requires<Canvas, GraphicRaycaster>;  // added first when missing
+//   using DisallowMultipleComponent = Graphic;  // refused while the object has a Graphic already
+// Both are inherited by derived classes. They apply to every AddComponent, the template reader's
+// included (it reuses a component that a requirement added instead of adding a second one). A
+// required transform kind cannot be added later: the add is refused unless the object was made
+// with it (CreateWith<RectTransform>).
+template <class... T>
+struct Requires {};
+
 class GameObject final : public Object {
  public:
   // A new active object with a plain Transform, at the scene root or under `parent`.
@@ -53,8 +64,12 @@ class GameObject final : public Object {
   Transform* transform() const { return transform_; }
 
   // Adds a component; Awake (and OnEnable) run inside this call when the object is active.
+  // Requirements (see Requires below) are added first, so T's Awake finds them. A refused add
+  // (destroyed object, a second component where the class disallows it, a requirement that cannot
+  // be met) logs an error with the object as context and returns null.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
+    if (!CanAdd<T>()) return nullptr;
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
     if constexpr (std::is_base_of_v<Behaviour, T>) detail_InitBehaviour<T>(raw);
@@ -67,8 +82,16 @@ class GameObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed()) return t;
     return nullptr;
   }
+  // Queries into a caller's vector: `out` is cleared first and keeps its capacity, so a reused
+  // vector makes them allocation-free. Children queries walk depth first in sibling order;
+  // includeInactive also visits inactive objects (the object itself included).
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
+    out.clear();
+    AppendComponents(out);
+  }
+  template <class T>
+  void AppendComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed()) out.push_back(t);
   }
@@ -99,6 +122,15 @@ class GameObject final : public Object {
   friend class SceneManager;
   friend void DontDestroyOnLoad(GameObject*);
   GameObject(std::string name);
+  template <class T>
+  bool CanAdd();
+  template <class... R>
+  bool AddRequired(const std::type_info& requester, Requires<R...>*);
+  template <class R>
+  bool AddOneRequired(const std::type_info& requester);
+  void ReportRefusedAdd(const std::type_info& type, const std::string& reason);
+  template <class T>
+  void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
   static GameObject* CreateInternal(std::string name, Transform* parent, std::unique_ptr<Transform> transform);
   void Attach(std::unique_ptr<Component> component);
   void UpdateActiveInHierarchy(bool parentActive);
@@ -137,9 +169,50 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 
 template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  out.clear();
+  AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
-  GetComponents<T>(out);
-  for (auto& child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
+  AppendComponents<T>(out);
+  for (auto& child : children_) child->AppendComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+bool GameObject::CanAdd() {
+  if (destroyed()) {
+    ReportRefusedAdd(typeid(T), "the object is destroyed");
+    return false;
+  }
+  if constexpr (requires { typename T::DisallowMultipleComponent; }) {
+    if (GetComponent<typename T::DisallowMultipleComponent>()) {
+      ReportRefusedAdd(typeid(T), "the object already has one of that kind");
+      return false;
+    }
+  }
+  if constexpr (requires { typename T::RequiredComponents; })
+    return AddRequired(typeid(T), static_cast<typename T::RequiredComponents*>(nullptr));
+  return true;
+}
+
+template <class... R>
+bool GameObject::AddRequired(const std::type_info& requester, Requires<R...>*) {
+  return (AddOneRequired<R>(requester) && ...);
+}
+
+template <class R>
+bool GameObject::AddOneRequired(const std::type_info& requester) {
+  if (GetComponent<R>()) return true;
+  if constexpr (std::is_base_of_v<Transform, R> || std::is_abstract_v<R>) {
+    ReportRefusedAdd(requester, "it requires " + DemangledTypeName(typeid(R)) + ", which cannot be added");
+    return false;
+  } else {
+    if (AddComponent<R>()) return true;
+    ReportRefusedAdd(requester, "its requirement " + DemangledTypeName(typeid(R)) + " was refused");
+    return false;
+  }
 }
 
 }  // namespace engine

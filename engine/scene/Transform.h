@@ -1,6 +1,7 @@
 #pragma once
 // Transform: position, rotation and scale relative to the parent, and the place in the hierarchy.
 // Children are owned by their parent game object; a Transform* is valid while its object lives.
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Math.h"
@@ -44,14 +45,35 @@ class Transform : public Component {
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
 
+ // Counters that move on any change anywhere (main thread only). Caches of world-space data (the
+  // UI's screen rects, draw orders) compare them instead of subscribing to every ancestor.
+  // - changeVersion: any local position/rotation/scale change or reparenting.
+  // - hierarchyVersion: any reparenting, sibling reorder, child creation, destruction or SetActive.
+  static uint64_t changeVersion() { return changeVersion_; }
+  static uint64_t hierarchyVersion() { return hierarchyVersion_; }
+
  protected:
   // Derived transforms (rect transforms) hook in here to mark layout dirty.
   virtual void OnTransformChanged() {}
   virtual void OnParentChanged() {}
+  // A child was added, removed, reordered, activated or deactivated.
+  virtual void OnChildrenChanged() {}
+  // For derived transforms whose own state (a rect size, say) changes world-space results.
+  static void MarkChanged() { ++changeVersion_; }
 
  private:
   friend class GameObject;
-  void Changed() { OnTransformChanged(); }
+  friend void DestroyImmediate(class Object*);
+  void Changed() {
+    ++changeVersion_;
+    OnTransformChanged();
+  }
+  void ChildrenChanged() {
+    ++hierarchyVersion_;
+    OnChildrenChanged();
+  }
+  static inline uint64_t changeVersion_ = 0;
+  static inline uint64_t hierarchyVersion_ = 0;
 
   Transform* parent_ = nullptr;
   Vector3 localPosition_{};

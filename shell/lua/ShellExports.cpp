@@ -3,6 +3,8 @@
 #include "shell/lua/ShellExports.h"
 
 #include "shell/net/HttpRequestAgent.h"
+#include "shell/ui/UIManagerExports.h"
+#include "shell/ui/WndExports.h"
 #include "shell/sdk/AndroidOstrel.h"
 
 #include <string>
@@ -108,6 +110,8 @@ void OpenShellExports(LuaState& state) {
       .Function<&LuaGameConfig::GetCurrentQualityLevelName>("GetCurrentQualityLevelName");
 
   ExportHttpRequestAgent(state);
+  ExportWindowTypes(state);
+  ExportUIManagerTypes(state);
 
   /*# QZ.Framework.AndroidOstrel: the platform SDK bridge handed to bindNativeSdk; className (read
       only). */

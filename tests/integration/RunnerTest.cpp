@@ -17,16 +17,21 @@ std::string TempDir(const std::string& name) { return qztest::ScratchDir("qzgame
 TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen"})
+  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen", "--hot-update-url"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
+}
+
+// A first scene without the entry component: the runner steps it without booting anything.
+std::string SceneWithoutEntry(const std::string& dir) {
+  std::ofstream(dir + "/FirstScene.scene") << R"({"objects":[{"name":"UICamera"}]})";
+  return " --data " + dir;
 }
 
 TEST(Runner, RunsTheFirstSceneForSomeFramesAndWritesTheLogFile) {
   const std::string dir = TempDir("run");
   const std::string logFile = dir + "/run.log";
-  RunResult r = RunQzgame("--frames 5 --fps 240 --save " + dir + "/save --log " + logFile);
+  RunResult r = RunQzgame("--frames 5 --fps 240 --save " + dir + "/save --log " + logFile + SceneWithoutEntry(dir));
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("boot sequence begins"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("ran 5 frames"), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/save"));
   std::ifstream in(logFile);
@@ -56,7 +61,7 @@ TEST(Runner, BadScreenSizeExitsTwo) {
     EXPECT_NE(r.output.find("--screen"), std::string::npos) << value << ": " << r.output;
   }
   const std::string dir = TempDir("screen");
-  RunResult r = RunQzgame("--frames 1 --screen 720x1280 --save " + dir + "/save");
+  RunResult r = RunQzgame("--frames 1 --screen 720x1280 --save " + dir + "/save" + SceneWithoutEntry(dir));
   EXPECT_EQ(r.status, 0) << r.output;
   std::filesystem::remove_all(dir);
 }
@@ -72,11 +77,13 @@ TEST(Runner, DataPathThatIsAFileFailsWithExitOne) {
 
 TEST(Runner, ReadsTheFirstSceneFromTheDataFolder) {
   const std::string dir = TempDir("scene");
+  // The entry component of this scene boots, and fails at once: the folder holds no containers.
   std::ofstream(dir + "/FirstScene.scene")
-      << R"({"objects":[{"name":"Game","components":[{"type":"Game"}]},{"name":"UICamera"}]})";
-  RunResult ok = RunQzgame("--frames 2 --fps 240 --data " + dir + " --save " + dir + "/save");
-  EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_NE(ok.output.find("boot sequence begins"), std::string::npos) << ok.output;
+      << R"({"objects":[{"name":"Game","components":[{"type":"Game","customConfig":{"needSkipHotUpdate":true}}]},)"
+         R"({"name":"UICamera"}]})";
+  RunResult boot = RunQzgame("--seconds 30 --fps 240 --data " + dir + " --save " + dir + "/save");
+  EXPECT_EQ(boot.status, 1) << boot.output;
+  EXPECT_NE(boot.output.find("qzgame: the boot failed: cannot open the container"), std::string::npos) << boot.output;
 
   std::ofstream(dir + "/FirstScene.scene") << R"({"objects":[{"components":[{"type":"NoSuchComponent"}]}]})";
   RunResult bad = RunQzgame("--frames 2 --data " + dir + " --save " + dir + "/save");

@@ -11,6 +11,7 @@
 
 #include "QZFramework/resources/PathManager.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
+#include "QZFramework/update/UpdateManager.h"
 #include "QZUtility/timer/Timer.h"
 #include "ResourceFixture.h"
 
@@ -182,7 +183,7 @@ TEST_F(ResourceManagerTest, FileLocationsPreferTheHotUpdateCopy) {
   WriteFile("Manifest.json", kManifest);
   EXPECT_EQ(ResourceManager::GetFileRealPath("Manifest.json"), packaged.string());  // no version yet
 
-  ResourceManager::installedVersion = "1.0.1";
+  UpdateManager::Initialize("1.0.1");
   const std::filesystem::path updated = root_ / "save" / "1.0.1" / "Manifest.json";
   EXPECT_EQ(ResourceManager::updateFullPath(), (root_ / "save" / "1.0.1").string());
   EXPECT_EQ(ResourceManager::GetFileRealPath("Manifest.json"), packaged.string());  // no copy there
@@ -203,7 +204,7 @@ TEST_F(ResourceManagerTest, FileLocationsPreferTheHotUpdateCopy) {
 
 TEST_F(ResourceManagerTest, FileLocationsOutsideTheContentFoldersAreRefused) {
   Init();  // the name map maps "Outside" to "../secret.txt"
-  ResourceManager::installedVersion = "1.0.1";
+  UpdateManager::Initialize("1.0.1");
   for (const char* name : {"../Manifest.json", "AssetBundle/../../x.ab", "a\\..\\..\\x", "/etc/passwd", "\\share\\x",
                            "C:/x.ab", "Outside"}) {
     log_.Clear();

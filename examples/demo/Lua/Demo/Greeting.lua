@@ -20,7 +20,7 @@ function Greeting.ShowHello(log)
     function() log("WndHello: onDestroy") end,
     function() log("WndHello: onShow") end,
     function() log("WndHello: onHide") end)
-  WndManipulator.ShowWindow(id)
+  QZ.Framework.WndManipulator.ShowWindow(id)
   return id
 end
 

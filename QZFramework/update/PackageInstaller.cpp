@@ -1,0 +1,552 @@
+#include "QZFramework/update/PackageInstaller.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "QZUtility/crypto/Sha256.h"
+#include "QZUtility/log/Common.h"
+
+namespace fs = std::filesystem;
+
+namespace QZ::Framework {
+namespace {
+
+constexpr std::size_t kCopyBufferBytes = 256 << 10;
+constexpr int kMaxUnpackThreads = 8;
+constexpr std::string_view kCommitMarker = "commit";
+constexpr std::string_view kDownloadFolder = "download";
+constexpr std::string_view kStagingFolder = "staging";
+constexpr std::string_view kTreeFolder = "tree";
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+ZipHandle OpenZip(const std::string& path, int flags, std::string& error) {
+  int code = 0;
+  zip_t* z = zip_open(path.c_str(), flags, &code);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    error = "不是有效的zip文件(" + path + "): " + zip_error_strerror(&e);
+    zip_error_fini(&e);
+  }
+  return ZipHandle(z);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : _fd(fd) {}
+  ~Fd() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return _fd; }
+  // Closes now; false when close reports a failed write-back.
+  bool Close() {
+    const int fd = _fd;
+    _fd = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int _fd;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Flushes the file system that holds `folder`: staged data must be durable before a commit marker
+// says it is complete, and the version file before the marker goes.
+void SyncFileSystem(const std::string& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::syncfs(fd.get());
+}
+
+uint32_t ReadLe16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t ReadLe32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t ReadLe64(const unsigned char* p) { return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32); }
+
+// libzip shows a NUL inside an entry name as a space, so the raw names are checked here, straight
+// from the central directory. False with `error` for a NUL, true otherwise (a directory libzip
+// cannot read either is left to libzip to refuse).
+bool RawNamesHaveNoNul(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  in.seekg(0, std::ios::end);
+  const auto fileSize = static_cast<uint64_t>(in.tellg());
+  const uint64_t tailSize = std::min<uint64_t>(fileSize, 22 + 0xFFFF);
+  std::vector<unsigned char> tail(tailSize);
+  in.seekg(static_cast<std::streamoff>(fileSize - tailSize));
+  in.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tailSize));
+  if (!in || tailSize < 22) return true;
+  std::size_t eocd = tailSize - 22;
+  for (;; --eocd) {
+    if (ReadLe32(&tail[eocd]) == 0x06054b50) break;
+    if (eocd == 0) return true;
+  }
+  uint64_t count = ReadLe16(&tail[eocd + 10]);
+  uint64_t size = ReadLe32(&tail[eocd + 12]);
+  uint64_t offset = ReadLe32(&tail[eocd + 16]);
+  if ((count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) && eocd >= 20 &&
+      ReadLe32(&tail[eocd - 20]) == 0x07064b50) {
+    unsigned char record[56];
+    in.seekg(static_cast<std::streamoff>(ReadLe64(&tail[eocd - 20 + 8])));
+    in.read(reinterpret_cast<char*>(record), sizeof record);
+    if (!in || ReadLe32(record) != 0x06064b50) return true;
+    count = ReadLe64(record + 32);
+    size = ReadLe64(record + 40);
+    offset = ReadLe64(record + 48);
+  }
+  if (offset > fileSize || size > fileSize - offset) return true;
+  std::vector<unsigned char> directory(size);
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(directory.data()), static_cast<std::streamsize>(size));
+  if (!in) return true;
+  std::size_t at = 0;
+  for (uint64_t i = 0; i < count && at + 46 <= directory.size(); ++i) {
+    if (ReadLe32(&directory[at]) != 0x02014b50) return true;
+    const uint32_t nameLength = ReadLe16(&directory[at + 28]);
+    const uint32_t rest = ReadLe16(&directory[at + 30]) + ReadLe16(&directory[at + 32]);
+    if (at + 46 + nameLength > directory.size()) return true;
+    const auto* name = &directory[at + 46];
+    if (std::find(name, name + nameLength, '\0') != name + nameLength) {
+      error = "包内文件名含有NUL字符";
+      return false;
+    }
+    at += 46 + nameLength + rest;
+  }
+  return true;
+}
+
+struct PlannedEntry {
+  zip_uint64_t index = 0;
+  std::string target;
+  uint64_t size = 0;
+  uint64_t compressedSize = 0;
+};
+
+bool IsSymbolicLink(zip_t* z, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry names
+// ---------------------------------------------------------------------------------------------
+std::optional<std::string> PackageInstaller::TargetOf(std::string_view entryName, bool& isFolder, std::string& why) {
+  isFolder = false;
+  std::string name(entryName);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const auto refuse = [&](const char* reason) -> std::optional<std::string> {
+    why = "拒绝包内文件(" + std::string(entryName) + "): " + reason;
+    return std::nullopt;
+  };
+  if (name.empty()) return refuse("名称为空");
+  if (name.find('\0') != std::string::npos) return refuse("含有NUL字符");
+  if (name.front() == '/') return refuse("绝对路径");
+  if (name.find(':') != std::string::npos) return refuse("含有盘符或':'");
+  if (name.back() == '/') {
+    isFolder = true;
+    name.pop_back();
+    if (name.empty()) return refuse("名称为空");
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part(name.data() + start, end - start);
+    if (part.empty() || part == "." || part == "..") return refuse("含有空的、\".\"或\"..\"路径部分");
+    start = end + 1;
+  }
+  if (!isFolder && name == MANIFEST_FILE_NAME) return name;
+  return std::string(ASSET_BUNDLE_FOLDER) + "/" + name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unpacking
+// ---------------------------------------------------------------------------------------------
+UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::string& stagingFolder,
+                                      const UnpackLimits& limits, int threads) {
+  UnpackResult result;
+  const auto fail = [&](std::string error) {
+    result.ok = false;
+    result.error = std::move(error);
+    result.files.clear();
+    return result;
+  };
+  if (!RawNamesHaveNoNul(zipPath, result.error)) return fail(result.error);
+  std::string error;
+  ZipHandle archive = OpenZip(zipPath, ZIP_RDONLY | ZIP_CHECKCONS, error);
+  if (!archive) return fail(error);
+
+  // Everything is checked from the directory before the first byte is written.
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  std::vector<PlannedEntry> planned;
+  std::set<std::string> files;
+  std::set<std::string> folders;
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+      return fail("无法读取包内文件信息: " + std::string(zip_strerror(archive.get())));
+    }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+      return fail("拒绝包内文件(" + std::string(st.name) + "): 已加密");
+    }
+    if (IsSymbolicLink(archive.get(), index)) return fail("拒绝包内文件(" + std::string(st.name) + "): 符号链接");
+    bool isFolder = false;
+    std::string why;
+    const auto target = TargetOf(st.name, isFolder, why);
+    if (!target) return fail(why);
+    for (std::size_t slash = target->find('/'); slash != std::string::npos; slash = target->find('/', slash + 1)) {
+      folders.insert(target->substr(0, slash));
+    }
+    if (isFolder) {
+      folders.insert(*target);
+      continue;
+    }
+    if (!files.insert(*target).second) return fail("包内文件重复: " + *target);
+    const double ratioCap = static_cast<double>(st.comp_size) * limits.maxCompressionRatio;
+    if (st.size > limits.ratioAllowanceBytes && static_cast<double>(st.size) > ratioCap) {
+      return fail("拒绝包内文件(" + std::string(st.name) + "): 压缩比过高");
+    }
+    total += st.size;
+    if (total > limits.maxTotalBytes) return fail("解压后的大小超过上限");
+    planned.push_back({index, *target, st.size, st.comp_size});
+  }
+  for (const std::string& folder : folders) {
+    if (files.contains(folder)) return fail("包内文件与文件夹同名: " + folder);
+  }
+  std::error_code ec;
+  const fs::path staging(stagingFolder);
+  fs::create_directories(staging.parent_path(), ec);
+  const fs::space_info space = fs::space(staging.parent_path(), ec);
+  if (!ec && space.available < total + limits.freeSpaceReserve) return fail("磁盘空间不足");
+  if (!fs::create_directory(staging, ec) || ec) return fail("无法创建暂存文件夹(" + stagingFolder + ")");
+  for (const std::string& folder : folders) {
+    fs::create_directories(staging / folder, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      return fail("无法创建文件夹(" + folder + ")");
+    }
+  }
+  archive.reset();
+
+  // Largest first, so the long inflates start early and the threads finish together.
+  std::sort(planned.begin(), planned.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  int workers = threads > 0 ? threads : static_cast<int>(std::min<unsigned>(hardware, kMaxUnpackThreads));
+  workers = std::max(1, std::min<int>(workers, static_cast<int>(planned.size())));
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  std::atomic<bool> failed{false};
+  std::atomic<uint64_t> written{0};
+  std::mutex errorLock;
+  std::string firstError;
+  const auto report = [&](std::string message) {
+    std::lock_guard lock(errorLock);
+    if (firstError.empty()) firstError = std::move(message);
+    failed = true;
+  };
+  const auto work = [&] {
+    std::string openError;
+    ZipHandle z = OpenZip(zipPath, ZIP_RDONLY, openError);
+    if (!z) return report(openError);
+    std::vector<char> buffer(kCopyBufferBytes);
+    for (std::size_t i = next++; i < planned.size() && !failed; i = next++) {
+      const PlannedEntry& entry = planned[i];
+      const uint64_t cap = std::min<uint64_t>(
+          entry.size, std::max<uint64_t>(limits.ratioAllowanceBytes,
+                                         static_cast<uint64_t>(static_cast<double>(entry.compressedSize) *
+                                                               limits.maxCompressionRatio)));
+      const std::string path = (staging / entry.target).string();
+      Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+      if (out.get() < 0) return report("无法写入文件(" + entry.target + "): " + std::strerror(errno));
+      zip_file_t* in = zip_fopen_index(z.get(), entry.index, 0);
+      if (!in) return report("无法读取包内文件(" + entry.target + "): " + zip_strerror(z.get()));
+      uint64_t got = 0;
+      bool ok = true;
+      std::string reason;
+      for (;;) {
+        // libzip checks the CRC when a read reaches the end of the entry.
+        const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+        if (n < 0) {
+          ok = false;
+          reason = zip_file_strerror(in);
+          break;
+        }
+        if (n == 0) break;
+        got += static_cast<uint64_t>(n);
+        if (got > cap) {
+          ok = false;
+          reason = "解压的数据超过声明的大小";
+          break;
+        }
+        if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+          ok = false;
+          reason = std::string("写入失败: ") + std::strerror(errno);
+          break;
+        }
+      }
+      zip_fclose(in);
+      if (ok && got != entry.size) {
+        ok = false;
+        reason = "数据不完整";
+      }
+      if (!out.Close() && ok) {
+        ok = false;
+        reason = std::string("写入失败: ") + std::strerror(errno);
+      }
+      if (!ok) return report("解压失败(" + entry.target + "): " + reason);
+      written += got;
+      if (++finished * 2 >= planned.size()) FaultPoint("mid-unpack");
+    }
+  };
+  if (workers == 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+  }
+  if (failed) {
+    fs::remove_all(staging, ec);
+    return fail(firstError);
+  }
+  result.ok = true;
+  result.bytes = written;
+  result.files.reserve(planned.size());
+  for (const auto& entry : planned) result.files.push_back(entry.target);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The transaction
+// ---------------------------------------------------------------------------------------------
+PackageInstaller::PackageInstaller(std::string updateFolder) : _updateFolder(std::move(updateFolder)) {}
+
+bool PackageInstaller::Fail(std::string error) {
+  _error = std::move(error);
+  return false;
+}
+
+bool PackageInstaller::Begin() {
+  _stagedPackages = 0;
+  _error.clear();
+  std::error_code ec;
+  const fs::path work = fs::path(_updateFolder) / WORK_FOLDER;
+  fs::remove_all(work, ec);
+  if (ec) return Fail("无法清理(" + work.string() + "): " + ec.message());
+  fs::create_directories(work / kDownloadFolder, ec);
+  if (!ec) fs::create_directories(work / kStagingFolder / kTreeFolder, ec);
+  if (ec) return Fail("无法创建(" + work.string() + "): " + ec.message());
+  return true;
+}
+
+std::string PackageInstaller::DownloadPath(std::string_view fileName) const {
+  return (fs::path(_updateFolder) / WORK_FOLDER / kDownloadFolder / fileName).string();
+}
+
+bool PackageInstaller::Verify(const std::string& path, uint64_t expectedSize, std::string_view expectedSha256) {
+  std::string error;
+  const auto digest = Sha256::HashFile(path, error);
+  if (!digest) return Fail(error);
+  if (digest->size != expectedSize) {
+    return Fail("更新包(" + fs::path(path).filename().string() + ")大小不符: " + std::to_string(digest->size) +
+                " != " + std::to_string(expectedSize));
+  }
+  std::string expected(expectedSha256);
+  std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (digest->hex != expected) return Fail("更新包(" + fs::path(path).filename().string() + ")SHA-256不符");
+  return true;
+}
+
+bool PackageInstaller::Stage(const std::string& packagePath, const UnpackLimits& limits) {
+  const fs::path stagingRoot = fs::path(_updateFolder) / WORK_FOLDER / kStagingFolder;
+  const fs::path own = stagingRoot / ("package" + std::to_string(_stagedPackages));
+  std::error_code ec;
+  fs::remove_all(own, ec);
+  UnpackResult unpacked = Unpack(packagePath, own.string(), limits);
+  fs::remove(packagePath, ec);
+  if (!unpacked.ok) return Fail(unpacked.error);
+  ++_stagedPackages;
+  // Later packages win: their files replace what an earlier package staged.
+  const fs::path tree = stagingRoot / kTreeFolder;
+  // Listed first: the files are moved out of the folder being walked.
+  std::vector<fs::directory_entry> staged;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(own, ec)) staged.push_back(entry);
+  for (const fs::directory_entry& entry : staged) {
+    const fs::path relative = fs::relative(entry.path(), own, ec);
+    if (entry.is_directory(ec)) {
+      fs::create_directories(tree / relative, ec);
+    } else {
+      fs::create_directories((tree / relative).parent_path(), ec);
+      if (!ec) fs::rename(entry.path(), tree / relative, ec);
+    }
+    if (ec) {
+      fs::remove_all(own, ec);
+      return Fail("无法暂存(" + relative.string() + "): " + ec.message());
+    }
+  }
+  fs::remove_all(own, ec);
+  return true;
+}
+
+bool PackageInstaller::MoveStagedTree(const std::string& updateFolder, std::vector<std::string>* replaced,
+                                      std::vector<std::string>* placed, std::string& error) {
+  const fs::path root(updateFolder);
+  const fs::path tree = root / WORK_FOLDER / kStagingFolder / kTreeFolder;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree, ec)) {
+    const fs::path relative = fs::relative(entry.path(), tree, ec);
+    if (entry.is_directory(ec)) {
+      fs::create_directories(root / relative, ec);
+      if (ec) break;
+    } else {
+      files.push_back(relative);
+    }
+  }
+  if (ec) {
+    error = "无法读取暂存文件: " + ec.message();
+    return false;
+  }
+  // The manifest names the containers, so it goes last: a reader never sees it ahead of them.
+  std::stable_partition(files.begin(), files.end(), [](const fs::path& p) { return p != MANIFEST_FILE_NAME; });
+  std::sort(files.begin(), files.end() - (!files.empty() && files.back() == MANIFEST_FILE_NAME ? 1 : 0));
+  bool first = true;
+  for (const fs::path& relative : files) {
+    const fs::path target = root / relative;
+    fs::create_directories(target.parent_path(), ec);
+    const fs::file_status before = fs::symlink_status(target, ec);
+    if (fs::is_directory(before)) {
+      error = "无法替换文件夹(" + relative.string() + ")";
+      return false;
+    }
+    fs::rename(tree / relative, target, ec);
+    if (ec) {
+      error = "无法移动文件(" + relative.string() + "): " + ec.message();
+      return false;
+    }
+    if (replaced && fs::exists(before)) replaced->push_back(relative.generic_string());
+    if (placed) placed->push_back(relative.generic_string());
+    if (first) FaultPoint("mid-commit");
+    first = false;
+  }
+  return true;
+}
+
+bool PackageInstaller::Commit(std::string_view versionText, std::vector<std::string>& replaced,
+                              std::vector<std::string>* placed) {
+  replaced.clear();
+  if (placed) placed->clear();
+  const fs::path work = fs::path(_updateFolder) / WORK_FOLDER;
+  SyncFileSystem(_updateFolder);
+  std::string error;
+  if (!WriteFileAtomically((work / kCommitMarker).string(), versionText, error)) return Fail(error);
+  if (!MoveStagedTree(_updateFolder, &replaced, placed, error)) return Fail(error);
+  FaultPoint("before-version");
+  if (!WriteFileAtomically((fs::path(_updateFolder) / VERSION_FILE_NAME).string(), versionText, error)) {
+    return Fail(error);
+  }
+  std::error_code ec;
+  fs::remove(work / kCommitMarker, ec);
+  fs::remove_all(work, ec);
+  return true;
+}
+
+void PackageInstaller::Abandon() {
+  std::error_code ec;
+  fs::remove_all(fs::path(_updateFolder) / WORK_FOLDER, ec);
+}
+
+std::optional<std::string> PackageInstaller::Recover(const std::string& updateFolder) {
+  const fs::path work = fs::path(updateFolder) / WORK_FOLDER;
+  std::error_code ec;
+  if (!fs::exists(work, ec)) return std::nullopt;
+  const fs::path marker = work / kCommitMarker;
+  if (!fs::is_regular_file(marker, ec)) {
+    fs::remove_all(work, ec);
+    Common::LogWarning("上次热更新未完成，已清理");
+    return std::nullopt;
+  }
+  std::ifstream in(marker, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string version = text.str();
+  std::string error;
+  if (version.empty() || !MoveStagedTree(updateFolder, nullptr, nullptr, error) ||
+      !WriteFileAtomically((fs::path(updateFolder) / VERSION_FILE_NAME).string(), version, error)) {
+    Common::LogError("热更新恢复失败: {0}", error.empty() ? std::string("版本标记为空") : error);
+    return std::nullopt;
+  }
+  fs::remove(marker, ec);
+  fs::remove_all(work, ec);
+  Common::Log("热更新已完成到版本{0}", version);
+  return version;
+}
+
+void PackageInstaller::FaultPoint(std::string_view point) {
+  const char* fault = std::getenv("QZ_UPDATE_FAULT");
+  if (fault && point == fault) ::_exit(kFaultExitCode);
+}
+
+bool PackageInstaller::WriteFileAtomically(const std::string& path, std::string_view text, std::string& error) {
+  const std::string temporary = path + ".tmp";
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (fd.get() < 0 || !WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    error = "无法写入(" + temporary + "): " + std::strerror(errno);
+    fs::remove(temporary, ec);
+    return false;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "无法替换(" + path + "): " + std::strerror(errno);
+    fs::remove(temporary, ec);
+    return false;
+  }
+  SyncFileSystem(fs::path(path).parent_path().string());
+  return true;
+}
+
+}  // namespace QZ::Framework

@@ -1,0 +1,413 @@
+#include "QZFramework/update/UpdateManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "QZFramework/update/UpdatePlan.h"
+#include "QZUtility/crypto/Signature.h"
+#include "QZUtility/extend/UtilExtend.h"
+#include "QZUtility/file/PathExtend.h"
+#include "QZUtility/log/Common.h"
+#include "engine/core/Time.h"
+#include "engine/core/Worker.h"
+#include "engine/net/WebRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace QZ::Framework {
+namespace {
+
+// 100 ns ticks from 0001-01-01 to 1970-01-01.
+constexpr int64_t kTicksAtUnixEpoch = 621355968000000000;
+
+// The local time as 100 ns ticks since 1 January of year 1, which makes every manifest URL unique.
+int64_t LocalTicks() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t sinceEpoch =
+      std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(now.time_since_epoch()).count();
+  return kTicksAtUnixEpoch + sinceEpoch + static_cast<int64_t>(local.tm_gmtoff) * 10000000;
+}
+
+std::unique_ptr<engine::WebRequest> ManifestRequest(const std::string& url) {
+  auto request = engine::WebRequest::Get(url);
+  request->DownloadToBuffer(UpdateManager::kMaxManifestBytes);
+  return request;
+}
+
+std::string DescribeFailure(const engine::WebRequest& request) {
+  return request.url() + " (" + std::to_string(request.responseCode()) + ") " + request.error();
+}
+
+// Work that touches many files (unpacking, the commit's flush) runs on the engine's worker so the
+// frame goes on; the routine polls `done` once per frame.
+struct WorkerJob {
+  std::function<bool()> work;
+  bool ok = false;
+  std::string error;  // an exception the work let through
+  std::atomic<bool> done{false};
+
+  static std::shared_ptr<WorkerJob> Start(std::function<bool()> work) {
+    auto job = std::make_shared<WorkerJob>();
+    job->work = std::move(work);
+    engine::Worker::instance().Enqueue([job] {
+      try {
+        job->ok = job->work();
+      } catch (const std::exception& e) {
+        job->error = e.what();
+      }
+      job->work = nullptr;
+      job->done.store(true, std::memory_order_release);
+    });
+    return job;
+  }
+  bool finished() const { return done.load(std::memory_order_acquire); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Configuration and state
+// ---------------------------------------------------------------------------------------------
+bool UpdateManager::ApplyPreConfig(std::string_view preConfigJson) {
+  const nlohmann::json config = nlohmann::json::parse(preConfigJson, nullptr, false);
+  if (!config.is_object()) {
+    Common::LogError("预配置不是JSON对象");
+    return false;
+  }
+  const auto text = [&](const char* key, std::string& out) {
+    const auto it = config.find(key);
+    if (it == config.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+  };
+  std::string url = updateUrl;
+  std::string key = hotUpdatePublicKey;
+  bool allowUnsigned = allowUnsignedHotUpdate;
+  bool ok = text("HotUpdateUrl", url) && text("HotUpdatePublicKey", key);
+  if (const auto it = config.find("AllowUnsignedHotUpdate"); ok && it != config.end() && !it->is_null()) {
+    ok = it->is_boolean();
+    if (ok) allowUnsigned = it->get<bool>();
+  }
+  if (!ok) {
+    Common::LogError("预配置的热更新设置类型错误");
+    return false;
+  }
+  updateUrl = std::move(url);
+  hotUpdatePublicKey = std::move(key);
+  allowUnsignedHotUpdate = allowUnsigned;
+  return true;
+}
+
+void UpdateManager::Initialize(std::string_view installVersion) {
+  _installVersion = installVersion.empty() ? Version() : Version(installVersion);
+  if (const std::string folder = updateFullPath(); !folder.empty()) PackageInstaller::Recover(folder);
+}
+
+std::string UpdateManager::updateFullPath() {
+  const std::string& writable = engine::Application::persistentDataPath();
+  if (writable.empty() || _installVersion.text().empty()) return {};
+  return PathExtend::Combine(writable, _installVersion.text());
+}
+
+std::string_view UpdateManager::platformName() {
+#if defined(__ANDROID__)
+  return "Android";
+#else
+  return "LinuxPlayer";
+#endif
+}
+
+std::string UpdateManager::EscapePathSegment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string UpdateManager::GetServerFileUrl(std::string_view fileName) {
+  return PathExtend::Combine(PathExtend::Combine(updateUrl, platformName()), EscapePathSegment(fileName));
+}
+
+std::string UpdateManager::_ManifestUrl(std::string_view fileName) {
+  return GetServerFileUrl(fileName) + "?t=" + std::to_string(LocalTicks());
+}
+
+std::string UpdateManager::_ReadLocalVersion() {
+  const std::string folder = updateFullPath();
+  if (!folder.empty()) {
+    const fs::path file = fs::path(folder) / versionFileName;
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (Version::CheckFormatValid(text.str())) return text.str();
+      Common::LogError("版本文件({0})内容无效，使用安装版本", file.string());
+    }
+  }
+  return _installVersion.text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status check
+// ---------------------------------------------------------------------------------------------
+void UpdateManager::CheckUpdateStatus(std::function<void(UpdateStatus)> finishedProcess) {
+  if (!finishedProcess) {
+    Common::LogError("参数错误");
+    return;
+  }
+  if (_checking || _updating) {
+    // Still exactly one report, and in a later frame like every other answer.
+    Common::LogError("热更新: 已有检查或更新在进行");
+    UtilExtend::Run([](std::function<void(UpdateStatus)> process) -> engine::Routine {
+      process(UpdateStatus::NoNeedUpdate);
+      co_return;
+    }(std::move(finishedProcess)));
+    return;
+  }
+  const std::string local = _ReadLocalVersion();
+  _assetVersion = local.empty() ? Version() : Version(local);
+  _needUpdate = false;
+  _checking = true;
+  UtilExtend::Run(_CheckUpdateStatusRoutine(std::move(finishedProcess)));
+}
+
+engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(UpdateStatus)> finishedProcess) {
+  const auto report = [&finishedProcess](UpdateStatus status) {
+    _checking = false;
+    _needUpdate = status == UpdateStatus::NeedUpdate;
+    finishedProcess(status);
+  };
+
+  const auto lite = ManifestRequest(_ManifestUrl(versionConfigLiteFileName));
+  co_yield lite->SendWebRequest();
+  if (lite->result() != engine::WebRequestResult::Success) {
+    Common::LogError("热更新: 获取{0}失败: {1}", versionConfigLiteFileName, DescribeFailure(*lite));
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  UpdateLiteConfigData liteConfig;
+  if (!UpdateLiteConfigData::TryFromJson(lite->text(), liteConfig)) {
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  if (!UpdatePlan::IsSafeVersionText(liteConfig.latestVersion) ||
+      !UpdatePlan::IsSafeVersionText(liteConfig.allowedUpdateLowestVersion)) {
+    Common::LogError("热更新: {0}的版本号无效", versionConfigLiteFileName);
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  if (_installVersion < Version(liteConfig.allowedUpdateLowestVersion)) {
+    report(UpdateStatus::InstallVersionToLow);
+    co_return;
+  }
+  if (!(_assetVersion < Version(liteConfig.latestVersion))) {
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+
+  const auto full = ManifestRequest(_ManifestUrl(versionConfigFileName));
+  co_yield full->SendWebRequest();
+  if (full->result() != engine::WebRequestResult::Success) {
+    Common::LogError("热更新: 获取{0}失败: {1}", versionConfigFileName, DescribeFailure(*full));
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  if (allowUnsignedHotUpdate) {
+    Common::LogWarning("热更新: 已允许未签名的更新，不校验{0}的签名", versionConfigFileName);
+  } else {
+    if (hotUpdatePublicKey.empty()) {
+      Common::LogError("热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
+      report(UpdateStatus::NoNeedUpdate);
+      co_return;
+    }
+    const auto signature = ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
+    co_yield signature->SendWebRequest();
+    std::string error;
+    const bool fetched = signature->result() == engine::WebRequestResult::Success;
+    if (!fetched) error = DescribeFailure(*signature);
+    if (!fetched || !Signature::Verify(hotUpdatePublicKey, full->text(), signature->text(), error)) {
+      Common::LogError("热更新: {0}签名校验失败: {1}", versionConfigFileName, error);
+      report(UpdateStatus::NoNeedUpdate);
+      co_return;
+    }
+  }
+  UpdateConfigData config;
+  if (!UpdateConfigData::TryFromJson(full->text(), config)) {
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  if (!UpdatePlan::IsSafeVersionText(config.latestVersion)) {
+    Common::LogError("热更新: {0}的版本号无效", versionConfigFileName);
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  // The signed manifest decides: an unsigned lite manifest may be older or newer than it.
+  if (!(_assetVersion < Version(config.latestVersion))) {
+    report(UpdateStatus::NoNeedUpdate);
+    co_return;
+  }
+  _updateConfig = std::move(config);
+  report(UpdateStatus::NeedUpdate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Update
+// ---------------------------------------------------------------------------------------------
+void UpdateManager::UpdateAsync(std::function<void(bool)> finishedProcess, std::function<void(float)> progressProcess) {
+  if (!finishedProcess) {
+    Common::LogError("参数错误");
+    return;
+  }
+  if (_updating) {
+    Common::LogError("热更新: 已有更新在进行");
+    finishedProcess(false);
+    return;
+  }
+  if (!_needUpdate || updateFullPath().empty()) {
+    Common::LogError("热更新: 没有需要的更新(先调用CheckUpdateStatus并得到NeedUpdate)");
+    finishedProcess(false);
+    return;
+  }
+  std::vector<std::string> plan;
+  std::string error;
+  _packageCount = 0;
+  if (!UpdatePlan::Build(_assetVersion, _updateConfig, plan, error)) {
+    Common::LogError("热更新: 无法更新到版本{0}: {1}", _updateConfig.latestVersion, error);
+    finishedProcess(false);
+    return;
+  }
+  _updateFinishedProcess = std::move(finishedProcess);
+  _progressProcess = std::move(progressProcess);
+  _updateQueue.assign(plan.begin(), plan.end());
+  _packageCount = static_cast<int32_t>(_updateQueue.size());
+  _updating = true;
+  UtilExtend::Run(_DownloadRoutine());
+}
+
+void UpdateManager::_Finish(bool success) {
+  _updating = false;
+  _updateQueue.clear();
+  auto finished = std::move(_updateFinishedProcess);
+  _updateFinishedProcess = nullptr;
+  _progressProcess = nullptr;
+  if (success) _needUpdate = false;
+  if (finished) finished(success);
+}
+
+engine::Routine UpdateManager::_DownloadRoutine() {
+  const auto installer = std::make_shared<PackageInstaller>(updateFullPath());
+  if (!installer->Begin()) {
+    Common::LogError("热更新: {0}", installer->error());
+    _Finish(false);
+    co_return;
+  }
+  const auto progress = [](float p) {
+    if (_progressProcess && _packageCount > 0) {
+      _progressProcess(1.0f - (static_cast<float>(_updateQueue.size()) + 1.0f - p) / static_cast<float>(_packageCount));
+    }
+  };
+  while (!_updateQueue.empty()) {
+    const std::string fileName = _updateQueue.front();
+    _updateQueue.pop_front();
+    const PackageFileData* listed = nullptr;
+    if (const auto it = _updateConfig.packageFileDictionary.find(fileName); it != _updateConfig.packageFileDictionary.end()) {
+      listed = &it->second;
+    }
+    bool done = false;
+    for (int attempt = 1; attempt <= kDownloadAttempts && !done; ++attempt) {
+      const std::string path = installer->DownloadPath(fileName);
+      std::error_code ec;
+      fs::remove(path, ec);
+      const auto request = engine::WebRequest::Get(GetServerFileUrl(fileName));
+      request->DownloadToFile(path, listed && listed->size >= 0 ? static_cast<uint64_t>(listed->size)
+                                                                 : unpackLimits.maxTotalBytes);
+      request->SendWebRequest();
+      while (!request->isDone()) {
+        progress(request->downloadProgress());
+        co_yield nullptr;
+      }
+      progress(1.0f);
+      std::string failure;
+      if (request->result() != engine::WebRequestResult::Success) {
+        failure = "下载失败: " + DescribeFailure(*request);
+      } else if (request->expectedBytes() >= 0 &&
+                 request->downloadedBytes() != static_cast<uint64_t>(request->expectedBytes())) {
+        failure = "下载不完整";
+      } else if (listed) {
+        if (!installer->Verify(path, static_cast<uint64_t>(listed->size), listed->sha256)) failure = installer->error();
+      } else if (!allowUnsignedHotUpdate) {
+        failure = "清单中没有它的大小和SHA-256";
+      }
+      if (failure.empty()) {
+        PackageInstaller::FaultPoint("after-download");
+        const auto job = WorkerJob::Start([installer, path, limits = unpackLimits] { return installer->Stage(path, limits); });
+        while (!job->finished()) co_yield nullptr;
+        if (!job->ok) failure = job->error.empty() ? installer->error() : job->error;
+      }
+      if (failure.empty()) {
+        done = true;
+      } else {
+        fs::remove(path, ec);
+        Common::LogWarning("热更新: 更新包({0})第{1}/{2}次失败: {3}", fileName, attempt, kDownloadAttempts, failure);
+      }
+    }
+    if (!done) {
+      Common::LogError("热更新: 更新包({0})下载失败，本次更新中止", fileName);
+      installer->Abandon();
+      _Finish(false);
+      co_return;
+    }
+  }
+  auto replaced = std::make_shared<std::vector<std::string>>();
+  auto placed = std::make_shared<std::vector<std::string>>();
+  const auto commit = WorkerJob::Start([installer, replaced, placed, version = _updateConfig.latestVersion] {
+    return installer->Commit(version, *replaced, placed.get());
+  });
+  while (!commit->finished()) co_yield nullptr;
+  if (!commit->ok) {
+    // Moves that did happen are finished by the next start's recovery (the commit marker is there).
+    Common::LogError("热更新: 提交失败: {0}", commit->error.empty() ? installer->error() : commit->error);
+    _Finish(false);
+    co_return;
+  }
+  _assetVersion = Version(_updateConfig.latestVersion);
+  // A new file in the update folder also replaces the packaged copy for every later lookup.
+  _replacedFiles.clear();
+  const std::string& packaged = engine::Application::streamingAssetsPath();
+  for (const std::string& file : *placed) {
+    std::error_code ec;
+    const bool shadowed = !packaged.empty() && fs::exists(fs::path(packaged) / file, ec);
+    if (shadowed || std::find(replaced->begin(), replaced->end(), file) != replaced->end()) _replacedFiles.push_back(file);
+  }
+  if (!_replacedFiles.empty()) {
+    std::string list;
+    for (const std::string& file : _replacedFiles) list += (list.empty() ? "" : ", ") + file;
+    Common::Log("热更新: 替换了{0}个文件: {1}", static_cast<int32_t>(_replacedFiles.size()), list);
+  }
+  _Finish(true);
+}
+
+}  // namespace QZ::Framework

@@ -1,0 +1,40 @@
+#include "QZUIFramework/windows/QZUIFrameworkExtension.h"
+
+#include "QZUIFramework/windows/UIHierarchy.h"
+#include "QZUIFramework/windows/UIManager.h"
+#include "QZUtility/log/Common.h"
+#include "engine/ui/Canvas.h"
+
+namespace QZ::Framework {
+
+void QZUIFrameworkExtension::SetupWaiting(engine::GameObject* go, const std::vector<std::string>& ignoreSet) {
+  if (!go) {
+    Common::LogError("参数错误");
+    return;
+  }
+  s_UIIgnoreSet.insert(ignoreSet.begin(), ignoreSet.end());
+  if (engine::GameObject* canvasRoot = engine::GameObject::Find("UICanvas"))
+    UIHierarchy::AttachKeepingLayout(go->transform(), canvasRoot->transform());
+  auto* canvas = go->GetComponent<engine::Canvas>();
+  if (!canvas) canvas = go->AddComponent<engine::Canvas>();
+  if (canvas) canvas->set_sortingLayerName("UI");
+  go->SetActive(false);
+  s_Waiting = go;
+  UIManager::openWaitingProcess = &QZUIFrameworkExtension::OpenWaiting;
+  UIManager::closeWaitingProcess = &QZUIFrameworkExtension::CloseWaiting;
+}
+
+void QZUIFrameworkExtension::OpenWaiting(std::string wndName) {
+  if (IsIgnored(wndName)) return;
+  ++s_WaitingCount;
+  if (engine::GameObject* go = s_Waiting.get()) go->SetActive(true);
+}
+
+void QZUIFrameworkExtension::CloseWaiting(std::string wndName) {
+  if (IsIgnored(wndName)) return;
+  const int32_t before = s_WaitingCount--;
+  if (before == 1)
+    if (engine::GameObject* go = s_Waiting.get()) go->SetActive(false);
+}
+
+}  // namespace QZ::Framework

@@ -1,0 +1,430 @@
+#include "engine/ui/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] FreeType library and the font registry
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// One struct so the fonts are freed before the library that made their faces.
+struct Registry {
+  FT_Library library = nullptr;
+  std::vector<std::unique_ptr<Font>> fonts;
+  std::unordered_map<std::string, Ref<Font>> byKey;  // "file:<path>#<face>", "asset:<id>"
+  std::string defaultPathSetting;
+  std::string defaultLoadedPath;
+  Ref<Font> defaultFont;
+  std::set<std::string> failedDefaultPaths;
+
+  Registry() {
+    if (FT_Init_FreeType(&library) != 0) {
+      library = nullptr;
+      Debug::LogError("Font: FreeType could not be initialised; every text measures zero");
+    }
+  }
+  ~Registry() {
+    fonts.clear();
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+bool ReadFile(const std::string& path, Bytes& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Face and caches
+// ---------------------------------------------------------------------------------------------
+struct Font::Face {
+  std::shared_ptr<const Bytes> bytes;  // FreeType reads from here for the face's whole life
+  FT_Face face = nullptr;
+  std::string family, style;
+  int unitsPerEm = 1000;
+  // Design-unit vertical metrics, resolved once with fallbacks for fonts that leave hhea empty.
+  int ascender = 0, descender = 0, height = 0;
+  int underlinePosition = 0, underlineThickness = 0, strikeoutPosition = 0;
+
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+struct Font::SizeCache {
+  float scale = 0;        // pixels per design unit
+  float boldExtra = 0;    // added to every advance when bold
+  float ascii[128] = {};  // advances of ASCII, filled when the cache is made
+  std::unordered_map<char32_t, float> others;
+};
+
+Font::Font(std::string name, std::unique_ptr<Face> face, std::string source)
+    : Object(std::move(name)), face_(std::move(face)), source_(std::move(source)) {}
+
+Font::~Font() = default;
+
+Font* Font::Adopt(std::unique_ptr<Font> font) {
+  Font* raw = font.get();
+  registry().fonts.push_back(std::move(font));
+  return raw;
+}
+
+void Font::OnDestroyed() {
+  auto& fonts = registry().fonts;
+  for (auto it = fonts.begin(); it != fonts.end(); ++it)
+    if (it->get() == this) {
+      std::unique_ptr<Font> owned = std::move(*it);
+      fonts.erase(it);
+      return;  // `owned` frees this font here
+    }
+}
+
+std::unique_ptr<Font::Face> Font::OpenFace(std::shared_ptr<const Bytes> bytes, int faceIndex, const std::string& what) {
+  FT_Library lib = registry().library;
+  if (!lib) return nullptr;
+  if (!bytes || bytes->empty()) {
+    Debug::LogError("Font: '" + what + "' is empty, not a font");
+    return nullptr;
+  }
+  auto face = std::make_unique<Font::Face>();
+  face->bytes = std::move(bytes);
+  const FT_Error err = FT_New_Memory_Face(lib, face->bytes->data(), static_cast<FT_Long>(face->bytes->size()),
+                                          faceIndex, &face->face);
+  if (err != 0 || !face->face) {
+    face->face = nullptr;
+    Debug::LogError("Font: '" + what + "' is not a font FreeType can read (face " + std::to_string(faceIndex) +
+                    ", error " + std::to_string(err) + ")");
+    return nullptr;
+  }
+  FT_Face f = face->face;
+  if (!FT_IS_SCALABLE(f) || f->units_per_EM == 0) {
+    Debug::LogError("Font: '" + what + "' has no scalable outlines (bitmap fonts are not supported)");
+    return nullptr;
+  }
+  FT_Select_Charmap(f, FT_ENCODING_UNICODE);
+  face->family = f->family_name ? f->family_name : "";
+  face->style = f->style_name ? f->style_name : "";
+  face->unitsPerEm = f->units_per_EM;
+  face->ascender = f->ascender;
+  face->descender = f->descender;
+  face->height = f->height;
+  if (face->ascender == 0 && face->descender == 0) {
+    face->ascender = static_cast<int>(f->bbox.yMax);
+    face->descender = static_cast<int>(f->bbox.yMin);
+  }
+  if (face->height <= 0) face->height = face->ascender - face->descender;
+  face->underlinePosition = f->underline_position;
+  face->underlineThickness = f->underline_thickness;
+  if (face->underlineThickness <= 0) face->underlineThickness = face->unitsPerEm / 20;
+  if (face->underlinePosition == 0) face->underlinePosition = -face->unitsPerEm / 10;
+  face->strikeoutPosition = face->ascender * 3 / 10;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->yStrikeoutPosition > 0)
+    face->strikeoutPosition = os2->yStrikeoutPosition;
+  return face;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Loading
+// ---------------------------------------------------------------------------------------------
+Font* Font::LoadFromFile(const std::string& path, int faceIndex) {
+  if (path.empty()) {
+    Debug::LogError("Font: no font file named");
+    return nullptr;
+  }
+  const std::string key = "file:" + path + "#" + std::to_string(faceIndex);
+  auto& byKey = registry().byKey;
+  if (auto it = byKey.find(key); it != byKey.end()) {
+    if (Font* f = it->second.get()) return f;
+    byKey.erase(it);
+  }
+  auto bytes = std::make_shared<Bytes>();
+  if (!ReadFile(path, *bytes)) {
+    Debug::LogError("Font: cannot open the font file '" + path + "'");
+    return nullptr;
+  }
+  auto face = OpenFace(std::move(bytes), faceIndex, path);
+  if (!face) return nullptr;
+  std::string name = face->family.empty() ? path : face->family;
+  std::string source = faceIndex == 0 ? path : path + "#" + std::to_string(faceIndex);
+  Font* font = Adopt(std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
+  byKey[key] = font;
+  return font;
+}
+
+Font* Font::LoadFromMemory(std::shared_ptr<const Bytes> bytes, std::string name, int faceIndex) {
+  auto face = OpenFace(std::move(bytes), faceIndex, name);
+  if (!face) return nullptr;
+  std::string source = name;
+  return Adopt(std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
+}
+
+Font* Font::FromAsset(const Asset* asset) {
+  if (!asset || asset->destroyed()) {
+    Debug::LogError("Font: no font asset given");
+    return nullptr;
+  }
+  const std::string key = "asset:" + std::to_string(asset->GetInstanceID());
+  auto& byKey = registry().byKey;
+  if (auto it = byKey.find(key); it != byKey.end()) {
+    if (Font* f = it->second.get()) return f;
+    byKey.erase(it);
+  }
+  std::shared_ptr<const Bytes> bytes;
+  if (auto* b = dynamic_cast<const BinaryAsset*>(asset)) bytes = b->data();
+  else if (auto* t = dynamic_cast<const TextAsset*>(asset)) bytes = t->data();
+  const std::string where = asset->bundleName().empty() ? asset->name() : asset->bundleName() + "/" + asset->entryName();
+  if (!bytes) {
+    Debug::LogError("Font: the asset '" + where + "' is a " + std::string(engine::ToString(asset->type())) +
+                    ", not font file bytes");
+    return nullptr;
+  }
+  auto face = OpenFace(std::move(bytes), 0, where);
+  if (!face) return nullptr;
+  Font* font = Adopt(std::unique_ptr<Font>(new Font(asset->name(), std::move(face), where)));
+  byKey[key] = font;
+  return font;
+}
+
+Font* Font::LoadFromBundle(AssetBundle* bundle, std::string_view entry) {
+  if (!bundle || bundle->destroyed() || entry.empty()) {
+    Debug::LogError("Font: no container or entry given");
+    return nullptr;
+  }
+  Asset* asset = bundle->LoadAsset(entry, AssetType::Binary);
+  if (!asset) return nullptr;  // the container logged why
+  Font* font = FromAsset(asset);
+  // A path written back later must find the same entry, whatever spelling found it now.
+  if (font) font->source_ = bundle->name() + "/" + asset->entryName();
+  return font;
+}
+
+Font* Font::Load(std::string_view path) {
+  if (path.empty()) return nullptr;
+  if (path.front() != '/' && path.front() != '.') {
+    const auto slash = path.find('/');
+    if (slash != std::string_view::npos && slash > 0 && slash + 1 < path.size()) {
+      if (AssetBundle* bundle = AssetBundle::Find(AssetBundle::ToLowerAscii(path.substr(0, slash))))
+        return LoadFromBundle(bundle, path.substr(slash + 1));
+    }
+  }
+  // "file.ttc#1": a later face of a collection (what source() writes for one).
+  const auto hash = path.rfind('#');
+  if (hash != std::string_view::npos && hash > 0 && hash + 1 < path.size() && hash + 4 > path.size() - 1 &&
+      std::all_of(path.begin() + static_cast<std::ptrdiff_t>(hash) + 1, path.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::string(path), ec))
+      return LoadFromFile(std::string(path.substr(0, hash)), std::stoi(std::string(path.substr(hash + 1))));
+  }
+  return LoadFromFile(std::string(path));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Default font
+// ---------------------------------------------------------------------------------------------
+void Font::SetDefaultFontPath(std::string path) { registry().defaultPathSetting = std::move(path); }
+
+std::string Font::defaultFontPath() {
+  if (!registry().defaultPathSetting.empty()) return registry().defaultPathSetting;
+  if (const char* env = std::getenv(std::string_view(kDefaultFontEnvironmentVariable).data()); env && *env) return env;
+  return std::string(kBuiltinDefaultFontPath);
+}
+
+Font* Font::GetDefault() {
+  Registry& r = registry();
+  // Every label asks for this on every measurement: the usual case compares without allocating.
+  if (Font* f = r.defaultFont.get()) {
+    const char* env = nullptr;
+    if (r.defaultPathSetting.empty()) env = std::getenv(std::string_view(kDefaultFontEnvironmentVariable).data());
+    const std::string_view current = !r.defaultPathSetting.empty() ? std::string_view(r.defaultPathSetting)
+                                     : (env && *env)                ? std::string_view(env)
+                                                                    : kBuiltinDefaultFontPath;
+    if (current == r.defaultLoadedPath) return f;
+  }
+  const std::string path = defaultFontPath();
+  if (r.failedDefaultPaths.count(path)) return nullptr;
+  Font* f = LoadFromFile(path);
+  if (!f) {
+    r.failedDefaultPaths.insert(path);
+    Debug::LogError("Font: the default font '" + path + "' is unavailable; texts without a font measure zero (set " +
+                    std::string(kDefaultFontEnvironmentVariable) + " or install fonts-wqy-microhei)");
+    return nullptr;
+  }
+  r.defaultFont = f;
+  r.defaultLoadedPath = path;
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Face information and measuring
+// ---------------------------------------------------------------------------------------------
+const std::string& Font::familyName() const { return face_->family; }
+const std::string& Font::styleName() const { return face_->style; }
+int Font::unitsPerEm() const { return face_->unitsPerEm; }
+int Font::faceCount() const { return static_cast<int>(face_->face->num_faces); }
+bool Font::hasKerning() const { return FT_HAS_KERNING(face_->face); }
+
+uint32_t Font::GlyphIndex(char32_t c) const {
+  auto it = glyphOfChar_.find(c);
+  if (it != glyphOfChar_.end()) return it->second;
+  const uint32_t g = FT_Get_Char_Index(face_->face, static_cast<FT_ULong>(c));
+  glyphOfChar_.emplace(c, g);
+  return g;
+}
+
+bool Font::HasCharacter(char32_t c) const { return GlyphIndex(c) != 0; }
+
+int Font::DesignAdvance(uint32_t glyph) const {
+  auto it = designAdvance_.find(glyph);
+  if (it != designAdvance_.end()) return it->second;
+  FT_Fixed adv = 0;
+  if (FT_Get_Advance(face_->face, glyph, FT_LOAD_NO_SCALE, &adv) != 0) adv = 0;
+  designAdvance_.emplace(glyph, static_cast<int>(adv));
+  return static_cast<int>(adv);
+}
+
+Font::SizeCache& Font::CacheFor(int size, FontStyle style) const {
+  const int key = size * 4 + static_cast<int>(style);
+  auto it = sizes_.find(key);
+  if (it != sizes_.end()) return *it->second;
+  auto cache = std::make_unique<SizeCache>();
+  cache->scale = static_cast<float>(size) / static_cast<float>(face_->unitsPerEm);
+  cache->boldExtra = IsBold(style) ? static_cast<float>(size) / 24.0f : 0.0f;
+  for (char32_t c = 0; c < 128; ++c)
+    cache->ascii[c] = static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache->scale + cache->boldExtra;
+  return *sizes_.emplace(key, std::move(cache)).first->second;
+}
+
+const FontMetrics& Font::GetMetrics(int size) const {
+  static const FontMetrics kNone{};
+  if (size <= 0) return kNone;
+  auto it = metrics_.find(size);
+  if (it != metrics_.end()) return it->second;
+  const float s = static_cast<float>(size) / static_cast<float>(face_->unitsPerEm);
+  FontMetrics m;
+  m.ascender = static_cast<float>(face_->ascender) * s;
+  m.descender = static_cast<float>(face_->descender) * s;
+  m.lineHeight = static_cast<float>(face_->height) * s;
+  m.underlinePosition = static_cast<float>(face_->underlinePosition) * s;
+  m.underlineThickness = static_cast<float>(face_->underlineThickness) * s;
+  m.strikeoutPosition = static_cast<float>(face_->strikeoutPosition) * s;
+  return metrics_.emplace(size, m).first->second;
+}
+
+float Font::GetAdvance(char32_t c, int size, FontStyle style) const {
+  if (size <= 0) return 0;
+  SizeCache& cache = CacheFor(size, style);
+  if (c < 128) return cache.ascii[c];
+  auto it = cache.others.find(c);
+  if (it != cache.others.end()) return it->second;
+  const float adv = static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache.scale + cache.boldExtra;
+  cache.others.emplace(c, adv);
+  return adv;
+}
+
+float Font::GetKerning(char32_t left, char32_t right, int size) const {
+  if (size <= 0 || !FT_HAS_KERNING(face_->face)) return 0;
+  FT_Vector k{0, 0};
+  if (FT_Get_Kerning(face_->face, GlyphIndex(left), GlyphIndex(right), FT_KERNING_UNSCALED, &k) != 0) return 0;
+  return static_cast<float>(k.x) * static_cast<float>(size) / static_cast<float>(face_->unitsPerEm);
+}
+
+float Font::MeasureLine(std::string_view utf8, int size, FontStyle style) const {
+  thread_local std::u32string text;
+  DecodeUtf8(utf8, text);
+  float w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    w += GetAdvance(text[i], size, style);
+    if (i > 0) w += GetKerning(text[i - 1], text[i], size);
+  }
+  return w;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Template fields and UTF-8
+// ---------------------------------------------------------------------------------------------
+bool FieldTraits<Ref<Font>>::Read(const Json& j, Ref<Font>& v, TemplateReadContext& ctx) {
+  if (j.is_null()) {
+    v = nullptr;
+    return true;
+  }
+  if (j.is_string()) {
+    v = Font::Load(j.get<std::string>());
+    return true;
+  }
+  if (!j.is_object() || !j.contains("bundle") || !j.contains("asset")) return false;
+  Object* target = ctx.FindAsset(j);
+  if (auto* font = dynamic_cast<Font*>(target)) v = font;
+  else if (auto* asset = dynamic_cast<Asset*>(target)) v = Font::FromAsset(asset);
+  else v = nullptr;  // the resolver already warned about the missing asset
+  return true;
+}
+
+Json FieldTraits<Ref<Font>>::Write(const Ref<Font>& v, TemplateWriteContext&) {
+  const Font* f = v.get();
+  return f ? Json(f->source()) : Json("");
+}
+
+std::u32string DecodeUtf8(std::string_view s, std::vector<int>* offsets) {
+  std::u32string out;
+  DecodeUtf8(s, out, offsets);
+  return out;
+}
+
+void DecodeUtf8(std::string_view s, std::u32string& out, std::vector<int>* offsets) {
+  out.clear();
+  out.reserve(s.size());
+  if (offsets) {
+    offsets->clear();
+    offsets->reserve(s.size());
+  }
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    char32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+    auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+    if (b0 < 0x80) {
+      cp = b0;
+    } else if ((b0 & 0xE0) == 0xC0 && cont(1)) {
+      const char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
+      if (c >= 0x80) cp = c, len = 2;
+    } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+      const char32_t c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
+      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) cp = c, len = 3;
+    } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+      const char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+      if (c >= 0x10000 && c <= 0x10FFFF) cp = c, len = 4;
+    }
+    if (offsets) offsets->push_back(static_cast<int>(i));
+    out.push_back(cp);
+    i += len;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+// The Lua face of UIManager and WndInstanceManager (see UIManagerExports.h).
+#include "shell/ui/UIManagerExports.h"
+
+#include <memory>
+#include <string>
+
+#include "lua-binding/Binding.h"
+
+#include "QZUIFramework/widgets/UIBase.h"
+#include "QZUIFramework/windows/UIManager.h"
+#include "QZUIFramework/windows/WndInstanceManager.h"
+#include "QZUtility/log/Common.h"
+
+namespace qz::lua {
+
+namespace {
+using QZ::Framework::UIManager;
+using QZ::Framework::WndInstanceManager;
+using Action = engine::Delegate<void()>;
+using WaitingProcess = UIManager::WaitingProcess;
+
+/*# QZ.Framework.UIManager.Init([action]) — the UI's one-time set-up (the boot runs it); action() once
+    the layer roots exist. A second call logs a warning and does nothing more. A failure (no
+    "UICamera", no "UICanvas", bad "Data/cfgjson/resolution") is logged. */
+void Init(Action action) {
+  const engine::Task<> task = UIManager::Init(std::move(action));
+  task.ContinueWith([task] {
+    if (task.IsFaulted()) QZ::Framework::Common::LogException(task.Exception());
+  });
+}
+
+/*# QZ.Framework.UIManager.LoadWnd(name, path [, onInit, onDestroy, onShow, onHide]) -> id — declares a
+    top window (nothing loads before its first ShowWindow); -1 when the name is taken. The first call
+    also requests the black-border window. */
+int32_t LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy, Action onShow, Action onHide) {
+  return UIManager::LoadWnd(std::move(name), std::move(path), std::move(onInit), std::move(onDestroy),
+                            std::move(onShow), std::move(onHide));
+}
+
+/*# QZ.Framework.UIManager.openWaitingProcess / closeWaitingProcess (read/write) — called with a
+    window's name when its load starts without finishing at once / when that load delivered its
+    instance. nil clears. */
+WaitingProcess GetOpenWaiting() { return UIManager::openWaitingProcess; }
+void SetOpenWaiting(WaitingProcess process) { UIManager::openWaitingProcess = std::move(process); }
+WaitingProcess GetCloseWaiting() { return UIManager::closeWaitingProcess; }
+void SetCloseWaiting(WaitingProcess process) { UIManager::closeWaitingProcess = std::move(process); }
+
+/*# QZ.Framework.WndInstanceManager() / .New() (create), manager:LoadWnd(path, init [, parent]) -> id —
+    declares an instance window under the Front layer root, or under `parent` (a transform) when
+    given; -1 for an empty path or a full pool. */
+int32_t InstanceLoadWnd(const WndInstanceManager& manager, lua_State* L, std::string path, Action init, VarArgs rest) {
+  if (rest.count == 0) return manager.LoadWnd(std::move(path), std::move(init));
+  engine::Transform* parent = nullptr;
+  if (!detail::IsNil(L, rest.first)) {
+    if (!Stack<engine::Transform*>::check(L, rest.first)) {
+      lua_pushfstring(L, "bad argument #%d to 'LoadWnd' (Transform expected, got %s)", rest.first,
+                      luaL_typename(L, rest.first));
+      detail::RaiseMessage(L);
+    }
+    parent = Stack<engine::Transform*>::get(L, rest.first);
+  }
+  return manager.LoadWnd(std::move(path), std::move(init), parent);
+}
+}  // namespace
+
+void ExportUIManagerTypes(LuaState& state) {
+  // The binding's nil: not a set callback for the framework (IsCallbackSet).
+  QZ::Framework::ScriptCallback<void(std::string)>::SetNoOp(Stack<WaitingProcess>::NoOp());
+  QZ::Framework::ScriptCallback<void()>::SetNoOp(Stack<Action>::NoOp());
+
+  state.Class<UIManager>("QZ.Framework.UIManager")
+      .Function<&Init>("Init")
+      .Function<&LoadWnd>("LoadWnd")
+      .Function<&UIManager::SetLanguage>("SetLanguage")
+      .StaticProperty<&GetOpenWaiting, &SetOpenWaiting>("openWaitingProcess")
+      .StaticProperty<&GetCloseWaiting, &SetCloseWaiting>("closeWaitingProcess");
+
+  state.Class<WndInstanceManager>("QZ.Framework.WndInstanceManager")
+      .Constructor<>()
+      .Method<&InstanceLoadWnd>("LoadWnd");
+}
+
+}  // namespace qz::lua

@@ -1,0 +1,511 @@
+// The update manager against a real update server: nginx on a loopback port, serving what
+// UpdatePublisher wrote.
+#include "QZFramework/update/UpdateManager.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "QZFramework/update/UpdateTestServer.h"
+#include "engine/core/Time.h"
+#include "fixtures/EngineFixture.h"
+#include "fixtures/NginxServer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace QZ::Framework;
+using qztest::ReadAll;
+using qztest::ZipItem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A package that brings "ui.ab" to `version` and leaves a marker naming the package file, so a test
+// can tell which packages were applied.
+std::vector<ZipItem> VersionPackage(const std::string& fileName, const std::string& version) {
+  return {{"ui.ab", "ui " + version}, {"applied/" + fileName + ".txt", version}};
+}
+
+// Downloads need the real server and unpacking the real disk, so the bound is real time; frames are
+// stepped the whole while.
+bool UntilDone(const std::function<bool()>& done, const std::function<void()>& step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (qztest::StepUntilNetwork(done, step, 1000)) return true;
+  }
+  return done();
+}
+
+class UpdateManagerTest : public qztest::EngineTest {
+ protected:
+  void SetUp() override {
+    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    EngineTest::SetUp();
+    root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "server");
+    server_ = std::make_unique<qztest::NginxServer>(
+        qztest::NginxServer::Options{(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false});
+    ASSERT_TRUE(server_->started()) << server_->error();
+    publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
+    UseDevice("device");
+    UpdateManager::updateUrl = server_->url("/");
+    UpdateManager::hotUpdatePublicKey = publisher_->keys().publicKeyPem;
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    server_.reset();
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // A device with its own writable folder, installed version 1.0.0.
+  void UseDevice(const std::string& name) {
+    writable_ = root_ / name;
+    engine::Application::SetDataPaths((root_ / "packaged").string(), writable_.string());
+    UpdateManager::Initialize("1.0.0");
+  }
+  fs::path Folder() const { return writable_ / "1.0.0"; }
+
+  bool Until(const std::function<bool()>& done) { return UntilDone(done, [&] { Step(1, 0.001f); }); }
+  std::optional<UpdateStatus> Check() {
+    std::optional<UpdateStatus> status;
+    int calls = 0;
+    UpdateManager::CheckUpdateStatus([&](UpdateStatus s) {
+      status = s;
+      ++calls;
+    });
+    EXPECT_TRUE(Until([&] { return calls > 0; }));
+    Step(3);
+    EXPECT_EQ(calls, 1);
+    return status;
+  }
+  std::optional<bool> Update(std::vector<float>* progress = nullptr) {
+    std::optional<bool> result;
+    int calls = 0;
+    UpdateManager::UpdateAsync(
+        [&](bool ok) {
+          result = ok;
+          ++calls;
+        },
+        [progress](float p) {
+          if (progress) progress->push_back(p);
+        });
+    EXPECT_TRUE(Until([&] { return calls > 0; }));
+    Step(3);
+    EXPECT_EQ(calls, 1);
+    return result;
+  }
+  // The device's content: every file of the update folder outside .update/.
+  Files Content() const {
+    Files out;
+    if (!fs::exists(Folder())) return out;
+    for (auto it = fs::recursive_directory_iterator(Folder()); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path().filename() == PackageInstaller::WORK_FOLDER) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file()) out[fs::relative(it->path(), Folder()).generic_string()] = ReadAll(it->path());
+    }
+    return out;
+  }
+  std::vector<std::string> Applied() const {
+    std::vector<std::string> out;
+    for (const auto& [path, text] : Content()) {
+      if (path.starts_with("AssetBundle/applied/")) out.push_back(fs::path(path).stem().string());
+    }
+    return out;
+  }
+  // Steps 1.0.1 and 1.0.2 on the server; 1.0.2 adds a package and a new content manifest.
+  void PublishTwoSteps() {
+    publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
+    auto second = VersionPackage("1.0.2.zip", "1.0.2");
+    second.push_back({"shop.ab", "shop 1.0.2"});
+    second.push_back({"Manifest.json", "manifest 1.0.2"});
+    publisher_->Package("1.0.2.zip", second);
+    publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
+  }
+  static Files OldContent() { return {{"AssetBundle/ui.ab", "ui 1.0.0"}, {"Version.txt", "1.0.0"}}; }
+  static Files NewContent() {
+    return {{"AssetBundle/applied/1.0.1.zip.txt", "1.0.1"}, {"AssetBundle/applied/1.0.2.zip.txt", "1.0.2"},
+            {"AssetBundle/shop.ab", "shop 1.0.2"},          {"AssetBundle/ui.ab", "ui 1.0.2"},
+            {"Manifest.json", "manifest 1.0.2"},            {"Version.txt", "1.0.2"}};
+  }
+  // The device already holds an earlier hot update of ui.ab: content that a failed update must keep.
+  void SeedOldContent() {
+    qztest::WriteAll(Folder() / "AssetBundle/ui.ab", "ui 1.0.0");
+    qztest::WriteAll(Folder() / "Version.txt", "1.0.0");
+  }
+
+  fs::path root_, writable_;
+  std::unique_ptr<qztest::NginxServer> server_;
+  std::unique_ptr<qztest::UpdatePublisher> publisher_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Planning, end to end
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
+  const std::vector<std::string> history = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
+  for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip", "1.0.0 - 1.0.2.zip",
+                                  "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
+    publisher_->Package(name, VersionPackage(name, name));
+  }
+  struct Case {
+    const char* name;
+    std::string latest;
+    std::vector<std::string> history;
+    std::vector<qztest::UpdatePublisher::Batch> batches;
+    std::string lowest;
+    UpdateStatus status;
+    std::optional<bool> result;  // nullopt: no update is started
+    std::vector<std::string> applied;
+  };
+  const Case cases[] = {
+      {"BatchThenStep", "1.0.3", history, {{"1.0.0", "1.0.2"}}, "0", UpdateStatus::NeedUpdate, true,
+       {"1.0.0 - 1.0.2.zip", "1.0.3.zip"}},
+      {"StepsOnly", "1.0.3", history, {}, "0", UpdateStatus::NeedUpdate, true, {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip"}},
+      {"LongerOfTwoBatches", "1.0.8", {"1.0.0", "1.0.5", "1.0.6", "1.0.7", "1.0.8"},
+       {{"1.0.0", "1.0.5"}, {"1.0.0", "1.0.7"}}, "0", UpdateStatus::NeedUpdate, true, {"1.0.0 - 1.0.7.zip", "1.0.8.zip"}},
+      {"NothingNewer", "1.0.3", {"1.0.0"}, {}, "0", UpdateStatus::NeedUpdate, false, {}},
+      {"BatchWrittenDifferently", "1.0.2", history, {{"1.0", "1.0.2"}}, "0", UpdateStatus::NeedUpdate, true,
+       {"1.0.1.zip", "1.0.2.zip"}},
+      {"InstallVersionToLow", "1.0.3", history, {}, "1.0.1", UpdateStatus::InstallVersionToLow, std::nullopt, {}},
+      {"AlreadyCurrent", "1.0.0", history, {}, "0", UpdateStatus::NoNeedUpdate, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    UseDevice(c.name);
+    publisher_->Publish(c.latest, c.history, c.batches, c.lowest);
+    EXPECT_EQ(Check(), c.status) << c.name;
+    EXPECT_EQ(UpdateManager::assetVersion(), "1.0.0") << c.name;  // no "Version.txt": the installed version
+    if (c.result) {
+      EXPECT_EQ(Update(), c.result) << c.name;
+      EXPECT_EQ(Applied(), c.applied) << c.name;
+      EXPECT_EQ(UpdateManager::packageCount(), static_cast<int32_t>(c.applied.size())) << c.name;
+      const std::string version = ReadAll(Folder() / "Version.txt");
+      EXPECT_EQ(version, *c.result ? c.latest : "") << c.name;
+    } else {
+      EXPECT_EQ(Update(), false) << c.name;  // no NeedUpdate before it
+      EXPECT_TRUE(Content().empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(UpdateManagerTest, AFinishedUpdateIsTheContentVersionOfTheNextCheck) {
+  PublishTwoSteps();
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  std::vector<float> progress;
+  ASSERT_EQ(Update(&progress), true);
+  EXPECT_EQ(Content(), NewContent());
+  EXPECT_EQ(UpdateManager::assetVersion(), "1.0.2");
+  EXPECT_FALSE(fs::exists(Folder() / PackageInstaller::WORK_FOLDER));
+  // Progress: within [0, 1], never backwards, the first of two packages ends at one half.
+  ASSERT_FALSE(progress.empty());
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+  EXPECT_GE(progress.front(), 0.0f);
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_NE(std::find(progress.begin(), progress.end(), 0.5f), progress.end());
+
+  UseDevice("device");  // the next start
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
+  EXPECT_EQ(UpdateManager::assetVersion(), "1.0.2");
+  EXPECT_EQ(Update(), false);  // no NeedUpdate
+}
+
+TEST_F(UpdateManagerTest, ReplacedContainerFilesAreReported) {
+  SeedOldContent();                                                  // ui.ab: an earlier hot update
+  qztest::WriteAll(root_ / "packaged/Manifest.json", "manifest 1.0.0");  // shipped with the application
+  PublishTwoSteps();
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  ASSERT_EQ(Update(), true);
+  // shop.ab and the markers are new everywhere: nothing held them open.
+  EXPECT_EQ(UpdateManager::replacedFiles(), (std::vector<std::string>{"AssetBundle/ui.ab", "Manifest.json"}));
+  EXPECT_TRUE(log_.Contains("替换了2个文件: AssetBundle/ui.ab, Manifest.json"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failed downloads
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, A404OnTheSecondPackageKeepsTheOldVersionAndTheNextStartPlansAgain) {
+  SeedOldContent();
+  PublishTwoSteps();
+  publisher_->Remove("1.0.2.zip");
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  EXPECT_EQ(Update(), false);
+  EXPECT_EQ(Content(), OldContent());  // 1.0.1 was downloaded and staged, but never shown
+  EXPECT_FALSE(fs::exists(Folder() / PackageInstaller::WORK_FOLDER));
+  EXPECT_TRUE(log_.Contains("(1.0.2.zip)第3/3次失败"));
+  EXPECT_FALSE(log_.Contains("第4/3次"));
+
+  PublishTwoSteps();
+  UseDevice("device");
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  EXPECT_EQ(UpdateManager::assetVersion(), "1.0.0");
+  ASSERT_EQ(Update(), true);
+  Files expected = NewContent();
+  EXPECT_EQ(Content(), expected);
+}
+
+TEST_F(UpdateManagerTest, AFailedAttemptIsRetriedWithAFreshDownload) {
+  publisher_->Package("1.0.1.zip", {{"ui.ab", "ui 1.0.1", false, true}});
+  publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+  const std::string good = ReadAll(publisher_->folder() / "1.0.1.zip");
+  qztest::PatchFile(publisher_->folder() / "1.0.1.zip", "ui 1.0.1", "ui 6.6.6");
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  // The server is mended while the second attempt is sent (its transfer starts in the next frame).
+  bool mended = false;
+  std::optional<bool> result;
+  UpdateManager::UpdateAsync([&](bool ok) { result = ok; },
+                             [&](float) {
+                               if (!mended && log_.Contains("第1/3次失败")) {
+                                 qztest::WriteAll(publisher_->folder() / "1.0.1.zip", good);
+                                 mended = true;
+                               }
+                             });
+  ASSERT_TRUE(Until([&] { return result.has_value(); }));
+  EXPECT_EQ(result, true);
+  EXPECT_TRUE(mended);
+  EXPECT_FALSE(log_.Contains("第2/3次失败"));
+  EXPECT_EQ(Content(), (Files{{"AssetBundle/ui.ab", "ui 1.0.1"}, {"Version.txt", "1.0.1"}}));
+}
+
+TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(qztest::UpdatePublisher&)> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Tampered",
+       [](qztest::UpdatePublisher& p) {
+         p.Package("1.0.2.zip", {{"ui.ab", "ui 1.0.2", false, true}});
+         p.Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
+         qztest::PatchFile(p.folder() / "1.0.2.zip", "ui 1.0.2", "ui 6.6.6");  // changed after signing
+       },
+       "SHA-256不符"},
+      {"NotListed",
+       [](qztest::UpdatePublisher& p) {
+         p.Unlist("1.0.2.zip");
+         p.Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
+         p.Package("1.0.2.zip", VersionPackage("1.0.2.zip", "1.0.2"), false);
+       },
+       "没有它的大小和SHA-256"},
+      {"Truncated",
+       [](qztest::UpdatePublisher& p) {
+         p.Package("1.0.2.zip", {{"ui.ab", std::string(200000, 'u'), false, true}, {"b.ab", std::string(200000, 'b'), false, true}});
+         fs::resize_file(p.folder() / "1.0.2.zip", 150000);
+         p.List("1.0.2.zip");  // the server signed a broken file
+         p.Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
+       },
+       "不是有效的zip文件"},
+  };
+  for (const Case& c : cases) {
+    UseDevice(c.name);
+    SeedOldContent();
+    publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
+    c.damage(*publisher_);
+    log_.Clear();
+    ASSERT_EQ(Check(), UpdateStatus::NeedUpdate) << c.name;
+    EXPECT_EQ(Update(), false) << c.name;
+    EXPECT_EQ(Content(), OldContent()) << c.name;
+    EXPECT_TRUE(log_.Contains(c.error)) << c.name;
+  }
+}
+
+TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOutsideTheFolder) {
+  for (const char* entry : {"../x", "/abs", "a\\..\\..\\x"}) {
+    UseDevice("device-" + std::to_string(std::hash<std::string>{}(entry)));
+    SeedOldContent();
+    publisher_->Package("1.0.1.zip", {{"ui.ab", "ui 1.0.1"}, {entry, "evil"}});
+    publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+    log_.Clear();
+    ASSERT_EQ(Check(), UpdateStatus::NeedUpdate) << entry;
+    EXPECT_EQ(Update(), false) << entry;
+    EXPECT_EQ(Content(), OldContent()) << entry;
+    EXPECT_TRUE(log_.Contains("拒绝包内文件")) << entry;
+    EXPECT_FALSE(fs::exists(writable_ / "x")) << entry;
+    EXPECT_FALSE(fs::exists(Folder() / "x")) << entry;
+    EXPECT_FALSE(fs::exists(writable_ / "1.0.0" / "AssetBundle" / "x")) << entry;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manifests
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
+  std::string error;
+  const auto stranger = Signature::GenerateKeyPair(error).value();
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"WrongKey", [&] { publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {}, "0", stranger.privateKeyPem); },
+       "签名校验失败"},
+      {"EditedAfterSigning",
+       [&] {
+         PublishTwoSteps();
+         qztest::PatchFile(publisher_->folder() / "VersionNewConfig.json", "\"1.0.1\"", "\"1.0.9\"");
+       },
+       "签名校验失败"},
+      {"NoSignature", [&] { fs::remove(publisher_->folder() / "VersionNewConfig.json.sig"); }, "签名校验失败"},
+      {"NoPublicKey", [&] { UpdateManager::hotUpdatePublicKey.clear(); }, "未配置公钥"},
+      {"HtmlLiteManifest",
+       [&] { qztest::WriteAll(publisher_->folder() / "VersionLiteConfig.json", "<html><body>Welcome</body></html>"); },
+       "清单格式错误(UpdateLiteConfigData)"},
+      {"HtmlFullManifest",
+       [&] {
+         qztest::WriteAll(publisher_->folder() / "VersionNewConfig.json", "<html>oops</html>");
+         UpdateManager::allowUnsignedHotUpdate = true;
+       },
+       "清单格式错误(UpdateConfigData)"},
+      {"UnsafeLatestVersion",
+       [&] {
+         qztest::WriteAll(publisher_->folder() / "VersionLiteConfig.json",
+                          R"({"latestVersion": "../../etc", "allowedUpdateLowestVersion": "0"})");
+       },
+       "版本号无效"},
+  };
+  for (const Case& c : cases) {
+    PublishTwoSteps();
+    UpdateManager::hotUpdatePublicKey = publisher_->keys().publicKeyPem;
+    UpdateManager::allowUnsignedHotUpdate = false;
+    c.damage();
+    log_.Clear();
+    EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate) << c.name;
+    EXPECT_TRUE(log_.Contains(c.error)) << c.name;
+    EXPECT_EQ(Update(), false) << c.name;
+    EXPECT_TRUE(Content().empty()) << c.name;
+  }
+}
+
+TEST_F(UpdateManagerTest, AnUnsignedServerIsAcceptedOnlyWhenAllowed) {
+  PublishTwoSteps();
+  fs::remove(publisher_->folder() / "VersionNewConfig.json.sig");
+  UpdateManager::hotUpdatePublicKey.clear();
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
+  UpdateManager::allowUnsignedHotUpdate = true;
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  EXPECT_TRUE(log_.Contains("已允许未签名的更新"));
+  EXPECT_EQ(Update(), true);
+  EXPECT_EQ(Content(), NewContent());
+}
+
+TEST_F(UpdateManagerTest, AnUnreachableServerIsNoUpdate) {
+  UpdateManager::updateUrl = server_->url("/nothing-here/");
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
+  EXPECT_TRUE(log_.Contains("获取VersionLiteConfig.json失败"));
+}
+
+TEST_F(UpdateManagerTest, NullCallbacksAreRefused) {
+  UpdateManager::CheckUpdateStatus({});
+  UpdateManager::UpdateAsync({});
+  EXPECT_EQ(log_.CountContaining("参数错误"), 2);
+}
+
+class UpdateManagerConfigTest : public qztest::EngineTest {};
+
+TEST_F(UpdateManagerConfigTest, PackageNamesArePercentEncodedUnderThePlatformFolder) {
+  UpdateManager::updateUrl = "http://host/updates/";
+  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.0 - 1.0.2.zip"), "http://host/updates/LinuxPlayer/1.0.0%20-%201.0.2.zip");
+  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.3.zip"), "http://host/updates/LinuxPlayer/1.0.3.zip");
+  EXPECT_EQ(UpdateManager::EscapePathSegment("a/b?c#d%e é"), "a%2Fb%3Fc%23d%25e%20%C3%A9");
+}
+
+TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
+  EXPECT_TRUE(UpdateManager::ApplyPreConfig(
+      R"({"HotUpdateUrl": "http://u/", "HotUpdatePublicKey": "PEM", "AllowUnsignedHotUpdate": true, "Other": 1})"));
+  EXPECT_EQ(UpdateManager::updateUrl, "http://u/");
+  EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
+  EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);
+  EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
+  EXPECT_FALSE(UpdateManager::ApplyPreConfig("<html>"));
+  EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
+  EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
+  EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
+}
+
+// ---------------------------------------------------------------------------------------------
+// A process killed during an update. The child is this test program running the disabled test
+// below with QZ_UPDATE_FAULT set, which ends it with _exit at that point, as a kill would.
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, ARestartAfterAKillAtAnyStepFindsOneWholeVersion) {
+  PublishTwoSteps();
+  struct Case {
+    const char* point;
+    bool completes;  // the restart finishes the interrupted commit
+  };
+  for (const Case c : {Case{"after-download", false}, Case{"mid-unpack", false}, Case{"mid-commit", true},
+                       Case{"before-version", true}}) {
+    UseDevice(std::string("killed-") + c.point);
+    SeedOldContent();
+    const std::string filter = "--gtest_filter=UpdateManagerChild.DISABLED_RunsOneUpdate";
+    const std::string disabled = "--gtest_also_run_disabled_tests";
+    std::vector<std::string> env = {"QZ_UPDATE_FAULT=" + std::string(c.point), "QZ_TEST_UPDATE_URL=" + server_->url("/"),
+                                    "QZ_TEST_UPDATE_DATA=" + writable_.string(),
+                                    "QZ_TEST_UPDATE_KEY=" + publisher_->keys().publicKeyPem};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(filter.c_str()), const_cast<char*>(disabled.c_str()),
+                               nullptr};
+    // The child's own test output goes to a file, read only when it did not end as planned.
+    const std::string childLog = (root_ / (std::string(c.point) + ".log")).string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, childLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.point;
+    ASSERT_EQ(WEXITSTATUS(status), PackageInstaller::kFaultExitCode) << c.point << "\n" << ReadAll(childLog);
+
+    UseDevice(std::string("killed-") + c.point);  // the restart
+    EXPECT_EQ(Content(), c.completes ? NewContent() : OldContent()) << c.point;
+    EXPECT_FALSE(fs::exists(Folder() / PackageInstaller::WORK_FOLDER)) << c.point;
+    if (!c.completes) {
+      ASSERT_EQ(Check(), UpdateStatus::NeedUpdate) << c.point;
+      EXPECT_EQ(Update(), true) << c.point;
+    } else {
+      EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate) << c.point;
+    }
+    EXPECT_EQ(Content(), NewContent()) << c.point;
+  }
+}
+
+class UpdateManagerChild : public qztest::EngineTest {};
+
+TEST_F(UpdateManagerChild, DISABLED_RunsOneUpdate) {
+  const char* url = std::getenv("QZ_TEST_UPDATE_URL");
+  const char* data = std::getenv("QZ_TEST_UPDATE_DATA");
+  const char* key = std::getenv("QZ_TEST_UPDATE_KEY");
+  if (!url || !data || !key) GTEST_SKIP() << "run by ARestartAfterAKillAtAnyStepFindsOneWholeVersion";
+  engine::Application::SetDataPaths(std::string(data) + "/packaged", data);
+  UpdateManager::Initialize("1.0.0");
+  UpdateManager::updateUrl = url;
+  UpdateManager::hotUpdatePublicKey = key;
+  int calls = 0;
+  UpdateManager::CheckUpdateStatus([&](UpdateStatus s) {
+    ASSERT_EQ(s, UpdateStatus::NeedUpdate);
+    UpdateManager::UpdateAsync([&](bool) { ++calls; });
+  });
+  UntilDone([&] { return calls > 0; }, [&] { Step(1, 0.001f); });
+}
