@@ -73,6 +73,6 @@ done
 echo "demo: update server on $url serving $work/server"
 
 echo "demo: first boot (finds and applies the update)"
-"$bin/qzgame" --data "$work/v1" --save "$work/save" --hot-update-url "$url" --seconds 6 "$@"
+"$bin/qzgame" --data "$work/v1" --save "$work/save" --hot-update-url "$url" --after-boot 1.5 --seconds 60 "$@"
 echo "demo: second boot (nothing new)"
-"$bin/qzgame" --data "$work/v1" --save "$work/save" --hot-update-url "$url" --seconds 5 "$@"
+"$bin/qzgame" --data "$work/v1" --save "$work/save" --hot-update-url "$url" --after-boot 1.5 --seconds 60 "$@"

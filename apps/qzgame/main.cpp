@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
@@ -46,6 +47,8 @@ options:
   --fps N        target frame rate (default: 60)
   --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
+  --after-boot S stop S seconds of real time after the boot has finished (at once when it
+                 fails); --seconds and --frames still bound the whole run
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
   --help         show this text and exit
@@ -79,6 +82,7 @@ struct Options {
   int fps = 60;
   std::string logFile;
   std::string hotUpdateUrl;
+  double afterBoot = -1;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
   std::optional<std::string> script;  // --script FILE
@@ -128,6 +132,8 @@ Options Parse(int argc, char** argv) {
       o.screenHeight = ParseNumber<int>("--screen height", text.substr(x + 1), 1);
     } else if (arg == "--log") {
       o.logFile = value();
+    } else if (arg == "--after-boot") {
+      o.afterBoot = ParseNumber<double>(arg, value(), 0.0);
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
@@ -143,6 +149,17 @@ Options Parse(int argc, char** argv) {
 }
 
 constexpr const char* kFirstSceneFile = "FirstScene.scene";
+
+// --after-boot: quits once the boot has been finished for that many real seconds.
+double g_afterBoot = -1;
+void QuitAfterBoot() {
+  static double finishedAt = -1;
+  if (g_afterBoot < 0) return;
+  if (!Game::bootFinished()) return;
+  const double now = engine::Time::realtimeSinceStartup();
+  if (finishedAt < 0) finishedAt = now;
+  if (now - finishedAt >= g_afterBoot) engine::Application::Quit(0);
+}
 
 int RunScriptMode(const Options& options) {
   engine::Engine engine;
@@ -193,6 +210,8 @@ int main(int argc, char** argv) {
     Game::hotUpdateUrlOverride = options.hotUpdateUrl;
     Game::deviceFrameRate = options.fps;
     Game::quitOnBootFailure = true;
+    g_afterBoot = options.afterBoot;
+    engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
     QZ::Shell::RegisterAllComponentTypes();
     const std::string sceneFile = options.data + "/" + kFirstSceneFile;
     std::string sceneError;

@@ -4,7 +4,7 @@
 // A frame (Tick):
 //   1. time advances (scaled by Time::timeScale);
 //   2. work posted from other threads runs (Post), in order; then the EarlyUpdate frame hooks
-//      (engine subsystems: web requests, pointer events);
+//      (engine subsystems such as web requests);
 //   3. Start of behaviours enabled since the last frame;
 //   4. Update; 5. routines waiting for nothing, seconds or wait objects;
 //   6. LateUpdate, then the WillRender frame hooks (layout and canvas updates); 7. OnGUI; 8. routines waiting for the end of the frame;

@@ -43,21 +43,6 @@ function Main(schema)
 end
 )lua";
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Replace(const fs::path& path, const std::string& from, const std::string& to) {
-  std::string text = ReadText(path);
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from << " in " << path;
-  text.replace(at, from.size(), to);
-  qztest::WriteFile(path, text);
-}
-
 struct Moment {
   double time;
   float target;
@@ -72,7 +57,7 @@ class BootTest : public ::testing::Test {
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src_, fs::copy_options::recursive);
     qztest::WriteFile(src_ / "Lua/Main.lua", kTestMain);
     // Most cases have no update server: skip the check unless a case turns it back on.
-    Replace(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": false", "\"needSkipHotUpdate\": true");
+    ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": false", "\"needSkipHotUpdate\": true"));
   }
   void TearDown() override {
     engine_.reset();

@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string JsonString(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -30,14 +23,6 @@ std::string JsonString(const std::string& text) {
     else out += c;
   }
   return out;
-}
-
-void Edit(const fs::path& path, const std::string& from, const std::string& to) {
-  std::string text = ReadText(path);
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from << " in " << path;
-  text.replace(at, from.size(), to);
-  qztest::WriteFile(path, text);
 }
 
 // Positions of `texts` in `output`, in order; fails the test when one is missing or out of order.
@@ -68,10 +53,10 @@ TEST(BootUpdateTest, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew)
   fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
   qztest::WriteFile(src1 / "PreConfig/PreConfig.json",
                     "{\"HotUpdateUrl\": \"http://127.0.0.1:1/unused\", \"HotUpdatePublicKey\": \"" +
-                        JsonString(ReadText(scratch / "keys/public.pem")) + "\"}");
+                        JsonString(qztest::ReadText(scratch / "keys/public.pem")) + "\"}");
   fs::copy(src1, src2, fs::copy_options::recursive);
-  Edit(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\"");
-  Edit(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)");
+  ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\""));
+  ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)"));
   pack("build --quiet " + src1.string() + " " + (scratch / "v1").string());
   pack("build --quiet " + src2.string() + " " + (scratch / "v2").string());
   pack("update " + (scratch / "v1").string() + " " + (scratch / "v2").string() + " " + server.string() +
@@ -79,13 +64,13 @@ TEST(BootUpdateTest, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew)
 
   // The runner flag points the content at this server's port.
   const std::string run = "--data " + (scratch / "v1").string() + " --save " + (scratch / "save").string() +
-                          " --hot-update-url " + url + " --seconds 5";
+                          " --hot-update-url " + url + " --after-boot 0.5 --seconds 60";
   const auto first = qztest::RunProgram(QZGAME_PATH, run);
   EXPECT_EQ(first.status, 0) << first.output;
   ExpectInOrder(first.output, {"检查更新", "发现新版本，开始下载", "更新完成", "正在载入文件",
                                "[demo] Main.lua runs: scripts updated (1.0.1)", "WndHello: onInit",
                                "WndHello: onShow"});
-  EXPECT_EQ(ReadText(scratch / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
+  EXPECT_EQ(qztest::ReadText(scratch / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
 
   const auto second = qztest::RunProgram(QZGAME_PATH, run);
   EXPECT_EQ(second.status, 0) << second.output;

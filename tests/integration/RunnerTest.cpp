@@ -17,7 +17,7 @@ std::string TempDir(const std::string& name) { return qztest::ScratchDir("qzgame
 TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen", "--hot-update-url"})
+  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen", "--hot-update-url", "--after-boot"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 

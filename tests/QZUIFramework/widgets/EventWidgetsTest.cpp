@@ -16,7 +16,7 @@ class EventWidgetsTest : public qztest::UITest {
   void TearDown() override {
     ScriptCallback<void()>::SetNoOp({});
     ScriptCallback<void(bool)>::SetNoOp({});
-    UITest::TearDown();
+    qztest::UITest::TearDown();
   }
   void Press(engine::Vector2 p) {
     engine::Input::PushPointerDown(p);

@@ -27,43 +27,12 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "fixtures/EngineFixture.h"
+#include "tests/engine/ui/EventSystemFixture.h"
 
 namespace qztest {
 
-class UITest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::Screen::SetResolution(1080, 1920);
-    canvasObject_ = engine::RectTransform::CreateUIObject("Canvas");
-    canvasObject_->AddComponent<engine::Canvas>();
-    canvasObject_->AddComponent<engine::GraphicRaycaster>();
-    eventSystem_ = engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-  }
-
-  // A UI object whose rect is `r`, measured from the parent's bottom-left corner (children of the
-  // canvas: screen pixels). With `hit`, an invisible raycast target.
-  engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Rect r, bool hit = true) {
-    engine::GameObject* go = engine::RectTransform::CreateUIObject(name, (parent ? parent : canvasObject_)->transform());
-    auto* rt = engine::RectTransform::Of(go);
-    rt->set_anchorMin({0, 0});
-    rt->set_anchorMax({0, 0});
-    rt->set_pivot({0, 0});
-    rt->set_sizeDelta({r.width, r.height});
-    rt->set_anchoredPosition({r.x, r.y});
-    if (hit) go->AddComponent<engine::EmptyGraphic>();
-    return go;
-  }
-
-  void Click(engine::Vector2 p) {
-    engine::Input::PushPointerDown(p);
-    engine::Input::PushPointerUp(p);
-    Step();
-  }
-
-  engine::GameObject* canvasObject_ = nullptr;
-  engine::EventSystem* eventSystem_ = nullptr;
-};
+// The engine's event-system fixture: canvas, raycaster, event system, Box() and pointer helpers.
+using UITest = UIEventTest;
 
 class WndTest : public UITest {
  protected:
