@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -35,48 +36,77 @@ void ExpectInOrder(const std::string& output, std::initializer_list<std::string>
   }
 }
 
-TEST(BootUpdateTest, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew) {
-  if (!qztest::NginxServer::Available()) GTEST_SKIP() << "no nginx";
-  const fs::path scratch = qztest::ScratchDir("boot-update");
-  const fs::path server = scratch / "server";
-  fs::create_directories(server);
-  qztest::NginxServer nginx({server.string(), "", false});
-  ASSERT_TRUE(nginx.started()) << nginx.error();
-  const std::string url = "http://127.0.0.1:" + std::to_string(nginx.port());
+// Versions 1.0.0 (packed, "installed") and 1.0.1 (a changed script and a changed window template),
+// published signed on an nginx of its own.
+class PublishedDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "no nginx";
+    scratch_ = qztest::ScratchDir("boot-update");
+    server_ = scratch_ / "server";
+    fs::create_directories(server_);
+    nginx_ = std::make_unique<qztest::NginxServer>(qztest::NginxServer::Options{server_.string(), "", false});
+    ASSERT_TRUE(nginx_->started()) << nginx_->error();
 
-  auto pack = [](const std::string& args) {
+    Pack("keygen " + (scratch_ / "keys").string());
+    const fs::path src1 = scratch_ / "src1", src2 = scratch_ / "src2";
+    fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
+    qztest::WriteFile(src1 / "PreConfig/PreConfig.json",
+                      "{\"HotUpdateUrl\": \"http://127.0.0.1:1/unused\", \"HotUpdatePublicKey\": \"" +
+                          JsonString(qztest::ReadText(scratch_ / "keys/public.pem")) + "\"}");
+    fs::copy(src1, src2, fs::copy_options::recursive);
+    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\""));
+    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)"));
+    // An interface container the boot opened before the update changes too.
+    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "UI/Common/WndHello.prefab", "你好，QZ", "你好，QZ 1.0.1"));
+    Pack("build --quiet " + src1.string() + " " + (scratch_ / "v1").string());
+    Pack("build --quiet " + src2.string() + " " + (scratch_ / "v2").string());
+    Pack("update " + (scratch_ / "v1").string() + " " + (scratch_ / "v2").string() + " " + server_.string() +
+         " --platform LinuxPlayer --key " + (scratch_ / "keys/private.pem").string());
+  }
+  void TearDown() override {
+    nginx_.reset();
+    fs::remove_all(scratch_);
+  }
+  static void Pack(const std::string& args) {
     const auto r = qztest::RunProgram(QZPACK_PATH, args);
-    EXPECT_EQ(r.status, 0) << args << "\n" << r.output;
-  };
-  pack("keygen " + (scratch / "keys").string());
-  const fs::path src1 = scratch / "src1", src2 = scratch / "src2";
-  fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
-  qztest::WriteFile(src1 / "PreConfig/PreConfig.json",
-                    "{\"HotUpdateUrl\": \"http://127.0.0.1:1/unused\", \"HotUpdatePublicKey\": \"" +
-                        JsonString(qztest::ReadText(scratch / "keys/public.pem")) + "\"}");
-  fs::copy(src1, src2, fs::copy_options::recursive);
-  ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\""));
-  ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)"));
-  pack("build --quiet " + src1.string() + " " + (scratch / "v1").string());
-  pack("build --quiet " + src2.string() + " " + (scratch / "v2").string());
-  pack("update " + (scratch / "v1").string() + " " + (scratch / "v2").string() + " " + server.string() +
-       " --platform LinuxPlayer --key " + (scratch / "keys/private.pem").string());
-
+    ASSERT_EQ(r.status, 0) << args << "\n" << r.output;
+  }
   // The runner flag points the content at this server's port.
-  const std::string run = "--data " + (scratch / "v1").string() + " --save " + (scratch / "save").string() +
-                          " --hot-update-url " + url + " --after-boot 0.5 --seconds 60";
-  const auto first = qztest::RunProgram(QZGAME_PATH, run);
+  qztest::RunResult Boot() const {
+    return qztest::RunProgram(QZGAME_PATH, "--data " + (scratch_ / "v1").string() + " --save " +
+                                               (scratch_ / "save").string() + " --hot-update-url " +
+                                               nginx_->url("") + " --after-boot 0.5 --seconds 60");
+  }
+
+  fs::path scratch_, server_;
+  std::unique_ptr<qztest::NginxServer> nginx_;
+};
+
+TEST_F(PublishedDemo, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew) {
+  const auto first = Boot();
   EXPECT_EQ(first.status, 0) << first.output;
-  ExpectInOrder(first.output, {"检查更新", "发现新版本，开始下载", "更新完成", "正在载入文件",
+  ExpectInOrder(first.output, {"检查更新", "发现新版本，开始下载", "更新完成",
+                               "reopened the updated container \"AssetBundle/ui.common.ab\"", "正在载入文件",
                                "[demo] Main.lua runs: scripts updated (1.0.1)", "WndHello: onInit",
                                "WndHello: onShow"});
-  EXPECT_EQ(qztest::ReadText(scratch / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
+  EXPECT_EQ(first.output.find("[Error] Game"), std::string::npos) << first.output;
+  EXPECT_EQ(qztest::ReadText(scratch_ / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
 
-  const auto second = qztest::RunProgram(QZGAME_PATH, run);
+  const auto second = Boot();
   EXPECT_EQ(second.status, 0) << second.output;
   ExpectInOrder(second.output, {"检查更新", "已经是最新版本", "正在载入文件", "scripts updated (1.0.1)"});
   EXPECT_EQ(second.output.find("发现新版本"), std::string::npos);
-  fs::remove_all(scratch);
+}
+
+TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
+  fs::remove(server_ / "LinuxPlayer/1.0.1.zip");
+  const auto r = Boot();
+  EXPECT_EQ(r.status, 0) << r.output;
+  ExpectInOrder(r.output, {"检查更新", "发现新版本，开始下载", "更新失败", "正在载入文件",
+                           "[demo] Main.lua runs: scripts as shipped (1.0.0)", "WndHello: onShow"});
+  EXPECT_EQ(r.output.find("更新完成"), std::string::npos);
+  EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt"));
 }
 
 TEST(BootUpdateTest, ABootWithoutContentFailsAtOnceWithItsReason) {
