@@ -37,8 +37,10 @@ class QzpackTest : public qztest::EngineTest {
         {"folder": "Shared", "name": "default", "package": false},
         {"folder": "UI/Bag"}
       ],
-      "scripts": {"folder": "Lua", "schema": "Proto"}
+      "scripts": {"folder": "Lua", "schema": "Proto"},
+      "files": ["FirstScene.scene"]
     })");
+    WriteFile(src_ / "FirstScene.scene", R"({"objects":[{"name":"UICamera"}]})");
     WritePng(src_ / "UI/Common/Icon.png");
     WriteFile(src_ / "UI/Common/Strings.json", R"({"hello": "world"})");
     WriteFile(src_ / "Shared/Notes.txt", "shared");
@@ -68,6 +70,7 @@ TEST_F(QzpackTest, BuildsContainersAndAManifestTheEngineReads) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("[3/3] ui.bag.ab"), std::string::npos) << r.output;
 
+  EXPECT_EQ(qztest::ReadText(out_ / "FirstScene.scene"), qztest::ReadText(src_ / "FirstScene.scene"));
   auto m = Manifest();
   EXPECT_EQ(m["version"], "1.2.3");
   EXPECT_EQ(m["assetBundleDictionary"]["UI/Common"]["name"], "ui.common");
@@ -119,6 +122,12 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
        }, "references an asset that does not exist"},
       {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); }, "script does not compile: Lua/Bad.lua:1"},
       {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); }, "protoc rejected the schema"},
+      {"broken first scene", [](const fs::path& s) { WriteFile(s / "FirstScene.scene", "{\"objects\": 3}"); },
+       "files: 'FirstScene.scene'"},
+      {"plain file outside the source", [](const fs::path& s) {
+         qztest::ReplaceInFile(s / "qzpack.json", "[\"FirstScene.scene\"]", "[\"../outside.txt\"]");
+       }, "'../outside.txt' must be a relative path inside the source folder"},
+      {"missing plain file", [](const fs::path& s) { fs::remove(s / "FirstScene.scene"); }, "files: 'FirstScene.scene' does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
