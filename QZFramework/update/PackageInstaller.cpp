@@ -153,7 +153,6 @@ struct PlannedEntry {
   zip_uint64_t index = 0;
   std::string target;
   uint64_t size = 0;
-  uint64_t compressedSize = 0;
 };
 
 bool IsSymbolicLink(zip_t* z, zip_uint64_t index) {
@@ -249,7 +248,7 @@ UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::str
     }
     total += st.size;
     if (total > limits.maxTotalBytes) return fail("解压后的大小超过上限");
-    planned.push_back({index, *target, st.size, st.comp_size});
+    planned.push_back({index, *target, st.size});
   }
   for (const std::string& folder : folders) {
     if (files.contains(folder)) return fail("包内文件与文件夹同名: " + folder);
@@ -293,10 +292,6 @@ UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::str
     std::vector<char> buffer(kCopyBufferBytes);
     for (std::size_t i = next++; i < planned.size() && !failed; i = next++) {
       const PlannedEntry& entry = planned[i];
-      const uint64_t cap = std::min<uint64_t>(
-          entry.size, std::max<uint64_t>(limits.ratioAllowanceBytes,
-                                         static_cast<uint64_t>(static_cast<double>(entry.compressedSize) *
-                                                               limits.maxCompressionRatio)));
       const std::string path = (staging / entry.target).string();
       Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
       if (out.get() < 0) return report("无法写入文件(" + entry.target + "): " + std::strerror(errno));
@@ -315,7 +310,8 @@ UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::str
         }
         if (n == 0) break;
         got += static_cast<uint64_t>(n);
-        if (got > cap) {
+        // The planned sizes already passed the ratio check, so the declared size is the cap.
+        if (got > entry.size) {
           ok = false;
           reason = "解压的数据超过声明的大小";
           break;

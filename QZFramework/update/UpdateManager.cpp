@@ -163,7 +163,8 @@ std::string UpdateManager::_ReadLocalVersion() {
       std::ifstream in(file, std::ios::binary);
       std::stringstream text;
       text << in.rdbuf();
-      if (Version::CheckFormatValid(text.str())) return text.str();
+      std::string version = text.str();
+      if (Version::CheckFormatValid(version)) return version;
       Common::LogError("版本文件({0})内容无效，使用安装版本", file.string());
     }
   }

@@ -86,7 +86,7 @@ bool UpdatePlan::Build(const Version& device, const UpdateConfigData& config, st
       if (*next == *latest) return true;
       break;  // cannot happen: every candidate is capped at latest
     }
-    current = Version(next->text());
+    current = *next;
   }
   error = "更新计划超过" + std::to_string(kMaxRounds) + "轮";
   queue.clear();

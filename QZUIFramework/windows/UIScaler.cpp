@@ -26,14 +26,14 @@ void SetMapScreenData(float, float, float, float, float, float) {}
 }  // namespace
 
 bool UIScaler::ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize, std::string* error) {
+  const auto bounds = [&] {
+    return "min (" + std::to_string(minSize.x) + ", " + std::to_string(minSize.y) + "), max (" +
+           std::to_string(maxSize.x) + ", " + std::to_string(maxSize.y) + ")";
+  };
   if (!PositiveFinite(minSize.x) || !PositiveFinite(minSize.y) || !PositiveFinite(maxSize.x) || !PositiveFinite(maxSize.y))
-    return Fail(error, "resolution bounds must be positive and finite: min (" + std::to_string(minSize.x) + ", " +
-                           std::to_string(minSize.y) + "), max (" + std::to_string(maxSize.x) + ", " +
-                           std::to_string(maxSize.y) + ")");
+    return Fail(error, "resolution bounds must be positive and finite: " + bounds());
   if (minSize.x > maxSize.x || minSize.y > maxSize.y)
-    return Fail(error, "resolution bounds have min > max: min (" + std::to_string(minSize.x) + ", " +
-                           std::to_string(minSize.y) + "), max (" + std::to_string(maxSize.x) + ", " +
-                           std::to_string(maxSize.y) + ")");
+    return Fail(error, "resolution bounds have min > max: " + bounds());
   return true;
 }
 

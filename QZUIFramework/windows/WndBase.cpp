@@ -29,12 +29,9 @@ engine::Task<engine::GameObject*> Instantiate(const std::string& path) {
 
 float Now() { return engine::Time::realtimeSinceStartup(); }
 
-// The base node's name for the missing-child message. A node outlives its object when the object
-// is destroyed elsewhere; the message must not touch the dead object, so it reads "null" then
-// (what scripts see for it). The tree keeps the interned name of every node, but does not hand it
-// out yet; once it does, that name belongs here.
-std::string BaseNodeName(const Hierarchy::GOTree& tree, RAID id) {
-  return tree.GetNodeName(id);
+UIWnd* UIWndOf(const engine::Ref<engine::GameObject>& ref) {
+  engine::GameObject* go = ref.get();
+  return go ? go->GetComponent<UIWnd>() : nullptr;
 }
 
 // The type's own name, as scripts and content know it ("UIWnd", not "QZ::Framework::UIWnd").
@@ -97,8 +94,7 @@ void WndBase::ShowWindow(bool tempFeat_ShouldWaiting) {
       return;
     }
   }
-  engine::GameObject* go = m_Go.get();
-  UIWnd* wnd = go ? go->GetComponent<UIWnd>() : nullptr;
+  UIWnd* wnd = UIWndOf(m_Go);
   if (!wnd) return;
   wnd->ShowWindow();
   Raise(m_Events.onShow);
@@ -110,8 +106,7 @@ void WndBase::HideWindow() {
     m_States.lastHideTime = Now();
     if (!IsComplete()) return;
   }
-  engine::GameObject* go = m_Go.get();
-  UIWnd* wnd = go ? go->GetComponent<UIWnd>() : nullptr;
+  UIWnd* wnd = UIWndOf(m_Go);
   if (!wnd) return;
   wnd->HideWindow();
   Raise(m_Events.onHide);
@@ -216,7 +211,8 @@ RAID WndBase::GetChildNodeId(RAID rootId, std::string_view name, WndLogLevel log
     return RAID::NULL_ID;
   }
   if (logLevel == WndLogLevel::Warning || logLevel == WndLogLevel::Log) {
-    const std::string baseName = BaseNodeName(m_Tree, rootId);
+    // The name the node was indexed under: its object may have been destroyed elsewhere.
+    const std::string& baseName = m_Tree.GetNodeName(rootId);
     if (logLevel == WndLogLevel::Warning) Common::LogWarning("{0}.{1} 上找不到 {2}", m_Desc.name, baseName, name);
     else Common::Log("{0}.{1} 上找不到 {2}", m_Desc.name, baseName, name);
   }

@@ -25,10 +25,7 @@ RAID WndManager::LoadWnd(std::string name, std::string path, Action onInit, Acti
   return id;
 }
 
-WndBase* WndManager::GetTopWnd(std::string_view name) {
-  auto it = s_TopWndsMap.find(name);
-  return it == s_TopWndsMap.end() ? nullptr : WndPool::Get(it->second);
-}
+WndBase* WndManager::GetTopWnd(std::string_view name) { return WndPool::Get(GetTopWndId(name)); }
 
 RAID WndManager::GetTopWndId(std::string_view name) {
   auto it = s_TopWndsMap.find(name);

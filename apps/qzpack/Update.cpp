@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "QZFramework/update/PackageInstaller.h"
+#include "QZFramework/update/UpdateConfigData.h"
+#include "QZFramework/update/UpdateManager.h"
 #include "QZFramework/update/UpdatePlan.h"
 #include "QZFramework/update/Version.h"
 #include "QZUtility/crypto/Sha256.h"
@@ -29,7 +32,8 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr std::string_view kManifest = "Manifest.json";
+// The client's names: the tool must publish exactly what the installer and the manager look for.
+constexpr std::string_view kManifest = QZ::Framework::PackageInstaller::MANIFEST_FILE_NAME;
 constexpr std::string_view kFullConfig = "VersionNewConfig.json";
 constexpr std::string_view kLiteConfig = "VersionLiteConfig.json";
 
@@ -157,7 +161,8 @@ int Run(const UpdateOptions& o) {
   // The step package: what NEW changed against OLD.
   Entries step;
   std::vector<std::string> removed;
-  const fs::path newBundles = newBuild / "AssetBundle", oldBundles = oldBuild / "AssetBundle";
+  constexpr std::string_view kBundles = QZ::Framework::PackageInstaller::ASSET_BUNDLE_FOLDER;
+  const fs::path newBundles = newBuild / kBundles, oldBundles = oldBuild / kBundles;
   std::vector<fs::path> files;
   if (fs::is_directory(newBundles)) {
     for (const auto& entry : fs::recursive_directory_iterator(newBundles)) {
@@ -177,8 +182,8 @@ int Run(const UpdateOptions& o) {
       if (entry.is_regular_file() && !fs::exists(newBundles / relative)) removed.push_back(relative.generic_string());
     }
   }
-  if (ReadBytes(newBuild / kManifest) != ReadBytes(oldBuild / kManifest)) {
-    step.Set(std::string(kManifest), ReadBytes(newBuild / kManifest));
+  if (auto manifest = ReadBytes(newBuild / kManifest); manifest != ReadBytes(oldBuild / kManifest)) {
+    step.Set(std::string(kManifest), std::move(manifest));
   }
   if (step.empty()) throw Failure("NEW holds nothing that differs from OLD");
 
@@ -195,7 +200,7 @@ int Run(const UpdateOptions& o) {
     Entries merged;
     for (auto it = at + 1; it != history.end(); ++it) merged.MergeZip(folder / (*it + ".zip"));
     merged.Merge(step);
-    packages.emplace_back(from + " - " + newVersion + ".zip", merged.Zip());
+    packages.emplace_back(QZ::Framework::BatchPackageData{from, newVersion}.GetZipFileName(), merged.Zip());
     batchList.push_back(OrderedJson{{"beginVersion", from}, {"endVersion", newVersion}});
   }
 
@@ -223,7 +228,8 @@ int Run(const UpdateOptions& o) {
 
   // Packages, then the manifest and its signature, then the lite manifest that clients read first.
   for (const auto& [name, bytes] : packages) WriteAtomically(folder / name, bytes);
-  const fs::path signaturePath = folder / (std::string(kFullConfig) + ".sig");
+  const fs::path signaturePath =
+      folder / (std::string(kFullConfig) + std::string(QZ::Framework::UpdateManager::SIGNATURE_FILE_SUFFIX));
   if (signature.empty()) {
     fs::remove(signaturePath);
   } else {

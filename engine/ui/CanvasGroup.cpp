@@ -11,14 +11,15 @@ void WalkGroups(const GameObject* go, F visit) {
   for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
     const RectTransform* rt = RectTransform::Of(const_cast<Transform*>(t));
     if (!rt) continue;
-    // All groups on the object count, not only the first.
+    // All groups on the object count, not only the first; any of them may end the walk.
+    bool stopHere = false;
     for (const UIBehaviour* b : rt->uiComponents()) {
       const auto* g = dynamic_cast<const CanvasGroup*>(b);
       if (!g) continue;
       if (!visit(*g)) return;
+      stopHere = stopHere || g->ignoreParentGroups();
     }
-    for (const UIBehaviour* b : rt->uiComponents())
-      if (const auto* g = dynamic_cast<const CanvasGroup*>(b); g && g->ignoreParentGroups()) return;
+    if (stopHere) return;
   }
 }
 }  // namespace
@@ -69,8 +70,5 @@ float CanvasGroup::Alpha(const GameObject* go) {
   });
   return a;
 }
-
-void CanvasGroup::OnEnable() { UIBehaviour::OnEnable(); }
-void CanvasGroup::OnDisable() { UIBehaviour::OnDisable(); }
 
 }  // namespace engine

@@ -28,9 +28,6 @@ class CanvasGroup : public UIBehaviour {
   static bool BlocksRaycasts(const GameObject* go);
   static float Alpha(const GameObject* go);
 
-  void OnEnable() override;
-  void OnDisable() override;
-
   // Authored fields.
   float m_Alpha = 1;
   bool m_Interactable = true;

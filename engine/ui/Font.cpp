@@ -248,23 +248,22 @@ Font* Font::Load(std::string_view path) {
 // ---------------------------------------------------------------------------------------------
 void Font::SetDefaultFontPath(std::string path) { registry().defaultPathSetting = std::move(path); }
 
-std::string Font::defaultFontPath() {
-  if (!registry().defaultPathSetting.empty()) return registry().defaultPathSetting;
-  if (const char* env = std::getenv(std::string_view(kDefaultFontEnvironmentVariable).data()); env && *env) return env;
-  return std::string(kBuiltinDefaultFontPath);
+namespace {
+// A view, so the per-measurement check in GetDefault allocates nothing.
+std::string_view CurrentDefaultFontPath() {
+  const Registry& r = registry();
+  if (!r.defaultPathSetting.empty()) return r.defaultPathSetting;
+  if (const char* env = std::getenv(Font::kDefaultFontEnvironmentVariable.data()); env && *env) return env;
+  return Font::kBuiltinDefaultFontPath;
 }
+}  // namespace
+
+std::string Font::defaultFontPath() { return std::string(CurrentDefaultFontPath()); }
 
 Font* Font::GetDefault() {
   Registry& r = registry();
-  // Every label asks for this on every measurement: the usual case compares without allocating.
-  if (Font* f = r.defaultFont.get()) {
-    const char* env = nullptr;
-    if (r.defaultPathSetting.empty()) env = std::getenv(std::string_view(kDefaultFontEnvironmentVariable).data());
-    const std::string_view current = !r.defaultPathSetting.empty() ? std::string_view(r.defaultPathSetting)
-                                     : (env && *env)                ? std::string_view(env)
-                                                                    : kBuiltinDefaultFontPath;
-    if (current == r.defaultLoadedPath) return f;
-  }
+  // Every label asks for this on every measurement.
+  if (Font* f = r.defaultFont.get(); f && CurrentDefaultFontPath() == r.defaultLoadedPath) return f;
   const std::string path = defaultFontPath();
   if (r.failedDefaultPaths.count(path)) return nullptr;
   Font* f = LoadFromFile(path);
@@ -402,29 +401,68 @@ void DecodeUtf8(std::string_view s, std::u32string& out, std::vector<int>* offse
     offsets->clear();
     offsets->reserve(s.size());
   }
+  // Payload bits of the lead byte, by sequence length.
+  constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
+    const std::size_t len = Utf8::SequenceLength(s, i);
     char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    auto bits = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0 && cont(1)) {
-      const char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
-      if (c >= 0x80) cp = c, len = 2;
-    } else if ((b0 & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-      const char32_t c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) cp = c, len = 3;
-    } else if ((b0 & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-      const char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-      if (c >= 0x10000 && c <= 0x10FFFF) cp = c, len = 4;
+    if (len > 0) {
+      cp = static_cast<unsigned char>(s[i]) & kLeadBits[len];
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
     if (offsets) offsets->push_back(static_cast<int>(i));
     out.push_back(cp);
-    i += len;
+    i += len > 0 ? len : 1;
   }
 }
+
+namespace Utf8 {
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) return 1;
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
+  else if (b0 == 0xE0) len = 3, lo = 0xA0;
+  else if (b0 == 0xED) len = 3, hi = 0x9F;  // no surrogates
+  else if (b0 >= 0xE1 && b0 <= 0xEF) len = 3;
+  else if (b0 == 0xF0) len = 4, lo = 0x90;
+  else if (b0 == 0xF4) len = 4, hi = 0x8F;
+  else if (b0 >= 0xF1 && b0 <= 0xF3) len = 4;
+  else return 0;
+  if (i + len > text.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+namespace {
+// Step over one code point; a malformed byte is a code point of its own.
+std::size_t Step(std::string_view text, std::size_t i) {
+  const std::size_t len = SequenceLength(text, i);
+  return i + (len ? len : 1);
+}
+}  // namespace
+
+std::size_t CodePointCount(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i = Step(text, i)) ++n;
+  return n;
+}
+
+std::size_t OffsetOfCodePoint(std::string_view text, std::size_t codePoint) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < codePoint && i < text.size(); ++n) i = Step(text, i);
+  return i;
+}
+
+std::string_view Truncate(std::string_view text, std::size_t maxCodePoints) {
+  return text.substr(0, OffsetOfCodePoint(text, maxCodePoints));
+}
+
+}  // namespace Utf8
 
 }  // namespace engine

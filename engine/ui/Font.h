@@ -128,6 +128,18 @@ struct FieldTraits<Ref<Font>> {
   static Json Write(const Ref<Font>& v, TemplateWriteContext& ctx);
 };
 
+// UTF-8 helpers for counting and cutting by code points (the input field's character limit).
+namespace Utf8 {
+// Length of the well-formed sequence starting at text[i], or 0 when there is none.
+std::size_t SequenceLength(std::string_view text, std::size_t i);
+// Code points in `text`; a byte that does not start a well-formed sequence counts as one.
+std::size_t CodePointCount(std::string_view text);
+// Byte offset of the code point at index `codePoint` (text.size() when past the end).
+std::size_t OffsetOfCodePoint(std::string_view text, std::size_t codePoint);
+// The longest prefix of at most `maxCodePoints` code points.
+std::string_view Truncate(std::string_view text, std::size_t maxCodePoints);
+}  // namespace Utf8
+
 // UTF-8 to code points; an invalid sequence yields U+FFFD for its first byte and goes on.
 // `offsets` (optional) receives the byte offset of every code point.
 std::u32string DecodeUtf8(std::string_view utf8, std::vector<int>* offsets = nullptr);

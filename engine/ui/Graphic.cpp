@@ -311,10 +311,6 @@ void QueueGraphic(Graphic* g) { dirtyGraphics().emplace_back(g); }
 // ---------------------------------------------------------------------------------------------
 // Graphic
 // ---------------------------------------------------------------------------------------------
-namespace ui_detail {
-void QueueGraphic(Graphic* g);
-}
-
 void Graphic::set_color(Color c) {
   if (c == m_Color) return;
   m_Color = c;
@@ -368,9 +364,9 @@ void Graphic::SetAllDirty() {
 }
 
 bool Graphic::Raycast(Vector2 screen, const Camera* eventCamera) const {
-  const ui_detail::Cache& c = ui_detail::EnsureCache();
+  // EntryOf has just brought the cache up to date: a second EnsureCache would redo its key check per hit.
   if (const ui_detail::GraphicEntry* e = ui_detail::EntryOf(this))
-    return !e->behind && e->quad.Contains(screen) && c.ClipAllows(e->clip, screen);
+    return !e->behind && e->quad.Contains(screen) && ui_detail::g_cache.ClipAllows(e->clip, screen);
   const RectTransform* rt = rectTransform();
   return rt && RectangleContainsScreenPoint(*rt, screen, eventCamera);
 }
@@ -403,8 +399,6 @@ void Graphic::OnDisable() {
   UIBehaviour::OnDisable();
   SetLayoutDirty();
 }
-
-void Graphic::OnDestroy() {}
 
 void Graphic::OnRectTransformDimensionsChange() { SetVerticesDirty(); }
 

@@ -150,7 +150,6 @@ class Graphic : public UIBehaviour {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnDestroy() override;
   void OnRectTransformDimensionsChange() override;
   void OnTransformParentChanged() override;
 

@@ -213,14 +213,15 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
   constexpr float kPi = std::numbers::pi_v<float>;
   const float clockwise = m_FillClockwise ? -1.0f : 1.0f;  // angles grow counter-clockwise
   const int origin = ((m_FillOrigin % 4) + 4) % 4;
+  // Bottom-left, top-left, top-right, bottom-right: also the Radial90 origins.
+  const Vector2 rectCorners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
   Vector2 c;
   float start = 0, sweep = 0;
   switch (m_FillMethod) {
     case FillMethod::Radial90: {
-      // Origins: bottom-left, top-left, top-right, bottom-right; the quadrant opens into the rect.
-      const Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+      // The quadrant opens into the rect from the origin corner.
       const float low[4] = {0, -kPi / 2, kPi, kPi / 2};
-      c = corners[origin];
+      c = rectCorners[origin];
       sweep = kPi / 2;
       start = m_FillClockwise ? low[origin] + sweep : low[origin];
       break;
@@ -251,7 +252,6 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
   };
   std::vector<std::pair<float, Vector2>> boundary;  // (angle from start along the sweep, point)
   boundary.emplace_back(0.0f, RayExit(c, start, r));
-  const Vector2 rectCorners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
   for (const Vector2& k : rectCorners) {
     const Vector2 d = k - c;
     if (std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f) continue;
@@ -265,7 +265,7 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
   const auto base = static_cast<uint32_t>(mesh.vertices.size());
   mesh.vertices.push_back(vertex(c));
   for (const auto& [angle, p] : boundary) mesh.vertices.push_back(vertex(p));
-  for (uint32_t i = 1; i + 1 < static_cast<uint32_t>(boundary.size()) + 1; ++i) {
+  for (uint32_t i = 1; i < static_cast<uint32_t>(boundary.size()); ++i) {
     mesh.indices.push_back(base);
     mesh.indices.push_back(base + i);
     mesh.indices.push_back(base + i + 1);

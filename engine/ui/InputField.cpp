@@ -4,54 +4,6 @@
 
 namespace engine {
 
-namespace Utf8 {
-namespace {
-// Length of the well-formed sequence starting at text[i], or 0 when there is none.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-  else if (b0 == 0xE0) len = 3, lo = 0xA0;
-  else if (b0 == 0xED) len = 3, hi = 0x9F;  // no surrogates
-  else if (b0 >= 0xE1 && b0 <= 0xEF) len = 3;
-  else if (b0 == 0xF0) len = 4, lo = 0x90;
-  else if (b0 == 0xF4) len = 4, hi = 0x8F;
-  else if (b0 >= 0xF1 && b0 <= 0xF3) len = 4;
-  else return 0;
-  if (i + len > text.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  return len;
-}
-// Step over one code point; a malformed byte is a code point of its own.
-std::size_t Step(std::string_view text, std::size_t i) {
-  const std::size_t len = SequenceLength(text, i);
-  return i + (len ? len : 1);
-}
-}  // namespace
-
-std::size_t CodePointCount(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); i = Step(text, i)) ++n;
-  return n;
-}
-
-std::size_t OffsetOfCodePoint(std::string_view text, std::size_t codePoint) {
-  std::size_t i = 0;
-  for (std::size_t n = 0; n < codePoint && i < text.size(); ++n) i = Step(text, i);
-  return i;
-}
-
-std::string_view Truncate(std::string_view text, std::size_t maxCodePoints) {
-  return text.substr(0, OffsetOfCodePoint(text, maxCodePoints));
-}
-
-}  // namespace Utf8
-
 void InputField::SetText(std::string value, bool sendCallback) {
   if (m_CharacterLimit > 0) value.resize(Utf8::Truncate(value, static_cast<std::size_t>(m_CharacterLimit)).size());
   if (value == m_Text) return;

@@ -33,16 +33,6 @@
 
 namespace engine {
 
-// UTF-8 helpers for counting and cutting by code points.
-namespace Utf8 {
-// Code points in `text`; a byte that does not start a well-formed sequence counts as one.
-std::size_t CodePointCount(std::string_view text);
-// Byte offset of the code point at index `codePoint` (text.size() when past the end).
-std::size_t OffsetOfCodePoint(std::string_view text, std::size_t codePoint);
-// The longest prefix of at most `maxCodePoints` code points.
-std::string_view Truncate(std::string_view text, std::size_t maxCodePoints);
-}  // namespace Utf8
-
 class InputField : public Selectable, public IPointerClickHandler, public ITextInputHandler {
  public:
   enum class LineType { SingleLine = 0, MultiLine = 1 };

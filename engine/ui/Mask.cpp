@@ -23,7 +23,4 @@ bool Mask::IsRaycastLocationValid(Vector2 screen, const Camera* cam) const {
   return RectangleContainsScreenPoint(*rt, screen, cam);
 }
 
-void Mask::OnEnable() { UIBehaviour::OnEnable(); }
-void Mask::OnDisable() { UIBehaviour::OnDisable(); }
-
 }  // namespace engine

@@ -20,9 +20,6 @@ class Mask : public UIBehaviour {
   // True when the screen point is inside the mask's rect.
   bool IsRaycastLocationValid(Vector2 screen, const Camera* cam) const;
 
-  void OnEnable() override;
-  void OnDisable() override;
-
   bool m_ShowMaskGraphic = true;
 };
 

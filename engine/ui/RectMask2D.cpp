@@ -27,7 +27,4 @@ bool RectMask2D::IsRaycastLocationValid(Vector2 screen, const Camera* cam) const
   return local.x >= c.xMin() && local.x <= c.xMax() && local.y >= c.yMin() && local.y <= c.yMax();
 }
 
-void RectMask2D::OnEnable() { UIBehaviour::OnEnable(); }
-void RectMask2D::OnDisable() { UIBehaviour::OnDisable(); }
-
 }  // namespace engine

@@ -19,9 +19,6 @@ class RectMask2D : public UIBehaviour {
   void set_padding(Vector2 leftBottom, Vector2 rightTop);
   bool IsRaycastLocationValid(Vector2 screen, const Camera* cam) const;
 
-  void OnEnable() override;
-  void OnDisable() override;
-
   Vector2 m_PaddingMin{};
   Vector2 m_PaddingMax{};
 };

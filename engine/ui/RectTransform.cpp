@@ -171,6 +171,19 @@ void RectTransform::SetLayoutAlongAxis(int axis, float pos, float size) {
   Recalculate();
 }
 
+namespace {
+// The anchors' box in the parent rect.
+struct AnchorBox {
+  Vector2 min, max;
+  AnchorBox(Rect p, Vector2 anchorMin, Vector2 anchorMax)
+      : min{p.x + p.width * anchorMin.x, p.y + p.height * anchorMin.y},
+        max{p.x + p.width * anchorMax.x, p.y + p.height * anchorMax.y} {}
+  Vector2 size() const { return {max.x - min.x, max.y - min.y}; }
+  // Where the anchored position counts from.
+  Vector2 PointAt(Vector2 pivot) const { return {min.x + (max.x - min.x) * pivot.x, min.y + (max.y - min.y) * pivot.y}; }
+};
+}  // namespace
+
 Rect RectTransform::parentRect() const { return parentRT_ ? parentRT_->rect_ : Rect{}; }
 
 bool RectTransform::ignoresLayout() const {
@@ -181,13 +194,10 @@ bool RectTransform::ignoresLayout() const {
 
 void RectTransform::Recalculate() {
   if (!gameObject() || destroyed()) return;
-  const Rect p = parentRect();
-  const Vector2 boxMin{p.x + p.width * anchorMin_.x, p.y + p.height * anchorMin_.y};
-  const Vector2 boxMax{p.x + p.width * anchorMax_.x, p.y + p.height * anchorMax_.y};
-  const Vector2 size{boxMax.x - boxMin.x + sizeDelta_.x, boxMax.y - boxMin.y + sizeDelta_.y};
+  const AnchorBox box(parentRect(), anchorMin_, anchorMax_);
+  const Vector2 size = box.size() + sizeDelta_;
   const Rect r{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
-  SetDrivenLocalPosition({boxMin.x + (boxMax.x - boxMin.x) * pivot_.x + anchoredPosition_.x,
-                          boxMin.y + (boxMax.y - boxMin.y) * pivot_.y + anchoredPosition_.y});
+  SetDrivenLocalPosition(box.PointAt(pivot_) + anchoredPosition_);
   if (r == rect_) return;
   const bool resized = r.width != rect_.width || r.height != rect_.height;
   rect_ = r;
@@ -212,12 +222,7 @@ void RectTransform::SetDrivenLocalPosition(Vector2 xy) {
   settingPosition_ = false;
 }
 
-Vector2 RectTransform::AnchorReference() const {
-  const Rect p = parentRect();
-  const Vector2 boxMin{p.x + p.width * anchorMin_.x, p.y + p.height * anchorMin_.y};
-  const Vector2 boxMax{p.x + p.width * anchorMax_.x, p.y + p.height * anchorMax_.y};
-  return {boxMin.x + (boxMax.x - boxMin.x) * pivot_.x, boxMin.y + (boxMax.y - boxMin.y) * pivot_.y};
-}
+Vector2 RectTransform::AnchorReference() const { return AnchorBox(parentRect(), anchorMin_, anchorMax_).PointAt(pivot_); }
 
 void RectTransform::OnTransformChanged() {
   if (settingPosition_) return;

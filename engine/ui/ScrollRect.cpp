@@ -230,18 +230,26 @@ void ScrollRect::UpdatePrevData() {
   hasPrev_ = true;
 }
 
+float ScrollRect::NormalizedPositionFromBounds(int axis) const {
+  const float content = At(contentBounds_.size(), axis), view = At(viewBounds_.size(), axis);
+  const float viewMin = At(viewBounds_.min, axis), contentMin = At(contentBounds_.min, axis);
+  if (content <= view) return viewMin > contentMin ? 1.0f : 0.0f;
+  return (viewMin - contentMin) / (content - view);
+}
+
+Vector2 ScrollRect::normalizedPosition() const {
+  UpdateBounds();
+  return {NormalizedPositionFromBounds(0), NormalizedPositionFromBounds(1)};
+}
+
 float ScrollRect::horizontalNormalizedPosition() const {
   UpdateBounds();
-  const float content = contentBounds_.size().x, view = viewBounds_.size().x;
-  if (content <= view) return viewBounds_.min.x > contentBounds_.min.x ? 1.0f : 0.0f;
-  return (viewBounds_.min.x - contentBounds_.min.x) / (content - view);
+  return NormalizedPositionFromBounds(0);
 }
 
 float ScrollRect::verticalNormalizedPosition() const {
   UpdateBounds();
-  const float content = contentBounds_.size().y, view = viewBounds_.size().y;
-  if (content <= view) return viewBounds_.min.y > contentBounds_.min.y ? 1.0f : 0.0f;
-  return (viewBounds_.min.y - contentBounds_.min.y) / (content - view);
+  return NormalizedPositionFromBounds(1);
 }
 
 void ScrollRect::set_normalizedPosition(Vector2 v) {

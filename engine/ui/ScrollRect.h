@@ -77,7 +77,7 @@ class ScrollRect : public UIBehaviour,
   void StopMovement() { velocity_ = {}; }
   bool dragging() const { return dragging_; }
 
-  Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+  Vector2 normalizedPosition() const;
   void set_normalizedPosition(Vector2 v);
   float horizontalNormalizedPosition() const;
   void set_horizontalNormalizedPosition(float v) { SetNormalizedPosition(v, 0); }
@@ -122,6 +122,8 @@ class ScrollRect : public UIBehaviour,
   Vector2 CalculateOffset(Vector2 delta) const;
   void SetContentAnchoredPosition(Vector2 position);
   void SetNormalizedPosition(float value, int axis);
+  // From the bounds as UpdateBounds last left them.
+  float NormalizedPositionFromBounds(int axis) const;
   bool LocalCursor(const PointerEventData& eventData, Vector2& local) const;
   void UpdatePrevData();
 

@@ -53,6 +53,13 @@ constexpr std::array<NamedColor, 12> kNamedColors{{
     {"purple", {0.5f, 0, 0.5f, 1}},
 }};
 
+bool Equals(std::u32string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != static_cast<char32_t>(b[i])) return false;
+  return true;
+}
+
 int HexDigit(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
@@ -72,15 +79,11 @@ bool ParseColor(std::u32string_view v, Color& out) {
     out = {ch[0], ch[1], ch[2], ch[3]};
     return true;
   }
-  for (const NamedColor& n : kNamedColors) {
-    if (n.name.size() != v.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < v.size() && same; ++i) same = static_cast<char32_t>(n.name[i]) == v[i];
-    if (same) {
+  for (const NamedColor& n : kNamedColors)
+    if (Equals(v, n.name)) {
       out = n.color;
       return true;
     }
-  }
   return false;
 }
 
@@ -93,13 +96,6 @@ bool ParseSize(std::u32string_view v, int& out) {
   }
   if (n <= 0) return false;
   out = n;
-  return true;
-}
-
-bool Equals(std::u32string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != static_cast<char32_t>(b[i])) return false;
   return true;
 }
 
