@@ -176,8 +176,8 @@ void Game::_Prepare() {
 engine::AssetBundle* Game::_OpenBundle(std::string_view path, bool required) {
   const std::string location = ResourceManager::GetFileRealPath(path);
   engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(location);
+  // The engine has logged why; a required container ends the boot.
   if (!bundle && required) throw std::runtime_error("cannot open the container \"" + location + "\"");
-  if (!bundle) Common::LogError("Game: cannot open the container \"{0}\"", location);
   return bundle;
 }
 

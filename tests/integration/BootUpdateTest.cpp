@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
 #include "tests/fixtures/NginxServer.h"
@@ -15,16 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string JsonString(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
-  }
-  return out;
-}
 
 // Positions of `texts` in `output`, in order; fails the test when one is missing or out of order.
 void ExpectInOrder(const std::string& output, std::initializer_list<std::string> texts) {
@@ -51,9 +43,9 @@ class PublishedDemo : public ::testing::Test {
     Pack("keygen " + (scratch_ / "keys").string());
     const fs::path src1 = scratch_ / "src1", src2 = scratch_ / "src2";
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
-    qztest::WriteFile(src1 / "PreConfig/PreConfig.json",
-                      "{\"HotUpdateUrl\": \"http://127.0.0.1:1/unused\", \"HotUpdatePublicKey\": \"" +
-                          JsonString(qztest::ReadText(scratch_ / "keys/public.pem")) + "\"}");
+    const nlohmann::json preConfig{{"HotUpdateUrl", "http://127.0.0.1:1/unused"},
+                                   {"HotUpdatePublicKey", qztest::ReadText(scratch_ / "keys/public.pem")}};
+    qztest::WriteFile(src1 / "PreConfig/PreConfig.json", preConfig.dump());
     fs::copy(src1, src2, fs::copy_options::recursive);
     ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\""));
     ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)"));
