@@ -27,6 +27,10 @@ PostQueue& postQueue() {
   return q;
 }
 
+std::vector<void (*)()>& teardownHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
 std::vector<void (*)()>& afterLoadHooks() {
   static std::vector<void (*)()> hooks;
   return hooks;
@@ -335,6 +339,9 @@ Engine::~Engine() {
     std::lock_guard lock(q.mutex);
     q.work.clear();
   }
+  // A hook may reach a facade whose state is not yet made, which registers one more hook: index.
+  auto& hooks = teardownHooks();
+  for (size_t i = hooks.size(); i-- > 0;) SafeCall(nullptr, hooks[i]);
   Application::isPlaying_ = false;
   g_engine = nullptr;
 }
@@ -367,6 +374,11 @@ void RunFrameHooks(Engine::FramePhase phase) {
 
 void Engine::RegisterFrameHook(FramePhase phase, void (*hook)()) {
   auto& hooks = frameHooks(phase);
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void Engine::RegisterTeardownHook(void (*hook)()) {
+  auto& hooks = teardownHooks();
   if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 

@@ -70,6 +70,13 @@ class Engine {
   enum class FramePhase { EarlyUpdate, WillRender };
   static void RegisterFrameHook(FramePhase phase, void (*hook)());
 
+  // Teardown hooks: run when an engine goes, after its scene and containers, in reverse order of
+  // registration (later subsystems first). They reset process-wide facade state (EngineOwned<T>),
+  // so the next engine in the same process starts as a fresh process would.
+  // - Static registration; registering the same hook twice keeps one.
+  // - An exception is logged and the teardown goes on.
+  static void RegisterTeardownHook(void (*hook)());
+
   bool inFrame() const { return inFrame_; }
 
  private:
@@ -92,5 +99,20 @@ class Engine {
   bool quitAnnounced_ = false;
   bool firstSceneLoaded_ = false;
 };
+
+// The state of a static facade, owned by the engine's lifetime: one T per process, reset to a
+// freshly constructed T by a teardown hook when an engine goes. On a device (one engine per
+// process) it lives as long as the process. Access is a plain reference; the reset destroys and
+// rebuilds in place, so T need not be assignable (mutexes, atomics).
+template <class T>
+T& EngineOwned() {
+  static T state;
+  [[maybe_unused]] static const bool registered = (Engine::RegisterTeardownHook(+[] {
+                                                     std::destroy_at(&state);
+                                                     std::construct_at(&state);
+                                                   }),
+                                                   true);
+  return state;
+}
 
 }  // namespace engine
