@@ -21,7 +21,10 @@ fi
 
 dir=build/fuzz
 jobs="$(nproc 2>/dev/null || echo 2)"
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+# The compiler cache lives outside the clone, so a fresh clone on this machine starts warm; clones at
+# other paths share its hits through the base directory.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qz/ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # -fno-sanitize=function: clang 14 cannot emit that check's prologue data for coroutine functions
 # instrumented for coverage ("Cannot represent a difference across sections").
 lib_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

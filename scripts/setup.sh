@@ -36,7 +36,10 @@ fi
 
 # --- configure and build --------------------------------------------------------------------------
 jobs="$(nproc 2>/dev/null || echo 2)"
-export CCACHE_DIR="${CCACHE_DIR:-$root/build/ccache}"
+# The compiler cache lives outside the clone, so a fresh clone on this machine starts warm; clones at
+# other paths share its hits through the base directory.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qz/ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 configure() {  # dir, extra cmake args...
   local dir="$1"; shift
