@@ -25,7 +25,7 @@ class Game : public QZ::Framework::Game {
   // ---------------------------------------------------------------------------------------------
   // Constants of the boot (content paths and the status lines shown on the cover).
   // ---------------------------------------------------------------------------------------------
-  static constexpr std::string_view SDK_AGENT_CLASS_NAME = "com.unity3d.player.UnityPlayerActivity";
+  static constexpr std::string_view SDK_AGENT_CLASS_NAME = "com.qz.player.QZPlayerActivity";
   static constexpr std::string_view PRE_CONFIG_PACKAGE_PATH = "AssetBundle/preconfig.ab";
   static constexpr std::string_view PRE_CONFIG_FILE_NAME = "PreConfig.json";
   static constexpr std::string_view EDITOR_CONFIG_PATH = "Assets/EditorConfig.asset";

@@ -151,7 +151,7 @@ TEST_F(BootTest, SkippedCheckRunsTheStepsInOrderToTheirTargetsThenTheScripts) {
 
   // Scripts: top level, then the bridge, then Main with the schema; the per-frame call only after.
   const int top = IndexOf("lua: Main.lua top level");
-  const int bind = IndexOf("lua: bindNativeSdk com.unity3d.player.UnityPlayerActivity");
+  const int bind = IndexOf("lua: bindNativeSdk com.qz.player.QZPlayerActivity");
   const int main = IndexOf("lua: Main ");
   const int update = IndexOf("lua: first OnUpdate");
   ASSERT_TRUE(top > previous && bind > top && main > bind && update > main) << top << " " << bind << " " << main << " " << update;
@@ -161,7 +161,7 @@ TEST_F(BootTest, SkippedCheckRunsTheStepsInOrderToTheirTargetsThenTheScripts) {
 TEST_F(BootTest, WithoutTheSdkBridgeTheFailureIsLoggedAndMainStillRuns) {
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
-  EXPECT_TRUE(log_.Contains("no bridge for com.unity3d.player.UnityPlayerActivity"));
+  EXPECT_TRUE(log_.Contains("no bridge for com.qz.player.QZPlayerActivity"));
   EXPECT_FALSE(log_.Contains("lua: bindNativeSdk"));
   EXPECT_TRUE(log_.Contains("lua: Main "));
 }
