@@ -15,6 +15,9 @@
 
 namespace QZ::Framework {
 
+int& SortingOrder::s_SortingLayerId = s().s_SortingLayerId;
+bool& SortingOrder::m_IsSortingOrderDirty = s().m_IsSortingOrderDirty;
+
 namespace {
 bool IsRect(const engine::Transform* t) { return dynamic_cast<const engine::RectTransform*>(t) != nullptr; }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "QZUIFramework/sorting/ASortingInfoReceiver.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
@@ -50,8 +51,16 @@ class SortingOrder {
   static void InternalResort();
 
  private:
-  static inline int s_SortingLayerId = -1;
-  static inline bool m_IsSortingOrderDirty = false;
+  static int& s_SortingLayerId;
+  static bool& m_IsSortingOrderDirty;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    int s_SortingLayerId = -1;
+    bool m_IsSortingOrderDirty = false;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 // On each window root.

@@ -6,6 +6,10 @@
 
 namespace QZ::Framework {
 
+engine::Ref<engine::RectTransform>& UIHierarchy::s_RootRT = s().s_RootRT;
+UIHierarchy::SubRoots& UIHierarchy::m_SubRootRTs = s().m_SubRootRTs;
+std::array<engine::Ref<engine::RectTransform>, 3>& UIHierarchy::m_SubRootRTArray = s().m_SubRootRTArray;
+
 namespace {
 engine::RectTransform* CreateLayerRoot(const char* name, engine::RectTransform* root) {
   engine::GameObject* go = engine::RectTransform::CreateUIObject(name);

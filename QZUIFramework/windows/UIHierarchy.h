@@ -10,6 +10,7 @@
 // Main thread only.
 #include <array>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 
@@ -36,9 +37,18 @@ class UIHierarchy {
   static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return m_SubRootRTArray; }
 
  private:
-  static inline engine::Ref<engine::RectTransform> s_RootRT;
-  static inline SubRoots m_SubRootRTs;
-  static inline std::array<engine::Ref<engine::RectTransform>, 3> m_SubRootRTArray;
+  static engine::Ref<engine::RectTransform>& s_RootRT;
+  static SubRoots& m_SubRootRTs;
+  static std::array<engine::Ref<engine::RectTransform>, 3>& m_SubRootRTArray;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    engine::Ref<engine::RectTransform> s_RootRT;
+    SubRoots m_SubRootRTs;
+    std::array<engine::Ref<engine::RectTransform>, 3> m_SubRootRTArray;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -17,6 +17,12 @@
 
 namespace QZ::Framework {
 
+UIManager::WaitingProcess& UIManager::openWaitingProcess = s().openWaitingProcess;
+UIManager::WaitingProcess& UIManager::closeWaitingProcess = s().closeWaitingProcess;
+engine::Task<>& UIManager::s_InitTask = s().s_InitTask;
+engine::Ref<engine::Camera>& UIManager::s_Camera = s().s_Camera;
+bool& UIManager::m_IsBlackBorderInit = s().m_IsBlackBorderInit;
+
 engine::Task<> UIManager::Init(Action action) {
   if (s_InitTask.valid()) {
     Common::LogWarning("UIManager.Init has run already; returning its first task");

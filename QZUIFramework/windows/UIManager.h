@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
 #include "engine/input/Camera.h"
@@ -33,8 +34,8 @@ class UIManager {
   using Action = engine::Delegate<void()>;
   static constexpr const char* BLACK_BORDER_PATH = "WndHorizontalBlackBorder";
 
-  static inline WaitingProcess openWaitingProcess;
-  static inline WaitingProcess closeWaitingProcess;
+  static WaitingProcess& openWaitingProcess;
+  static WaitingProcess& closeWaitingProcess;
 
   static engine::Camera* camera() { return s_Camera.get(); }
 
@@ -54,9 +55,20 @@ class UIManager {
   static engine::Task<> _InitAsync(Action action, engine::TaskCompletionSource<> done);
   static void InitBlackBorder();
 
-  static inline engine::Task<> s_InitTask;
-  static inline engine::Ref<engine::Camera> s_Camera;
-  static inline bool m_IsBlackBorderInit = false;
+  static engine::Task<>& s_InitTask;
+  static engine::Ref<engine::Camera>& s_Camera;
+  static bool& m_IsBlackBorderInit;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    WaitingProcess openWaitingProcess;
+    WaitingProcess closeWaitingProcess;
+    engine::Task<> s_InitTask;
+    engine::Ref<engine::Camera> s_Camera;
+    bool m_IsBlackBorderInit = false;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -28,6 +28,28 @@
 #include "shell/lua/LuaHost.h"
 #include "shell/sdk/AndroidOstrel.h"
 
+std::string& Game::hotUpdateUrlOverride = s().hotUpdateUrlOverride;
+int& Game::deviceFrameRate = s().deviceFrameRate;
+bool& Game::quitOnBootFailure = s().quitOnBootFailure;
+bool& Game::runBootOnStart = s().runBootOnStart;
+qz::lua::LuaFunction& Game::_luaUpdate = s()._luaUpdate;
+qz::lua::LuaFunction& Game::_luaLowMemoryFunction = s()._luaLowMemoryFunction;
+engine::Ref<Game>& Game::_instance = s()._instance;
+engine::Ref<engine::AssetBundle>& Game::_startupAssetBundle1 = s()._startupAssetBundle1;
+engine::Ref<engine::AssetBundle>& Game::_startupAssetBundle2 = s()._startupAssetBundle2;
+engine::Ref<engine::AssetBundle>& Game::_preConfigAssetBundle = s()._preConfigAssetBundle;
+engine::Ref<engine::GameObject>& Game::_startupCoverObject = s()._startupCoverObject;
+engine::Ref<engine::Image>& Game::_progressImage = s()._progressImage;
+engine::Ref<engine::Text>& Game::_progressText = s()._progressText;
+engine::Ref<engine::Text>& Game::_descriptionText = s()._descriptionText;
+std::unique_ptr<QZ::Framework::ProgressAgent>& Game::_startupProgress = s()._startupProgress;
+bool& Game::_checkUpdateFinished = s()._checkUpdateFinished;
+bool& Game::_checkUpdateSkipped = s()._checkUpdateSkipped;
+bool& Game::_hooksInstalled = s()._hooksInstalled;
+std::string& Game::_bootError = s()._bootError;
+bool& Game::_bootFinished = s()._bootFinished;
+
+
 using QZ::Framework::Common;
 using QZ::Framework::ResourceManager;
 using QZ::Framework::UpdateManager;
