@@ -57,6 +57,16 @@ using QZ::Framework::UpdateStatus;
 
 namespace {
 
+void LogUnobservedTaskFailure(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    Common::LogException(e);
+  } catch (...) {
+    Common::LogError("Game: a task failed with a non-standard exception nobody observed");
+  }
+}
+
 // The content files the boot reads must be there and well formed: a boot with half its
 // configuration would fail later in ways that are much harder to read.
 nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text, bool wantArray) {
@@ -176,18 +186,14 @@ void Game::_Prepare() {
   ResourceManager::isEditor = false;
   UpdateManager::Initialize(_instance ? _instance->customConfig.version : std::string());
   if (!_hooksInstalled) {
-    // Process-wide hooks, installed once however often the boot runs (tests boot many engines).
+    // The engine's hooks, installed once per engine however often the boot runs. Removed first:
+    // whether the engine's events outlive an engine is the engine's business, and a handler must
+    // never run twice.
     _hooksInstalled = true;
+    engine::Application::lowMemory().Remove(&Game::_OnLowMemory);
     engine::Application::lowMemory().Add(&Game::_OnLowMemory);
-    engine::TaskScheduler::UnobservedTaskException().Add([](std::exception_ptr failure) {
-      try {
-        if (failure) std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        Common::LogException(e);
-      } catch (...) {
-        Common::LogError("Game: a task failed with a non-standard exception nobody observed");
-      }
-    });
+    engine::TaskScheduler::UnobservedTaskException().Remove(&LogUnobservedTaskFailure);
+    engine::TaskScheduler::UnobservedTaskException().Add(&LogUnobservedTaskFailure);
   }
   engine::Screen::set_sleepTimeout(engine::Screen::SleepTimeout::NeverSleep);
   engine::Application::set_targetFrameRate(deviceFrameRate);
