@@ -7,7 +7,7 @@
 // - nothing when _onGlobalMouseDown is not set (IsCallbackSet);
 // - on an object made with a plain transform: the engine error "GlobalMouseListener处于非RectTransform组件上"
 //   with the object as context, and no call;
-// - otherwise the press point goes to the world through UIManager::camera() (screen = world xy
+// - otherwise the press point goes to the world through the UI camera (UIRoots::camera(), which UIManager::Init sets) (screen = world xy
 //   when there is none), and the callback gets whether its x and y lie in the rectangle that starts
 //   at the object's lower-left world corner and measures rect size x world scale (min edges
 //   included, max edges not).

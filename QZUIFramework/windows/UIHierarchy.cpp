@@ -8,7 +8,6 @@ namespace QZ::Framework {
 
 engine::Ref<engine::RectTransform>& UIHierarchy::s_RootRT = s().s_RootRT;
 UIHierarchy::SubRoots& UIHierarchy::m_SubRootRTs = s().m_SubRootRTs;
-std::array<engine::Ref<engine::RectTransform>, 3>& UIHierarchy::m_SubRootRTArray = s().m_SubRootRTArray;
 
 namespace {
 engine::RectTransform* CreateLayerRoot(const char* name, engine::RectTransform* root) {
@@ -41,7 +40,7 @@ bool UIHierarchy::Init() {
   m_SubRootRTs.back = CreateLayerRoot("Back", root);
   m_SubRootRTs.normal = CreateLayerRoot("Normal", root);
   m_SubRootRTs.front = CreateLayerRoot("Front", root);
-  m_SubRootRTArray = {m_SubRootRTs.back, m_SubRootRTs.normal, m_SubRootRTs.front};
+  UIRoots::set_layerRoots({m_SubRootRTs.back, m_SubRootRTs.normal, m_SubRootRTs.front});
   return true;
 }
 

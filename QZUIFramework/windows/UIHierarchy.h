@@ -10,6 +10,7 @@
 // Main thread only.
 #include <array>
 
+#include "QZUIFramework/widgets/UIRoots.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
@@ -34,19 +35,18 @@ class UIHierarchy {
   static engine::RectTransform* frontRT() { return m_SubRootRTs.front.get(); }
   static engine::RectTransform* backRT() { return m_SubRootRTs.back.get(); }
   // Back, normal, front: drawing and sorting order. Entries read null before Init or once destroyed.
-  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return m_SubRootRTArray; }
+  // UIRoots holds them, for the sorting pass.
+  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return UIRoots::layerRoots(); }
 
  private:
   static engine::Ref<engine::RectTransform>& s_RootRT;
   static SubRoots& m_SubRootRTs;
-  static std::array<engine::Ref<engine::RectTransform>, 3>& m_SubRootRTArray;
 
   // The state behind the names above: engine-owned, so it is back to these values whenever an
   // engine has gone (engine::EngineOwned).
   struct State {
     engine::Ref<engine::RectTransform> s_RootRT;
     SubRoots m_SubRootRTs;
-    std::array<engine::Ref<engine::RectTransform>, 3> m_SubRootRTArray;
   };
   static State& s() { return engine::EngineOwned<State>(); }
 };

@@ -20,7 +20,6 @@ namespace QZ::Framework {
 UIManager::WaitingProcess& UIManager::openWaitingProcess = s().openWaitingProcess;
 UIManager::WaitingProcess& UIManager::closeWaitingProcess = s().closeWaitingProcess;
 engine::Task<>& UIManager::s_InitTask = s().s_InitTask;
-engine::Ref<engine::Camera>& UIManager::s_Camera = s().s_Camera;
 bool& UIManager::m_IsBlackBorderInit = s().m_IsBlackBorderInit;
 
 engine::Task<> UIManager::Init(Action action) {
@@ -40,7 +39,7 @@ engine::Task<> UIManager::_InitAsync(Action action, engine::TaskCompletionSource
     engine::GameObject* cameraObject = engine::GameObject::Find("UICamera");
     engine::Camera* camera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
     if (!camera) throw std::runtime_error("UIManager.Init: no camera on a scene object named \"UICamera\"");
-    s_Camera = camera;
+    UIRoots::set_camera(camera);
 
     engine::RectTransform* root = nullptr;
     try {

@@ -20,6 +20,7 @@
 // Main thread only.
 #include <string>
 
+#include "QZUIFramework/widgets/UIRoots.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
@@ -37,7 +38,8 @@ class UIManager {
   static WaitingProcess& openWaitingProcess;
   static WaitingProcess& closeWaitingProcess;
 
-  static engine::Camera* camera() { return s_Camera.get(); }
+  // The camera of "UICamera" (UIRoots holds it, for the widgets).
+  static engine::Camera* camera() { return UIRoots::camera(); }
 
   static engine::Task<> Init(Action action = {});
   static int LoadWnd(std::string name, std::string path, Action onInit = {}, Action onDestroy = {}, Action onShow = {},
@@ -56,7 +58,6 @@ class UIManager {
   static void InitBlackBorder();
 
   static engine::Task<>& s_InitTask;
-  static engine::Ref<engine::Camera>& s_Camera;
   static bool& m_IsBlackBorderInit;
 
   // The state behind the names above: engine-owned, so it is back to these values whenever an
@@ -65,7 +66,6 @@ class UIManager {
     WaitingProcess openWaitingProcess;
     WaitingProcess closeWaitingProcess;
     engine::Task<> s_InitTask;
-    engine::Ref<engine::Camera> s_Camera;
     bool m_IsBlackBorderInit = false;
   };
   static State& s() { return engine::EngineOwned<State>(); }
