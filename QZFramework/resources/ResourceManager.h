@@ -7,8 +7,9 @@
 // external files; unloading.
 //
 // State and ownership:
-// - Static facade: it owns every package and every resource for the life of the process. Packages
-//   and resources are never removed, only unloaded.
+// - Static facade: it owns every package and every resource while the engine lives (on a device,
+//   the life of the process; the state is engine-owned). Packages and resources are never removed,
+//   only unloaded, until the engine goes.
 // - Main thread only; the maps are unlocked.
 // - Before Initialize: AddAssetBundle, GetFileRealPath, the external file loads and the lookups
 //   work (the maps exist from the start); paths find no package until the manifest is applied.

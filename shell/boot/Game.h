@@ -1,8 +1,9 @@
 #pragma once
-// Game: the entry component of the first scene. It owns the shell's process-wide state and runs the
-// boot sequence before its first frame: startup cover with its progress bar, the update check (and
-// download), five weighted steps (resources, preload, waiting overlay, framework, debug tags), the
-// Lua scripts and the SDK bridge, then the cover goes. After that the scripts own the game.
+// Game: the entry component of the first scene. It owns the shell's process-wide state
+// (engine-owned: reset when an engine goes) and runs the boot sequence before its first frame:
+// startup cover with its progress bar, the update check (and download), five weighted steps
+// (resources, preload, waiting overlay, framework, debug tags), the Lua scripts and the SDK bridge,
+// then the cover goes. After that the scripts own the game.
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,7 +49,8 @@ class Game : public QZ::Framework::Game {
   // Shown on the cover when the boot itself fails (the error and its cause go to the log).
   static constexpr std::string_view DESCRIPTION_BOOT_FAILED = "启动失败，请重新启动游戏";
 
-  // The running entry component; set as the first action of the start routine, never cleared.
+  // The running entry component; set as the first action of the start routine, cleared only when
+  // the engine goes (with the rest of the state below, which is engine-owned).
   static Game* instance() { return _instance.get(); }
 
   // The build's configuration record, authored on the entry component in the first scene.

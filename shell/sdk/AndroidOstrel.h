@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
 #include "engine/core/Engine.h"
 
 class AndroidOstrel {
