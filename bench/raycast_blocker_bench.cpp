@@ -84,7 +84,10 @@ BENCHMARK(BM_IsPositionOnRaycastBlocker)->Apply(qzbench::Timed);
 
 int main(int argc, char** argv) {
   MakeScene();
-  return qzbench::RunWithRatios(
+  const int code = qzbench::RunWithRatios(
       argc, argv,
       {{"raycast_blocker_vs_raycast_all", 1.3, qzbench::TimeRatio("BM_IsPositionOnRaycastBlocker", "BM_RaycastAll")}});
+  // The engine goes before exit, while the state its teardown resets still exists.
+  g_engine.reset();
+  return code;
 }

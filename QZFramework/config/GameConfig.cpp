@@ -4,6 +4,8 @@
 
 namespace QZ::Framework {
 
+float& GameConfig::wndTimeout = s().wndTimeout;
+
 bool GameConfig::SetQualityLevel(std::string_view name) {
   const auto& names = engine::QualitySettings::names();
   for (int i = 0; i < static_cast<int>(names.size()); ++i) {

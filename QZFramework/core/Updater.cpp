@@ -5,6 +5,13 @@
 
 namespace QZ::Framework {
 
+engine::Ref<engine::GameObject>& Updater::s_Go = s().s_Go;
+engine::Event<>& Updater::onUpdate = s().onUpdate;
+engine::Event<>& Updater::onRareUpdate = s().onRareUpdate;
+engine::Event<>& Updater::onLateUpdate = s().onLateUpdate;
+engine::Event<>& Updater::onRareLateUpdate = s().onRareLateUpdate;
+engine::Event<>& Updater::onLastLateUpdate = s().onLastLateUpdate;
+
 void Updater::Start() {
   if (s_Go) return;
   engine::GameObject* go = engine::GameObject::Create("Updater");

@@ -14,6 +14,7 @@
 // the last equal handler. A throwing handler ends that raise (the frame's later handlers of the
 // event do not run); the engine logs the exception and the frame goes on.
 #include "engine/core/Delegate.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/GameObject.h"
 
 namespace QZ::Framework {
@@ -25,12 +26,12 @@ class Updater {
   // Creates the hidden "Updater" object with the two driver components; a second call does nothing.
   static void Start();
 
-  static inline engine::Ref<engine::GameObject> s_Go;
-  static inline engine::Event<> onUpdate;
-  static inline engine::Event<> onRareUpdate;
-  static inline engine::Event<> onLateUpdate;
-  static inline engine::Event<> onRareLateUpdate;
-  static inline engine::Event<> onLastLateUpdate;
+  static engine::Ref<engine::GameObject>& s_Go;
+  static engine::Event<>& onUpdate;
+  static engine::Event<>& onRareUpdate;
+  static engine::Event<>& onLateUpdate;
+  static engine::Event<>& onRareLateUpdate;
+  static engine::Event<>& onLastLateUpdate;
 
  private:
   friend class GameEarlyBehaviour;
@@ -40,6 +41,18 @@ class Updater {
   static void RareUpdate() { onRareUpdate.Raise(); }
   static void RareLateUpdate() { onRareLateUpdate.Raise(); }
   static void LastLateUpdate() { onLastLateUpdate.Raise(); }
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    engine::Ref<engine::GameObject> s_Go;
+    engine::Event<> onUpdate;
+    engine::Event<> onRareUpdate;
+    engine::Event<> onLateUpdate;
+    engine::Event<> onRareLateUpdate;
+    engine::Event<> onLastLateUpdate;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 // The early driver: runs first in every phase.

@@ -4,7 +4,7 @@
 //
 // Ownership and identity:
 // - Packages are always held by std::shared_ptr (the resource manager's dictionary holds every one
-//   for the life of the process); their asynchronous operations keep the package alive while they run.
+//   while the engine lives); their asynchronous operations keep the package alive while they run.
 // - Dependency lists hold plain pointers to packages the manager owns; a package must outlive every
 //   list that names it.
 //

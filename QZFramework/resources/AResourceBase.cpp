@@ -11,6 +11,15 @@
 
 namespace QZ::Framework {
 
+int32_t& AResourceBase<void, void>::_validLoaderCount = budget()._validLoaderCount;
+int32_t& AResourceBase<void, void>::_lowPriorityValidLoaderCount = budget()._lowPriorityValidLoaderCount;
+int32_t& AResourceBase<void, void>::_waitingHighPriorityCount = budget()._waitingHighPriorityCount;
+
+uint64_t AResourceBase<void, void>::Budget::NextEpoch() {
+  static std::atomic<uint64_t> epochs{0};
+  return ++epochs;
+}
+
 namespace {
 // Engine objects' instance ids are positive 32-bit numbers: framework referencers count above them.
 constexpr uint64_t kFirstFrameworkReferencerId = uint64_t{1} << 32;
@@ -175,7 +184,9 @@ engine::Task<> AResourceBase<void, void>::_LoadAsync() {
   // The slot goes back however the load ends.
   struct LoadSlot {
     LoadPriority priority;
+    uint64_t epoch = budget().epoch;
     ~LoadSlot() {
+      if (epoch != budget().epoch) return;  // taken from an engine that has gone
       ++_validLoaderCount;
       if (priority == LoadPriority::Low) ++_lowPriorityValidLoaderCount;
     }

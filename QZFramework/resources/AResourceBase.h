@@ -52,6 +52,7 @@
 #include "QZFramework/resources/IResource.h"
 #include "QZFramework/resources/ResourcePackage.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/Engine.h"
 
 namespace QZ::Framework {
 
@@ -178,9 +179,21 @@ class AResourceBase<void, void> : public IResource, public std::enable_shared_fr
   static bool _TryTakeSlot(LoadPriority priority);
   bool _TakeSlotFromWait();
 
-  static inline int32_t _validLoaderCount = kMaxLoaderCount;
-  static inline int32_t _lowPriorityValidLoaderCount = kMaxLowPriorityLoaderCount;
-  static inline int32_t _waitingHighPriorityCount = 0;
+  static int32_t& _validLoaderCount;
+  static int32_t& _lowPriorityValidLoaderCount;
+  static int32_t& _waitingHighPriorityCount;
+
+  // The load budget behind the names above: engine-owned (engine::EngineOwned), so every engine
+  // starts with the whole budget. `epoch` tells one engine's budget from the next: a load of an
+  // engine that has gone gives nothing back to its successor.
+  struct Budget {
+    int32_t _validLoaderCount = kMaxLoaderCount;
+    int32_t _lowPriorityValidLoaderCount = kMaxLowPriorityLoaderCount;
+    int32_t _waitingHighPriorityCount = 0;
+    uint64_t epoch = NextEpoch();
+    static uint64_t NextEpoch();
+  };
+  static Budget& budget() { return engine::EngineOwned<Budget>(); }
 };
 
 template <class TAsset, class TValue>

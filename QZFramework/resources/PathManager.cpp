@@ -4,6 +4,10 @@
 
 namespace QZ::Framework {
 
+PathManager::ResourceNameMap& PathManager::_wildcardResourceNameMapCache = s()._wildcardResourceNameMapCache;
+std::optional<PathManager::ResourceNameMap>& PathManager::_resourceNameMap = s()._resourceNameMap;
+PathManager::ResourceNameMap& PathManager::_wildcardMap = s()._wildcardMap;
+
 namespace {
 constexpr std::string_view kDefaultWildcardValue = "default";
 }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "QZFramework/update/VersionConfigData.h"
+#include "engine/core/Engine.h"
 
 namespace QZ::Framework {
 
@@ -48,9 +49,18 @@ class PathManager {
   static std::string CalcMappedPath(std::string_view path);
 
  private:
-  static inline ResourceNameMap _wildcardResourceNameMapCache;
-  static inline std::optional<ResourceNameMap> _resourceNameMap;
-  static inline ResourceNameMap _wildcardMap;
+  static ResourceNameMap& _wildcardResourceNameMapCache;
+  static std::optional<ResourceNameMap>& _resourceNameMap;
+  static ResourceNameMap& _wildcardMap;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    ResourceNameMap _wildcardResourceNameMapCache;
+    std::optional<ResourceNameMap> _resourceNameMap;
+    ResourceNameMap _wildcardMap;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

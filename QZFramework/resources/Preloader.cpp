@@ -9,6 +9,8 @@
 
 namespace QZ::Framework {
 
+std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>& Preloader::_preloadDictionary = s()._preloadDictionary;
+
 namespace {
 using LoadMethod = void (Preloader::*)(std::string_view);
 struct ExtensionLoader {

@@ -48,6 +48,7 @@
 #include "QZFramework/update/VersionConfigData.h"
 #include "QZUtility/timer/Timer.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/Engine.h"
 
 namespace QZ::Framework {
 
@@ -102,7 +103,7 @@ class Preloader {
   template <class F>
   bool _CallBack(const F& call);
 
-  static inline std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>> _preloadDictionary;
+  static std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>& _preloadDictionary;
 
   float _progress = 1;
   bool _finished = true;
@@ -117,6 +118,13 @@ class Preloader {
   TimerProcess _timerProcess;
   // Expires with the object: how a callback's caller learns that the callback deleted it.
   std::shared_ptr<const char> _alive = std::make_shared<const char>();
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>> _preloadDictionary;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

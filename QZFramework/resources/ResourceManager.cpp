@@ -17,6 +17,16 @@
 
 namespace QZ::Framework {
 
+ResourceManager::EditorLoadAssetFunction& ResourceManager::editorLoadAssetFunction = s().editorLoadAssetFunction;
+std::array<ResourceManager::ResourceMap, ResourceManager::kMapCount>& ResourceManager::_resourceDictionary = s()._resourceDictionary;
+std::array<std::vector<AResourceBase<>*>, ResourceManager::kMapCount>& ResourceManager::_sweepList = s()._sweepList;
+ResourceManager::ResourceMap& ResourceManager::_defaultResourceDictionary = s()._defaultResourceDictionary;
+OrderedDictionary<std::shared_ptr<ResourcePackage>>& ResourceManager::_packageDictionary = s()._packageDictionary;
+std::shared_ptr<ResourcePackage>& ResourceManager::_defaultPackage = s()._defaultPackage;
+StringListDictionary& ResourceManager::_resourceDependenceDictionary = s()._resourceDependenceDictionary;
+ResourceManager::InitializeState& ResourceManager::_initializeState = s()._initializeState;
+std::optional<engine::TaskCompletionSource<bool>>& ResourceManager::_initializeSource = s()._initializeSource;
+
 namespace {
 // The last '.' after the last separator, to the end. One backward scan: find_last_of with a set
 // calls memchr per character, which dominated the lookup.

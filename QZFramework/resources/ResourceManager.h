@@ -7,8 +7,9 @@
 // external files; unloading.
 //
 // State and ownership:
-// - Static facade: it owns every package and every resource for the life of the process. Packages
-//   and resources are never removed, only unloaded.
+// - Static facade: it owns every package and every resource while the engine lives (on a device,
+//   the life of the process; the state is engine-owned). Packages and resources are never removed,
+//   only unloaded, until the engine goes.
 // - Main thread only; the maps are unlocked.
 // - Before Initialize: AddAssetBundle, GetFileRealPath, the external file loads and the lookups
 //   work (the maps exist from the start); paths find no package until the manifest is applied.
@@ -35,6 +36,7 @@
 #include "QZFramework/resources/TextureResource.h"
 #include "QZFramework/update/VersionConfigData.h"
 #include "QZUtility/module/ModuleManager.h"
+#include "engine/core/Engine.h"
 
 namespace QZ::Framework {
 
@@ -64,7 +66,30 @@ struct ResourceKindOf<engine::AudioClip> {
   using type = AudioClipResource;
 };
 
+namespace detail {
+// ResourceManager's settings that scripts read and write by address (the Lua export binds the
+// variables), so they live in a class-static record of constant address instead of its State; a
+// teardown hook puts them back to these values when an engine goes, as it does State.
+struct ResourceManagerSettings {
+  std::string assetRoot = "Assets/OriginalResource";
+  std::string assetBundleRoot = "AssetBundle";
+  std::string manifestPackageName = "AssetBundle";
+  std::string assetBundleConfigFileName = "AssetBundle.json";
+  std::string versionConfigFileName = "Manifest.json";
+  float cacheResourceTime = 30.0f;
+  bool isEditor = true;
+};
+}  // namespace detail
+
 class ResourceManager : public AModuleBase {
+  using Settings = detail::ResourceManagerSettings;
+  static inline Settings _settings;
+  static void _ResetSettings() {
+    std::destroy_at(&_settings);
+    std::construct_at(&_settings);
+  }
+  static inline const bool _settingsOwned = (engine::Engine::RegisterTeardownHook(&_ResetSettings), true);
+
  public:
   // ---------------------------------------------------------------------------------------------
   // Configuration
@@ -81,14 +106,14 @@ class ResourceManager : public AModuleBase {
   using EditorLoadAssetFunction = std::function<engine::Object*(const std::string& fullAssetPath, engine::AssetType type)>;
   static constexpr engine::AssetType SPRITE_TYPE = engine::AssetType::Sprite;
   static constexpr std::string_view ASSET_BUNDLE_MANIFEST_NAME = "AssetBundleManifest";
-  static inline EditorLoadAssetFunction editorLoadAssetFunction;
-  static inline std::string assetRoot = "Assets/OriginalResource";
-  static inline std::string assetBundleRoot = "AssetBundle";
-  static inline std::string manifestPackageName = "AssetBundle";
-  static inline std::string assetBundleConfigFileName = "AssetBundle.json";
-  static inline std::string versionConfigFileName = "Manifest.json";
-  static inline float cacheResourceTime = 30.0f;
-  static inline bool isEditor = true;
+  static EditorLoadAssetFunction& editorLoadAssetFunction;
+  static inline std::string& assetRoot = _settings.assetRoot;
+  static inline std::string& assetBundleRoot = _settings.assetBundleRoot;
+  static inline std::string& manifestPackageName = _settings.manifestPackageName;
+  static inline std::string& assetBundleConfigFileName = _settings.assetBundleConfigFileName;
+  static inline std::string& versionConfigFileName = _settings.versionConfigFileName;
+  static inline float& cacheResourceTime = _settings.cacheResourceTime;
+  static inline bool& isEditor = _settings.isEditor;
 
   // Seconds between two sweeps of idle resources and packages.
   static constexpr float kSweepInterval = 10.0f;
@@ -266,18 +291,33 @@ class ResourceManager : public AModuleBase {
   static engine::Task<bool> _LoadManifestAsync();
   static engine::Task<bool> _LoadResourceMapAsync();
 
-  static inline std::array<ResourceMap, kMapCount> _resourceDictionary;
+  static std::array<ResourceMap, kMapCount>& _resourceDictionary;
   // The resources of each typed map in creation order: what the sweep walks. Raw pointers are
   // safe because the maps never drop a resource; a vector, because the walk must survive a
   // resource created while it runs.
-  static inline std::array<std::vector<AResourceBase<>*>, kMapCount> _sweepList;
-  static inline ResourceMap _defaultResourceDictionary;
-  static inline OrderedDictionary<std::shared_ptr<ResourcePackage>> _packageDictionary;
-  static inline std::shared_ptr<ResourcePackage> _defaultPackage;
-  static inline StringListDictionary _resourceDependenceDictionary;
-  static inline InitializeState _initializeState = InitializeState::NotStarted;
+  static std::array<std::vector<AResourceBase<>*>, kMapCount>& _sweepList;
+  static ResourceMap& _defaultResourceDictionary;
+  static OrderedDictionary<std::shared_ptr<ResourcePackage>>& _packageDictionary;
+  static std::shared_ptr<ResourcePackage>& _defaultPackage;
+  static StringListDictionary& _resourceDependenceDictionary;
+  static InitializeState& _initializeState;
   // Completed by the running Initialize; later calls made meanwhile wait on it.
-  static inline std::optional<engine::TaskCompletionSource<bool>> _initializeSource;
+  static std::optional<engine::TaskCompletionSource<bool>>& _initializeSource;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    EditorLoadAssetFunction editorLoadAssetFunction;
+    std::array<ResourceMap, kMapCount> _resourceDictionary;
+    std::array<std::vector<AResourceBase<>*>, kMapCount> _sweepList;
+    ResourceMap _defaultResourceDictionary;
+    OrderedDictionary<std::shared_ptr<ResourcePackage>> _packageDictionary;
+    std::shared_ptr<ResourcePackage> _defaultPackage;
+    StringListDictionary _resourceDependenceDictionary;
+    InitializeState _initializeState = InitializeState::NotStarted;
+    std::optional<engine::TaskCompletionSource<bool>> _initializeSource;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -22,6 +22,25 @@
 namespace fs = std::filesystem;
 
 namespace QZ::Framework {
+
+std::string& UpdateManager::updateUrl = s().updateUrl;
+std::string& UpdateManager::versionConfigLiteFileName = s().versionConfigLiteFileName;
+std::string& UpdateManager::versionConfigFileName = s().versionConfigFileName;
+std::string& UpdateManager::versionFileName = s().versionFileName;
+std::string& UpdateManager::hotUpdatePublicKey = s().hotUpdatePublicKey;
+bool& UpdateManager::allowUnsignedHotUpdate = s().allowUnsignedHotUpdate;
+UnpackLimits& UpdateManager::unpackLimits = s().unpackLimits;
+Version& UpdateManager::_installVersion = s()._installVersion;
+Version& UpdateManager::_assetVersion = s()._assetVersion;
+UpdateConfigData& UpdateManager::_updateConfig = s()._updateConfig;
+bool& UpdateManager::_needUpdate = s()._needUpdate;
+bool& UpdateManager::_checking = s()._checking;
+bool& UpdateManager::_updating = s()._updating;
+std::deque<std::string>& UpdateManager::_updateQueue = s()._updateQueue;
+int32_t& UpdateManager::_packageCount = s()._packageCount;
+std::function<void(bool)>& UpdateManager::_updateFinishedProcess = s()._updateFinishedProcess;
+std::function<void(float)>& UpdateManager::_progressProcess = s()._progressProcess;
+std::vector<std::string>& UpdateManager::_replacedFiles = s()._replacedFiles;
 namespace {
 
 // 100 ns ticks from 0001-01-01 to 1970-01-01.

@@ -28,6 +28,7 @@
 #include "QZFramework/update/PackageInstaller.h"
 #include "QZFramework/update/UpdateConfigData.h"
 #include "QZFramework/update/Version.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Routine.h"
 
 namespace QZ::Framework {
@@ -47,14 +48,14 @@ class UpdateManager {
   //   key leaves its setting as it is). False with an error when the text is not a JSON object or a
   //   key has the wrong type; nothing changes then.
   // ---------------------------------------------------------------------------------------------
-  static inline std::string updateUrl;
-  static inline std::string versionConfigLiteFileName = "VersionLiteConfig.json";
-  static inline std::string versionConfigFileName = "VersionNewConfig.json";
-  static inline std::string versionFileName = "Version.txt";
+  static std::string& updateUrl;
+  static std::string& versionConfigLiteFileName;
+  static std::string& versionConfigFileName;
+  static std::string& versionFileName;
   static constexpr std::string_view SIGNATURE_FILE_SUFFIX = ".sig";
-  static inline std::string hotUpdatePublicKey;
-  static inline bool allowUnsignedHotUpdate = false;
-  static inline UnpackLimits unpackLimits;
+  static std::string& hotUpdatePublicKey;
+  static bool& allowUnsignedHotUpdate;
+  static UnpackLimits& unpackLimits;
   static bool ApplyPreConfig(std::string_view preConfigJson);
 
   // A package is tried this often (download, checks, unpacking) before the update gives up.
@@ -120,17 +121,41 @@ class UpdateManager {
   static std::string _ManifestUrl(std::string_view fileName);
   static std::string _ReadLocalVersion();
 
-  static inline Version _installVersion;
-  static inline Version _assetVersion;
-  static inline UpdateConfigData _updateConfig;
-  static inline bool _needUpdate = false;
-  static inline bool _checking = false;
-  static inline bool _updating = false;
-  static inline std::deque<std::string> _updateQueue;
-  static inline int32_t _packageCount = 0;
-  static inline std::function<void(bool)> _updateFinishedProcess;
-  static inline std::function<void(float)> _progressProcess;
-  static inline std::vector<std::string> _replacedFiles;
+  static Version& _installVersion;
+  static Version& _assetVersion;
+  static UpdateConfigData& _updateConfig;
+  static bool& _needUpdate;
+  static bool& _checking;
+  static bool& _updating;
+  static std::deque<std::string>& _updateQueue;
+  static int32_t& _packageCount;
+  static std::function<void(bool)>& _updateFinishedProcess;
+  static std::function<void(float)>& _progressProcess;
+  static std::vector<std::string>& _replacedFiles;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::string updateUrl;
+    std::string versionConfigLiteFileName = "VersionLiteConfig.json";
+    std::string versionConfigFileName = "VersionNewConfig.json";
+    std::string versionFileName = "Version.txt";
+    std::string hotUpdatePublicKey;
+    bool allowUnsignedHotUpdate = false;
+    UnpackLimits unpackLimits;
+    Version _installVersion;
+    Version _assetVersion;
+    UpdateConfigData _updateConfig;
+    bool _needUpdate = false;
+    bool _checking = false;
+    bool _updating = false;
+    std::deque<std::string> _updateQueue;
+    int32_t _packageCount = 0;
+    std::function<void(bool)> _updateFinishedProcess;
+    std::function<void(float)> _progressProcess;
+    std::vector<std::string> _replacedFiles;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

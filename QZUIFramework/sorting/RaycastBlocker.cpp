@@ -13,6 +13,9 @@
 
 namespace QZ::Framework {
 
+std::shared_ptr<engine::PointerEventData>& RaycastBlocker::eventData = s().eventData;
+std::vector<std::string>& RaycastBlocker::temp = s().temp;
+
 namespace {
 // components()[0] is the transform, and the hit graphic is none of the four kinds: neither needs
 // a cast.

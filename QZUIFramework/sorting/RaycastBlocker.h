@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/PointerEventData.h"
@@ -42,10 +43,18 @@ class RaycastBlocker : public engine::Behaviour,
   // "/" + each object's name from the scene root down to `t`: /Root/Window/Button. "" for null.
   static std::string GetFullPath(const engine::Transform* t);
 
-  static inline std::shared_ptr<engine::PointerEventData> eventData;
+  static std::shared_ptr<engine::PointerEventData>& eventData;
 
  private:
-  static inline std::vector<std::string> temp;
+  static std::vector<std::string>& temp;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::shared_ptr<engine::PointerEventData> eventData;
+    std::vector<std::string> temp;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "QZUIFramework/sorting/PropertyObject.h"
-#include "QZUIFramework/windows/UIHierarchy.h"
+#include "QZUIFramework/widgets/UIRoots.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -14,6 +14,9 @@
 #include "engine/ui/SortingLayer.h"
 
 namespace QZ::Framework {
+
+int& SortingOrder::s_SortingLayerId = s().s_SortingLayerId;
+bool& SortingOrder::m_IsSortingOrderDirty = s().m_IsSortingOrderDirty;
 
 namespace {
 bool IsRect(const engine::Transform* t) { return dynamic_cast<const engine::RectTransform*>(t) != nullptr; }
@@ -75,7 +78,7 @@ void SortingOrder::SortWnd(engine::Transform* t, int& order) {
 
 void SortingOrder::InternalResort() {
   int order = 0;
-  for (const auto& rootRef : UIHierarchy::subRootRTArray()) {
+  for (const auto& rootRef : UIRoots::layerRoots()) {
     engine::RectTransform* root = rootRef.get();
     if (!root) continue;
     // Index loop over a live list: a mixed window's set-up may add units below, never siblings here.

@@ -2,10 +2,10 @@
 // Sorting orders of windows, their effects and shifted sub-canvases, recomputed in one pass.
 //
 // The pass (SortingOrder::LastLateUpdate, last thing in a frame after Resort was called): order
-// starts at 0; for each layer root (UIHierarchy::subRootRTArray: back, normal, front) and each
-// direct child in sibling order (a window root), SortWnd. The counter runs on across the roots, so
-// Normal windows sort above Back ones and Front above both. Each window takes Step (10) per unit;
-// an effect sorts at its unit's order + 5; a CanvasShifter at order + its offset x 10.
+// starts at 0; for each layer root (UIRoots::layerRoots, set by UIHierarchy::Init: back, normal,
+// front) and each direct child in sibling order (a window root), SortWnd. The counter runs on across
+// the roots, so Normal windows sort above Back ones and Front above both. Each window takes Step
+// (10) per unit; an effect sorts at its unit's order + 5; a CanvasShifter at order + its offset x 10.
 //   A, B under Normal, C under Front mixed with two active children: A 0 (effects 5), B 20,
 //   C's children 40 and 50.
 // - Inactive window roots, inactive or disabled units take no number.
@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "QZUIFramework/sorting/ASortingInfoReceiver.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
@@ -50,8 +51,16 @@ class SortingOrder {
   static void InternalResort();
 
  private:
-  static inline int s_SortingLayerId = -1;
-  static inline bool m_IsSortingOrderDirty = false;
+  static int& s_SortingLayerId;
+  static bool& m_IsSortingOrderDirty;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    int s_SortingLayerId = -1;
+    bool m_IsSortingOrderDirty = false;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 // On each window root.

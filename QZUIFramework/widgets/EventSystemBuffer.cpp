@@ -4,6 +4,9 @@
 
 namespace QZ::Framework {
 
+std::unique_ptr<engine::PointerEventData>& EventSystemBuffer::_clickEvent = s()._clickEvent;
+std::unique_ptr<std::vector<engine::RaycastResult>>& EventSystemBuffer::_raycastResults = s()._raycastResults;
+
 engine::PointerEventData& EventSystemBuffer::clickEvent() {
   engine::EventSystem* current = engine::EventSystem::current();
   // A record whose event system was destroyed would report none for good; follow the new one.

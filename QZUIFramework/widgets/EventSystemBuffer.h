@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/PointerEventData.h"
@@ -29,8 +30,16 @@ class EventSystemBuffer {
   static void RaycastAll(engine::Vector2 position, std::vector<engine::RaycastResult>& hits);
 
  private:
-  static inline std::unique_ptr<engine::PointerEventData> _clickEvent;
-  static inline std::unique_ptr<std::vector<engine::RaycastResult>> _raycastResults;
+  static std::unique_ptr<engine::PointerEventData>& _clickEvent;
+  static std::unique_ptr<std::vector<engine::RaycastResult>>& _raycastResults;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::unique_ptr<engine::PointerEventData> _clickEvent;
+    std::unique_ptr<std::vector<engine::RaycastResult>> _raycastResults;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -1,7 +1,7 @@
 #include "QZUIFramework/widgets/GlobalMouseEventListener.h"
 
 #include "QZUIFramework/widgets/UIBase.h"
-#include "QZUIFramework/windows/UIManager.h"
+#include "QZUIFramework/widgets/UIRoots.h"
 #include "engine/core/Log.h"
 #include "engine/input/Camera.h"
 #include "engine/input/Input.h"
@@ -27,7 +27,7 @@ void GlobalMouseEventListener::HandlePress(engine::Vector2 screen) {
     engine::Debug::LogError("GlobalMouseListener处于非RectTransform组件上", gameObject());
     return;
   }
-  const engine::Camera* cam = UIManager::camera();
+  const engine::Camera* cam = UIRoots::camera();
   const engine::Vector3 world = cam ? cam->ScreenToWorldPoint({screen.x, screen.y, 0}) : engine::Vector3{screen.x, screen.y, 0};
   rt->GetWorldCorners(corners);
   const engine::Rect r = rt->rect();

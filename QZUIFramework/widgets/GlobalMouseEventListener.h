@@ -7,10 +7,10 @@
 // - nothing when _onGlobalMouseDown is not set (IsCallbackSet);
 // - on an object made with a plain transform: the engine error "GlobalMouseListener处于非RectTransform组件上"
 //   with the object as context, and no call;
-// - otherwise the press point goes to the world through UIManager::camera() (screen = world xy
-//   when there is none), and the callback gets whether its x and y lie in the rectangle that starts
-//   at the object's lower-left world corner and measures rect size x world scale (min edges
-//   included, max edges not).
+// - otherwise the press point goes to the world through the UI camera (UIRoots::camera(), set by
+//   UIManager::Init; screen = world xy when there is none), and the callback gets whether its x and
+//   y lie in the rectangle that starts at the object's lower-left world corner and measures rect
+//   size x world scale (min edges included, max edges not).
 // - Run-time only: not registered with the template reader, so it is never saved into content.
 //   The window manipulator enables it while a callback is set.
 // - `corners` is one scratch array shared by every instance (main thread only).

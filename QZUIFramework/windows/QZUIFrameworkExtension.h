@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/scene/GameObject.h"
 
@@ -33,9 +34,18 @@ class QZUIFrameworkExtension {
   static void OpenWaiting(std::string wndName);
   static void CloseWaiting(std::string wndName);
 
-  static inline int32_t s_WaitingCount = 0;
-  static inline std::unordered_set<std::string> s_UIIgnoreSet;
-  static inline engine::Ref<engine::GameObject> s_Waiting;
+  static int32_t& s_WaitingCount;
+  static std::unordered_set<std::string>& s_UIIgnoreSet;
+  static engine::Ref<engine::GameObject>& s_Waiting;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    int32_t s_WaitingCount = 0;
+    std::unordered_set<std::string> s_UIIgnoreSet;
+    engine::Ref<engine::GameObject> s_Waiting;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

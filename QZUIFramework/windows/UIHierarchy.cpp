@@ -6,6 +6,9 @@
 
 namespace QZ::Framework {
 
+engine::Ref<engine::RectTransform>& UIHierarchy::s_RootRT = s().s_RootRT;
+UIHierarchy::SubRoots& UIHierarchy::m_SubRootRTs = s().m_SubRootRTs;
+
 namespace {
 engine::RectTransform* CreateLayerRoot(const char* name, engine::RectTransform* root) {
   engine::GameObject* go = engine::RectTransform::CreateUIObject(name);
@@ -37,7 +40,7 @@ bool UIHierarchy::Init() {
   m_SubRootRTs.back = CreateLayerRoot("Back", root);
   m_SubRootRTs.normal = CreateLayerRoot("Normal", root);
   m_SubRootRTs.front = CreateLayerRoot("Front", root);
-  m_SubRootRTArray = {m_SubRootRTs.back, m_SubRootRTs.normal, m_SubRootRTs.front};
+  UIRoots::set_layerRoots({m_SubRootRTs.back, m_SubRootRTs.normal, m_SubRootRTs.front});
   return true;
 }
 

@@ -10,6 +10,8 @@
 // Main thread only.
 #include <array>
 
+#include "QZUIFramework/widgets/UIRoots.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 
@@ -33,12 +35,20 @@ class UIHierarchy {
   static engine::RectTransform* frontRT() { return m_SubRootRTs.front.get(); }
   static engine::RectTransform* backRT() { return m_SubRootRTs.back.get(); }
   // Back, normal, front: drawing and sorting order. Entries read null before Init or once destroyed.
-  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return m_SubRootRTArray; }
+  // UIRoots holds them, for the sorting pass.
+  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return UIRoots::layerRoots(); }
 
  private:
-  static inline engine::Ref<engine::RectTransform> s_RootRT;
-  static inline SubRoots m_SubRootRTs;
-  static inline std::array<engine::Ref<engine::RectTransform>, 3> m_SubRootRTArray;
+  static engine::Ref<engine::RectTransform>& s_RootRT;
+  static SubRoots& m_SubRootRTs;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    engine::Ref<engine::RectTransform> s_RootRT;
+    SubRoots m_SubRootRTs;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

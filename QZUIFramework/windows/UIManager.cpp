@@ -17,6 +17,11 @@
 
 namespace QZ::Framework {
 
+UIManager::WaitingProcess& UIManager::openWaitingProcess = s().openWaitingProcess;
+UIManager::WaitingProcess& UIManager::closeWaitingProcess = s().closeWaitingProcess;
+engine::Task<>& UIManager::s_InitTask = s().s_InitTask;
+bool& UIManager::m_IsBlackBorderInit = s().m_IsBlackBorderInit;
+
 engine::Task<> UIManager::Init(Action action) {
   if (s_InitTask.valid()) {
     Common::LogWarning("UIManager.Init has run already; returning its first task");
@@ -34,7 +39,7 @@ engine::Task<> UIManager::_InitAsync(Action action, engine::TaskCompletionSource
     engine::GameObject* cameraObject = engine::GameObject::Find("UICamera");
     engine::Camera* camera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
     if (!camera) throw std::runtime_error("UIManager.Init: no camera on a scene object named \"UICamera\"");
-    s_Camera = camera;
+    UIRoots::set_camera(camera);
 
     engine::RectTransform* root = nullptr;
     try {

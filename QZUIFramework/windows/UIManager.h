@@ -20,7 +20,9 @@
 // Main thread only.
 #include <string>
 
+#include "QZUIFramework/widgets/UIRoots.h"
 #include "engine/core/Delegate.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
 #include "engine/input/Camera.h"
@@ -33,10 +35,11 @@ class UIManager {
   using Action = engine::Delegate<void()>;
   static constexpr const char* BLACK_BORDER_PATH = "WndHorizontalBlackBorder";
 
-  static inline WaitingProcess openWaitingProcess;
-  static inline WaitingProcess closeWaitingProcess;
+  static WaitingProcess& openWaitingProcess;
+  static WaitingProcess& closeWaitingProcess;
 
-  static engine::Camera* camera() { return s_Camera.get(); }
+  // The camera of "UICamera" (UIRoots holds it, for the widgets).
+  static engine::Camera* camera() { return UIRoots::camera(); }
 
   static engine::Task<> Init(Action action = {});
   static int LoadWnd(std::string name, std::string path, Action onInit = {}, Action onDestroy = {}, Action onShow = {},
@@ -54,9 +57,18 @@ class UIManager {
   static engine::Task<> _InitAsync(Action action, engine::TaskCompletionSource<> done);
   static void InitBlackBorder();
 
-  static inline engine::Task<> s_InitTask;
-  static inline engine::Ref<engine::Camera> s_Camera;
-  static inline bool m_IsBlackBorderInit = false;
+  static engine::Task<>& s_InitTask;
+  static bool& m_IsBlackBorderInit;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    WaitingProcess openWaitingProcess;
+    WaitingProcess closeWaitingProcess;
+    engine::Task<> s_InitTask;
+    bool m_IsBlackBorderInit = false;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

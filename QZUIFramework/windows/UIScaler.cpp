@@ -12,6 +12,9 @@
 
 namespace QZ::Framework {
 
+engine::Vector2& UIScaler::m_UISize = s().m_UISize;
+engine::Vector2& UIScaler::m_UICenterRate = s().m_UICenterRate;
+
 namespace {
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "QZUIFramework/windows/ResolutionJsonData.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Task.h"
 
@@ -57,8 +58,16 @@ class UIScaler {
   static bool ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize, std::string* error = nullptr);
 
  private:
-  static inline engine::Vector2 m_UISize{};
-  static inline engine::Vector2 m_UICenterRate{};
+  static engine::Vector2& m_UISize;
+  static engine::Vector2& m_UICenterRate;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    engine::Vector2 m_UISize{};
+    engine::Vector2 m_UICenterRate{};
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

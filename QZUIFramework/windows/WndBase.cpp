@@ -17,10 +17,11 @@ namespace QZ::Framework {
 
 namespace {
 
-WndBase::InstantiateProcess& InstantiateHook() {
-  static WndBase::InstantiateProcess process;
-  return process;
-}
+// Installed by the shell (or a test) for the engine's lifetime.
+struct InstantiateState {
+  WndBase::InstantiateProcess process;
+};
+WndBase::InstantiateProcess& InstantiateHook() { return engine::EngineOwned<InstantiateState>().process; }
 
 engine::Task<engine::GameObject*> Instantiate(const std::string& path) {
   if (const auto& hook = InstantiateHook()) return hook(path);

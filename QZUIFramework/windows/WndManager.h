@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "QZUIFramework/windows/WndBase.h"
+#include "engine/core/Engine.h"
 #include "support/RAID.h"
 
 namespace QZ::Framework {
@@ -44,8 +45,16 @@ class WndManager {
 
  private:
   // Ordinal (byte-wise) name order.
-  static inline std::map<std::string, RAID, std::less<>> s_TopWndsMap;
-  static inline std::vector<RAID> s_Scratch;
+  static std::map<std::string, RAID, std::less<>>& s_TopWndsMap;
+  static std::vector<RAID>& s_Scratch;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::map<std::string, RAID, std::less<>> s_TopWndsMap;
+    std::vector<RAID> s_Scratch;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

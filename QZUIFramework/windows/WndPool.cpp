@@ -4,13 +4,10 @@
 
 namespace QZ::Framework {
 
-namespace {
-// Records of ClearForTests: kept alive because a pending load may still resume into one.
-std::vector<std::unique_ptr<WndBase>>& Retired() {
-  static std::vector<std::unique_ptr<WndBase>> retired;
-  return retired;
-}
-}  // namespace
+std::vector<WndPool::Slot>& WndPool::m_Slots = s().m_Slots;
+int32_t& WndPool::m_SlotCount = s().m_SlotCount;
+std::vector<uint16_t>& WndPool::m_FreeSlots = s().m_FreeSlots;
+
 
 void WndPool::Slot::Alloc(RAID newId) {
   id = newId;
@@ -54,7 +51,7 @@ void WndPool::ClearForTests() {
     Slot& slot = m_Slots[static_cast<std::size_t>(i)];
     if (!slot.wnd) continue;
     slot.wnd->Reset();
-    Retired().push_back(std::move(slot.wnd));
+    s().retired.push_back(std::move(slot.wnd));
   }
   m_Slots.clear();
   m_SlotCount = 0;

@@ -12,14 +12,16 @@
 //   in full), else null. IsValid is the same test. -1 and stale ids are never live.
 // - Free(id): when live, the slot goes on the free stack, inactive, and its record is Reset (root
 //   destroyed, no callback). Otherwise nothing.
-// - Records are owned by the pool for the life of the process and never move: a WndBase* stays
-//   valid, though it may stand for another window once its id was freed (hold ids, not records).
+// - Records are owned by the pool while the engine lives and never move: a WndBase* stays valid,
+//   though it may stand for another window once its id was freed (hold ids, not records). When the
+//   engine goes (after its scene), the pool starts again empty: ids count from 0.
 // Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "QZUIFramework/windows/WndBase.h"
+#include "engine/core/Engine.h"
 #include "support/RAID.h"
 
 namespace QZ::Framework {
@@ -55,9 +57,20 @@ class WndPool {
   static void ClearForTests();
 
  private:
-  static inline std::vector<Slot> m_Slots;
-  static inline int32_t m_SlotCount = 0;
-  static inline std::vector<uint16_t> m_FreeSlots;  // most recently freed last
+  static std::vector<Slot>& m_Slots;
+  static int32_t& m_SlotCount;
+  static std::vector<uint16_t>& m_FreeSlots;  // most recently freed last
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::vector<Slot> m_Slots;
+    int32_t m_SlotCount = 0;
+    std::vector<uint16_t> m_FreeSlots;  // most recently freed last
+    // Records of ClearForTests: kept alive because a pending load may still resume into one.
+    std::vector<std::unique_ptr<WndBase>> retired;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

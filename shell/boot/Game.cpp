@@ -28,12 +28,44 @@
 #include "shell/lua/LuaHost.h"
 #include "shell/sdk/AndroidOstrel.h"
 
+std::string& Game::hotUpdateUrlOverride = s().hotUpdateUrlOverride;
+int& Game::deviceFrameRate = s().deviceFrameRate;
+bool& Game::quitOnBootFailure = s().quitOnBootFailure;
+bool& Game::runBootOnStart = s().runBootOnStart;
+qz::lua::LuaFunction& Game::_luaUpdate = s()._luaUpdate;
+qz::lua::LuaFunction& Game::_luaLowMemoryFunction = s()._luaLowMemoryFunction;
+engine::Ref<Game>& Game::_instance = s()._instance;
+engine::Ref<engine::AssetBundle>& Game::_startupAssetBundle1 = s()._startupAssetBundle1;
+engine::Ref<engine::AssetBundle>& Game::_startupAssetBundle2 = s()._startupAssetBundle2;
+engine::Ref<engine::AssetBundle>& Game::_preConfigAssetBundle = s()._preConfigAssetBundle;
+engine::Ref<engine::GameObject>& Game::_startupCoverObject = s()._startupCoverObject;
+engine::Ref<engine::Image>& Game::_progressImage = s()._progressImage;
+engine::Ref<engine::Text>& Game::_progressText = s()._progressText;
+engine::Ref<engine::Text>& Game::_descriptionText = s()._descriptionText;
+std::unique_ptr<QZ::Framework::ProgressAgent>& Game::_startupProgress = s()._startupProgress;
+bool& Game::_checkUpdateFinished = s()._checkUpdateFinished;
+bool& Game::_checkUpdateSkipped = s()._checkUpdateSkipped;
+bool& Game::_hooksInstalled = s()._hooksInstalled;
+std::string& Game::_bootError = s()._bootError;
+bool& Game::_bootFinished = s()._bootFinished;
+
+
 using QZ::Framework::Common;
 using QZ::Framework::ResourceManager;
 using QZ::Framework::UpdateManager;
 using QZ::Framework::UpdateStatus;
 
 namespace {
+
+void LogUnobservedTaskFailure(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    Common::LogException(e);
+  } catch (...) {
+    Common::LogError("Game: a task failed with a non-standard exception nobody observed");
+  }
+}
 
 // The content files the boot reads must be there and well formed: a boot with half its
 // configuration would fail later in ways that are much harder to read.
@@ -154,18 +186,14 @@ void Game::_Prepare() {
   ResourceManager::isEditor = false;
   UpdateManager::Initialize(_instance ? _instance->customConfig.version : std::string());
   if (!_hooksInstalled) {
-    // Process-wide hooks, installed once however often the boot runs (tests boot many engines).
+    // The engine's hooks, installed once per engine however often the boot runs. Removed first:
+    // whether the engine's events outlive an engine is the engine's business, and a handler must
+    // never run twice.
     _hooksInstalled = true;
+    engine::Application::lowMemory().Remove(&Game::_OnLowMemory);
     engine::Application::lowMemory().Add(&Game::_OnLowMemory);
-    engine::TaskScheduler::UnobservedTaskException().Add([](std::exception_ptr failure) {
-      try {
-        if (failure) std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        Common::LogException(e);
-      } catch (...) {
-        Common::LogError("Game: a task failed with a non-standard exception nobody observed");
-      }
-    });
+    engine::TaskScheduler::UnobservedTaskException().Remove(&LogUnobservedTaskFailure);
+    engine::TaskScheduler::UnobservedTaskException().Add(&LogUnobservedTaskFailure);
   }
   engine::Screen::set_sleepTimeout(engine::Screen::SleepTimeout::NeverSleep);
   engine::Application::set_targetFrameRate(deviceFrameRate);

@@ -1,8 +1,9 @@
 #pragma once
-// Game: the entry component of the first scene. It owns the shell's process-wide state and runs the
-// boot sequence before its first frame: startup cover with its progress bar, the update check (and
-// download), five weighted steps (resources, preload, waiting overlay, framework, debug tags), the
-// Lua scripts and the SDK bridge, then the cover goes. After that the scripts own the game.
+// Game: the entry component of the first scene. It owns the shell's process-wide state
+// (engine-owned: reset when an engine goes) and runs the boot sequence before its first frame:
+// startup cover with its progress bar, the update check (and download), five weighted steps
+// (resources, preload, waiting overlay, framework, debug tags), the Lua scripts and the SDK bridge,
+// then the cover goes. After that the scripts own the game.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "QZFramework/update/UpdateManager.h"
 #include "QZUtility/progress/ProgressAgent.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Task.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -47,7 +49,8 @@ class Game : public QZ::Framework::Game {
   // Shown on the cover when the boot itself fails (the error and its cause go to the log).
   static constexpr std::string_view DESCRIPTION_BOOT_FAILED = "启动失败，请重新启动游戏";
 
-  // The running entry component; set as the first action of the start routine, never cleared.
+  // The running entry component; set as the first action of the start routine, cleared only when
+  // the engine goes (with the rest of the state below, which is engine-owned).
   static Game* instance() { return _instance.get(); }
 
   // The build's configuration record, authored on the entry component in the first scene.
@@ -67,11 +70,11 @@ class Game : public QZ::Framework::Game {
   // - bootError: the failure of the last boot with its cause, empty while none failed.
   // - bootFinished: the start routine ran to its end (the cover is gone).
   // ---------------------------------------------------------------------------------------------
-  static inline std::string hotUpdateUrlOverride;
-  static inline int deviceFrameRate = 60;
-  static inline bool quitOnBootFailure = false;
+  static std::string& hotUpdateUrlOverride;
+  static int& deviceFrameRate;
+  static bool& quitOnBootFailure;
   // Start runs the boot; tests of the component's other duties switch it off.
-  static inline bool runBootOnStart = true;
+  static bool& runBootOnStart;
   static const std::string& bootError() { return _bootError; }
   static bool bootFinished() { return _bootFinished; }
 
@@ -85,8 +88,8 @@ class Game : public QZ::Framework::Game {
   // Both call a copy of the reference, so a function that is disposed or replaced during its own
   // call stays alive until that call returns. Lua errors are logged with their traceback.
   // ---------------------------------------------------------------------------------------------
-  static inline qz::lua::LuaFunction _luaUpdate;
-  static inline qz::lua::LuaFunction _luaLowMemoryFunction;
+  static qz::lua::LuaFunction& _luaUpdate;
+  static qz::lua::LuaFunction& _luaLowMemoryFunction;
   static void _OnLuaUpdate();
   static void _OnLowMemory();
 
@@ -127,19 +130,45 @@ class Game : public QZ::Framework::Game {
   static void _ReopenReplacedContainers();
   static engine::AssetBundle* _OpenBundle(std::string_view path, bool required);
 
-  static inline engine::Ref<Game> _instance;
-  static inline engine::Ref<engine::AssetBundle> _startupAssetBundle1;
-  static inline engine::Ref<engine::AssetBundle> _startupAssetBundle2;
-  static inline engine::Ref<engine::AssetBundle> _preConfigAssetBundle;
-  static inline engine::Ref<engine::GameObject> _startupCoverObject;
-  static inline engine::Ref<engine::Image> _progressImage;
-  static inline engine::Ref<engine::Text> _progressText;
-  static inline engine::Ref<engine::Text> _descriptionText;
-  static inline std::unique_ptr<QZ::Framework::ProgressAgent> _startupProgress;
-  static inline bool _checkUpdateFinished = false;
-  static inline bool _checkUpdateSkipped = false;
-  static inline bool _hooksInstalled = false;
-  static inline std::string _bootError;
-  static inline bool _bootFinished = false;
+  static engine::Ref<Game>& _instance;
+  static engine::Ref<engine::AssetBundle>& _startupAssetBundle1;
+  static engine::Ref<engine::AssetBundle>& _startupAssetBundle2;
+  static engine::Ref<engine::AssetBundle>& _preConfigAssetBundle;
+  static engine::Ref<engine::GameObject>& _startupCoverObject;
+  static engine::Ref<engine::Image>& _progressImage;
+  static engine::Ref<engine::Text>& _progressText;
+  static engine::Ref<engine::Text>& _descriptionText;
+  static std::unique_ptr<QZ::Framework::ProgressAgent>& _startupProgress;
+  static bool& _checkUpdateFinished;
+  static bool& _checkUpdateSkipped;
+  static bool& _hooksInstalled;
+  static std::string& _bootError;
+  static bool& _bootFinished;
   engine::Task<> _boot;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    std::string hotUpdateUrlOverride;
+    int deviceFrameRate = 60;
+    bool quitOnBootFailure = false;
+    bool runBootOnStart = true;
+    qz::lua::LuaFunction _luaUpdate;
+    qz::lua::LuaFunction _luaLowMemoryFunction;
+    engine::Ref<Game> _instance;
+    engine::Ref<engine::AssetBundle> _startupAssetBundle1;
+    engine::Ref<engine::AssetBundle> _startupAssetBundle2;
+    engine::Ref<engine::AssetBundle> _preConfigAssetBundle;
+    engine::Ref<engine::GameObject> _startupCoverObject;
+    engine::Ref<engine::Image> _progressImage;
+    engine::Ref<engine::Text> _progressText;
+    engine::Ref<engine::Text> _descriptionText;
+    std::unique_ptr<QZ::Framework::ProgressAgent> _startupProgress;
+    bool _checkUpdateFinished = false;
+    bool _checkUpdateSkipped = false;
+    bool _hooksInstalled = false;
+    std::string _bootError;
+    bool _bootFinished = false;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };

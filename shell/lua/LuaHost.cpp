@@ -14,6 +14,13 @@
 #include "lua-binding/exports/Exports.h"
 #include "shell/lua/ShellExports.h"
 
+bool& LuaHost::isEditSkill = s().isEditSkill;
+bool& LuaHost::isUiViewer = s().isUiViewer;
+QZ::Framework::Version& LuaHost::installVersion = s().installVersion;
+QZ::Framework::Version& LuaHost::assetVersion = s().assetVersion;
+engine::Ref<LuaHost>& LuaHost::_instance = s()._instance;
+
+
 using QZ::Framework::Common;
 
 namespace {

@@ -26,6 +26,7 @@
 #include "QZFramework/update/Version.h"
 #include "engine/assets/Asset.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"
 #include "lua-binding/LuaRef.h"
@@ -62,10 +63,10 @@ class LuaHost : public engine::Behaviour {
   //   luaFileType              kLuaFileTypeAssetBundle
   // installVersion and assetVersion are the update manager's installed and downloaded content
   // versions; the boot copies them here.
-  static inline bool isEditSkill = false;
-  static inline bool isUiViewer = false;
-  static inline QZ::Framework::Version installVersion;
-  static inline QZ::Framework::Version assetVersion;
+  static bool& isEditSkill;
+  static bool& isUiViewer;
+  static QZ::Framework::Version& installVersion;
+  static QZ::Framework::Version& assetVersion;
 
   // ---------------------------------------------------------------------------------------------
   // The single instance: the host that registered first, null once it is destroyed.
@@ -135,7 +136,7 @@ class LuaHost : public engine::Behaviour {
   void _CloseState();
   static int _ContainerLoader(lua_State* L);
 
-  static inline engine::Ref<LuaHost> _instance;
+  static engine::Ref<LuaHost>& _instance;
 
   // Declared before the state: destroyed after it.
   std::unique_ptr<Container> _container;
@@ -143,4 +144,15 @@ class LuaHost : public engine::Behaviour {
   std::shared_ptr<const engine::Bytes> _schema;
   qz::lua::LuaFunction _levelWasLoaded;
   bool _registered = false;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    bool isEditSkill = false;
+    bool isUiViewer = false;
+    QZ::Framework::Version installVersion;
+    QZ::Framework::Version assetVersion;
+    engine::Ref<LuaHost> _instance;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };

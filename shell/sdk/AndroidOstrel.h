@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Engine.h"
+
 class AndroidOstrel {
  public:
   explicit AndroidOstrel(std::string className) : _className(std::move(className)) {}
@@ -18,9 +20,16 @@ class AndroidOstrel {
   const std::string& className() const { return _className; }
 
   using Factory = std::function<std::shared_ptr<AndroidOstrel>(std::string_view className)>;
-  static inline Factory factory;
+  static Factory& factory;
   static std::shared_ptr<AndroidOstrel> Create(std::string_view className);
 
  private:
   std::string _className;
+
+  // The state behind the names above: engine-owned, so it is back to these values whenever an
+  // engine has gone (engine::EngineOwned).
+  struct State {
+    Factory factory;
+  };
+  static State& s() { return engine::EngineOwned<State>(); }
 };
