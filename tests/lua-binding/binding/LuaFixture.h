@@ -8,7 +8,7 @@
 
 #include "fixtures/EngineFixture.h"
 #include "lua-binding/Binding.h"
-#include "lua-binding/exports/Exports.h"
+#include "shell/exports/Exports.h"
 
 namespace qztest {
 

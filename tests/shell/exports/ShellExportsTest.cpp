@@ -1,5 +1,5 @@
-// The shell's exports as scripts see them, and the script values that cross to the message layer.
-#include "shell/lua/ShellExports.h"
+// The framework and shell exports as scripts see them (shell/exports/QZFramework, shell/exports/shell,
+// the switch caller), and the script values that cross to the message layer.
 
 #include <cmath>
 #include <string>
