@@ -1,18 +1,22 @@
 #include "QZUIFramework/windows/WndManipulator.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "QZUIFramework/windows/WndBase.h"
 #include "QZUIFramework/windows/WndPool.h"
-#include "QZUtility/text/CompositeFormat.h"
 
 namespace QZ::Framework {
 
 namespace {
-// Scripts hold ids; a dead one is a script error, raised with the id.
+// Scripts hold ids; a dead one is a script error, raised with the id. Plain concatenation: the
+// composite formatter's argument list trips GCC's -Wmaybe-uninitialized at -O1.
 WndBase& LiveWindow(const char* operation, int32_t wndId) {
   WndBase* wnd = WndPool::Get(wndId);
-  if (!wnd) throw std::runtime_error(Format("WndManipulator.{0}: WndBase is null. wndId: {1}", operation, wndId));
+  if (!wnd) {
+    throw std::runtime_error(std::string("WndManipulator.") + operation +
+                             ": WndBase is null. wndId: " + std::to_string(wndId));
+  }
   return *wnd;
 }
 }  // namespace

@@ -1,4 +1,5 @@
-// The exported engine and QZUtility basics (shell/exports/engine, shell/exports/QZUtility), as scripts use them.
+// The exported engine and QZUtility basics (shell/exports/engine, shell/exports/QZUtility), as
+// scripts use them.
 #include <string>
 
 #include "engine/core/Screen.h"
