@@ -21,12 +21,12 @@ void OpenExports(LuaState& state) {
   OpenUtilityText(state);
   OpenUtilityModule(state);
   OpenUtilityNet(state);
+  OpenFrameworkCore(state);
   OpenFrameworkConfig(state);
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
   OpenUIWindows(state);
   OpenShellSdk(state);
-  OpenShellEditor(state);
 }
 
 }  // namespace qz::lua

@@ -11,12 +11,12 @@
 //   QZUtility/Text.cpp              QZ.Framework.StringIdManager
 //   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
 //   QZUtility/Net.cpp               QZ.Framework.ILuaSwitchCaller (type only), LuaSwitchCaller
+//   QZFramework/Core.cpp            QZ.Framework.EditorUtil
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
 //   QZFramework/Update.cpp          HttpRequestAgent (global)
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
-//   shell/Editor.cpp                QZ.Framework.EditorUtil
 namespace qz::lua {
 
 class LuaState;
@@ -31,11 +31,11 @@ void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);
 void OpenUtilityNet(LuaState& state);
+void OpenFrameworkCore(LuaState& state);
 void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenShellSdk(LuaState& state);
-void OpenShellEditor(LuaState& state);
 
 }  // namespace qz::lua

@@ -65,6 +65,9 @@ int32_t InstanceLoadWnd(const WndInstanceManager& manager, lua_State* L, std::st
 }  // namespace
 
 void OpenUIWindows(LuaState& state) {
+  /*# QZ.Framework.UIManager (static): Init, LoadWnd, openWaitingProcess, closeWaitingProcess (above);
+      SetLanguage(code [, onComplete]) — switches the static texts' language once localised texts
+      exist; until then only calls onComplete(). */
   state.Class<UIManager>("QZ.Framework.UIManager")
       .Function<&Init>("Init")
       .Function<&LoadWnd>("LoadWnd")
