@@ -15,9 +15,9 @@
 // - Removing a Lua function from an event (`evt:Remove(fn[, self])`, `evt - fn`) removes the entry
 //   wrapping that very function; its Lua reference goes with the next sweep once nothing else holds
 //   it (a handler that removes itself while it runs finishes first).
-// - A callback wrapping Lua runs only on the main thread (the sink's onMainThread, Sink.h). Called on another
-//   thread it logs an error and does nothing (non-void callbacks return R{}). Lua errors inside it
-//   are logged with the traceback and the caller goes on.
+// - A callback wrapping Lua runs only on the main thread (the sink's onMainThread, Sink.h). Called
+//   on another thread it logs an error and does nothing (non-void callbacks return R{}). Lua errors
+//   inside it are logged with the traceback and the caller goes on.
 // Pushing a Delegate to Lua gives back the Lua function (or the delegate(fn, self) pair) it was made
 // from, nil for an empty or no-op one, and a callable value for a native C++ delegate.
 #include <memory>

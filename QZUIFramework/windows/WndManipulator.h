@@ -1,10 +1,10 @@
 #pragma once
-// WndManipulator: the window operations scripts call by window id (Lua: QZ.Framework.WndManipulator).
-// Static; main thread only.
+// WndManipulator: the window operations scripts call by window id (Lua:
+// QZ.Framework.WndManipulator). Static; main thread only.
 //
-// - ShowWindow(wndId) / HideWindow(wndId): WndBase::ShowWindow(true) / HideWindow on the live window;
-//   a dead id throws std::runtime_error "WndManipulator.<op>: WndBase is null. wndId: <id>" (a script
-//   error once it crosses into Lua).
+// - ShowWindow(wndId) / HideWindow(wndId): WndBase::ShowWindow(true) / HideWindow on the live
+//   window; a dead id throws std::runtime_error "WndManipulator.<op>: WndBase is null. wndId: <id>"
+//   (a script error once it crosses into Lua).
 // - Destroy(wndId): frees the window (WndPool::Free): its objects are destroyed and the id dies,
 //   without any callback. A dead id does nothing.
 // - GetSubWnd(wndId, nodeId, name): the child's node id, RAID::NULL_ID when the window is dead, not

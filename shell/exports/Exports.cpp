@@ -1,6 +1,8 @@
 #include "shell/exports/Exports.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "QZUtility/log/Common.h"
 #include "lua-binding/Sink.h"
@@ -9,7 +11,9 @@ namespace qz::lua {
 
 namespace {
 void LogError(const std::string& message) { QZ::Framework::Common::LogError(message); }
-void RunOnMainThread(std::function<void()> work) { QZ::Framework::Common::InvokeInSafeThread(std::move(work)); }
+void RunOnMainThread(std::function<void()> work) {
+  QZ::Framework::Common::InvokeInSafeThread(std::move(work));
+}
 }  // namespace
 
 void OpenExports(LuaState& state) {

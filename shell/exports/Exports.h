@@ -1,7 +1,7 @@
 #pragma once
-// Everything scripts see, in one tree that mirrors the libraries: shell/exports/<layer>/<subsystem>.cpp
-// holds the Lua registration of that subsystem and nothing else (the C++ it exports lives in its
-// own library). OpenExports registers the whole tree into a state; calling it twice adds nothing
+// Everything scripts see, in one tree that mirrors the libraries:
+// shell/exports/<layer>/<subsystem>.cpp holds the Lua registration of that subsystem and nothing
+// else (the C++ it exports lives in its own library). OpenExports registers the whole tree into a state; calling it twice adds nothing
 // new. It also points the binding core's sink (lua-binding/Sink.h) at the framework's Common.
 //
 //   CallbackTypes.cpp               the callback signatures scripts may pass functions for
