@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 
