@@ -5,7 +5,7 @@
 // - Only registered signatures convert (RegisterCallback<Sig>, a registry per state keyed by the
 //   signature). A function passed for any other signature raises "Delegate {0} not register" with
 //   the delegate type's name.
-// - nil converts to a no-op callback, one shared instance per signature (they compare equal).
+// - nil converts to the delegate's own no-op (engine::Delegate<Sig>::NoOp()).
 // - The same Lua function (with the same self table) converts to the same callback: delegates made
 //   from it compare equal, so handler lists find it again. The cache keeps a callback while anything
 //   outside the cache holds a copy of it; the per-frame sweep (and RefreshCallbackMap) releases the
@@ -15,9 +15,9 @@
 // - Removing a Lua function from an event (`evt:Remove(fn[, self])`, `evt - fn`) removes the entry
 //   wrapping that very function; its Lua reference goes with the next sweep once nothing else holds
 //   it (a handler that removes itself while it runs finishes first).
-// - A callback wrapping Lua runs only on the main thread (Common::inSafeThread). Called on another
-//   thread it logs an error and does nothing (non-void callbacks return R{}). Lua errors inside it
-//   are logged with the traceback and the caller goes on.
+// - A callback wrapping Lua runs only on the main thread (the sink's onMainThread, Sink.h). Called
+//   on another thread it logs an error and does nothing (non-void callbacks return R{}). Lua errors
+//   inside it are logged with the traceback and the caller goes on.
 // Pushing a Delegate to Lua gives back the Lua function (or the delegate(fn, self) pair) it was made
 // from, nil for an empty or no-op one, and a callable value for a native C++ delegate.
 #include <memory>
@@ -139,11 +139,6 @@ class TypedCallbackEntry : public CallbackEntry {
   long Users() const override { return holder.use_count(); }
 };
 
-template <class R, class... A>
-R Noop(A...) {
-  if constexpr (!std::is_void_v<R>) return R{};
-}
-
 // Converts the function at `function` (with `self`, 0: none) into a Delegate<R(A...)>. With
 // create == false only an existing callback is found (an empty delegate otherwise).
 template <class R, class... A>
@@ -194,14 +189,14 @@ struct Stack<engine::Delegate<R(A...)>> {
   using D = engine::Delegate<R(A...)>;
   static bool check(lua_State* L, int i) { return detail::IsNil(L, i) || detail::IsCallbackValue(L, i); }
   static D get(lua_State* L, int i) {
-    if (detail::IsNil(L, i)) return NoOp();
+    if (detail::IsNil(L, i)) return D::NoOp();
     const detail::CallbackSource source = detail::ReadCallbackSource(L, i);
     D delegate = detail::ToDelegate<R, A...>(L, source.function, source.self, true);
     lua_pop(L, source.pushed);
     return delegate;
   }
   static void push(lua_State* L, const D& delegate) {
-    if (!delegate || delegate == NoOp()) {
+    if (!delegate || delegate.IsNoOp()) {
       lua_pushnil(L);
       return;
     }
@@ -217,11 +212,6 @@ struct Stack<engine::Delegate<R(A...)>> {
         [](void* at, void* from) { new (at) D(std::move(*static_cast<D*>(from))); });
   }
   static const char* TypeName() { return "function"; }
-  // The shared no-op of this signature.
-  static const D& NoOp() {
-    static const D noop(&detail::Noop<R, A...>);
-    return noop;
-  }
 };
 
 // ---- events -----------------------------------------------------------------------------------------

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "QZUtility/log/Common.h"
+#include "lua-binding/Sink.h"
 #include "engine/core/Time.h"
 #include "lua-binding/StateData.h"
 
-using QZ::Framework::Common;
 
 namespace qz::lua {
 
@@ -32,7 +31,7 @@ void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::stri
     record.status->state = state;
     record.status->error = error;
   }
-  if (state == CoroutineState::Failed && record.reportErrors) Common::LogError(error);
+  if (state == CoroutineState::Failed && record.reportErrors) detail::LogError(error);
   if (data.handle->L) luaL_unref(data.L, LUA_REGISTRYINDEX, record.threadRef);
 }
 

@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "QZUtility/log/Common.h"
 #include "lua-binding/StateData.h"
-
-using QZ::Framework::Common;
 
 namespace qz::lua {
 
@@ -28,7 +25,7 @@ void RefCell::Release() {
     return;
   }
   if (!OnMainThread()) {
-    Common::InvokeInSafeThread([handle = state, slot = ref] {
+    RunOnMainThread([handle = state, slot = ref] {
       if (handle->L) luaL_unref(handle->L, LUA_REGISTRYINDEX, slot);
     });
   } else {
@@ -59,20 +56,17 @@ bool IsExitValue(lua_State* L, int i) {
 void ReportError(lua_State* L, const char*) {
   if (!IsExitValue(L, -1)) {
     const char* message = lua_tostring(L, -1);
-    Common::LogError(std::string(message ? message : "(error object is not a string)"));
+    LogError(std::string(message ? message : "(error object is not a string)"));
   }
   lua_pop(L, 1);
 }
 
-bool OnMainThread() { return Common::inSafeThread(); }
-
 void ReportOffMainThread(const char* what) {
-  Common::LogError("{0}: a Lua callback was called off the main thread and did nothing", what);
+  LogError(std::string(what) + ": a Lua callback was called off the main thread and did nothing");
 }
 
 void ReportBadResult(lua_State* L, int slot, const char* expected) {
-  Common::LogError("a Lua callback returned {0} where {1} was expected", std::string(luaL_typename(L, slot)),
-                   std::string(expected));
+  LogError(std::string("a Lua callback returned ") + luaL_typename(L, slot) + " where " + expected + " was expected");
 }
 
 }  // namespace detail

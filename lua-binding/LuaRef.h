@@ -10,8 +10,8 @@
 // - A function disposed while it runs (a per-frame function removing itself) stays pinned until that
 //   call returns.
 // - Main thread only, like the Lua state. A last copy destroyed on another thread hands the release
-//   to the main thread (Common::InvokeInSafeThread).
-// - Calls are protected: a Lua error is logged through Common::LogError with the Lua traceback, and
+//   to the main thread (the sink's runOnMainThread, Sink.h).
+// - Calls are protected: a Lua error is logged through the sink (Sink.h) with the Lua traceback, and
 //   the call returns the default value of its result type. A call made off the main thread logs an
 //   error and does nothing.
 #include <memory>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua-binding/Sink.h"
 #include "lua-binding/Stack.h"
 
 namespace qz::lua {
@@ -48,7 +49,6 @@ int PushTraceback(lua_State* L);
 bool IsExitValue(lua_State* L, int i);
 // Logs the error on top of the stack (a message with its traceback) and pops it.
 void ReportError(lua_State* L, const char* context);
-bool OnMainThread();
 void ReportOffMainThread(const char* what);
 void ReportBadResult(lua_State* L, int slot, const char* expected);
 }  // namespace detail

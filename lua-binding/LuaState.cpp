@@ -3,12 +3,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "QZUtility/log/Common.h"
+#include "lua-binding/Sink.h"
 #include "engine/core/Time.h"
 #include "lua-binding/StateData.h"
 #include "lua-binding/modules/Modules.h"
 
-using QZ::Framework::Common;
 
 namespace qz::lua {
 
@@ -177,7 +176,7 @@ bool Fail(lua_State* L, int base, std::string* error) {
   std::string text = message ? message : "(error object is not a string)";
   lua_settop(L, base);
   if (error) *error = std::move(text);
-  else if (!exit) Common::LogError(text);
+  else if (!exit) detail::LogError(text);
   return false;
 }
 }  // namespace
@@ -235,7 +234,7 @@ LuaFunction LuaState::GetFunction(std::string_view name, bool logMissing) const 
   PushDotted(L_, name);
   LuaFunction f;
   if (lua_isfunction(L_, -1)) f = LuaFunction(L_, -1);
-  else if (logMissing) Common::LogError("Lua function {0} not exists", std::string(name));
+  else if (logMissing) detail::LogError("Lua function " + std::string(name) + " not exists");
   lua_pop(L_, 1);
   return f;
 }
@@ -244,7 +243,7 @@ LuaTable LuaState::GetTable(std::string_view name, bool logMissing) const {
   PushDotted(L_, name);
   LuaTable t;
   if (lua_istable(L_, -1)) t = LuaTable(L_, -1);
-  else if (logMissing) Common::LogError("Lua table {0} not exists", std::string(name));
+  else if (logMissing) detail::LogError("Lua table " + std::string(name) + " not exists");
   lua_pop(L_, 1);
   return t;
 }
@@ -257,7 +256,7 @@ void LuaState::SetGlobalFromTop(std::string_view name) {
     PushDotted(L_, name.substr(0, dot));
     if (!lua_istable(L_, -1)) {
       lua_pop(L_, 2);
-      Common::LogError("Lua table {0} not exists", std::string(name.substr(0, dot)));
+      detail::LogError("Lua table " + std::string(name.substr(0, dot)) + " not exists");
       return;
     }
     name = name.substr(dot + 1);

@@ -17,7 +17,7 @@
 //
 // Running code (all protected; errors carry a traceback)
 // - DoString / DoFile return false on an error; the error goes to *error when given, else to the
-//   log (Common::LogError). Chunk names follow Lua: "@path" for files.
+//   log (the sink's logError, Sink.h). Chunk names follow Lua: "@path" for files.
 // - GetFunction / GetTable look a dotted global name up ("Main", "QZ.Framework.Common"); a missing
 //   one is reported in the log unless logMissing is false, and gives an empty reference.
 //

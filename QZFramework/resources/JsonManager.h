@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "QZFramework/resources/ResourceManager.h"
+#include "engine/core/Delegate.h"
 
 namespace QZ::Framework {
 
@@ -25,7 +26,7 @@ class JsonManager {
  public:
   // The text of `path` (ResourceManager::LoadTextAsync, unchanged): "" when missing, and
   // loadComplete is called with a non-empty text only.
-  static engine::Task<std::string> Load(std::string path, std::function<void(const std::string&)> loadComplete = {});
+  static engine::Task<std::string> Load(std::string path, engine::Delegate<void(std::string)> loadComplete = {});
 
   // The record read from the text of `path`.
   // - An empty or missing text: the empty value T{}; loadComplete is not called.

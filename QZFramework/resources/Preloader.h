@@ -48,15 +48,16 @@
 #include "QZFramework/update/VersionConfigData.h"
 #include "QZUtility/timer/Timer.h"
 #include "engine/assets/Asset.h"
+#include "engine/core/Delegate.h"
 #include "engine/core/Engine.h"
 
 namespace QZ::Framework {
 
 class Preloader {
  public:
-  using FinishedProcess = std::function<void()>;
-  using ProgressProcess = std::function<void(float progress, int32_t finishedCount, int32_t totalCount,
-                                             const std::vector<std::string>& finishedPaths)>;
+  using FinishedProcess = engine::Delegate<void()>;
+  // (progress, finishedCount, totalCount, finishedPaths)
+  using ProgressProcess = engine::Delegate<void(float, int, int, std::vector<std::string>)>;
   // The preload group file's shape.
   using GroupDictionary = std::map<std::string, std::vector<PreloaderData>>;
 

@@ -318,7 +318,7 @@ std::vector<std::shared_ptr<IResource>> ResourceManager::_GetDependenceList(std:
 // ---------------------------------------------------------------------------------------------
 // Initialisation
 // ---------------------------------------------------------------------------------------------
-engine::Task<bool> ResourceManager::Initialize(std::function<void()> finishedProcess) {
+engine::Task<bool> ResourceManager::Initialize(engine::Delegate<void()> finishedProcess) {
   if (_initializeState != InitializeState::NotStarted) {
     Common::LogWarning("资源管理器已初始化，不再重复初始化");
     bool succeeded = true;
@@ -408,7 +408,7 @@ engine::Task<bool> ResourceManager::_LoadResourceMapAsync() {
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------
-engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path, LoadedProcess<const std::string&> loadedProcess) {
+engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path, LoadedProcess<std::string> loadedProcess) {
   const auto resource = GetResource<engine::TextAsset>(path);
   if (!resource) co_return std::string();
   const engine::Task<std::string> load = resource->LoadAsync(LoadPriority::High);

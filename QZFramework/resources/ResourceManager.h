@@ -36,6 +36,7 @@
 #include "QZFramework/resources/TextureResource.h"
 #include "QZFramework/update/VersionConfigData.h"
 #include "QZUtility/module/ModuleManager.h"
+#include "engine/core/Delegate.h"
 #include "engine/core/Engine.h"
 
 namespace QZ::Framework {
@@ -134,7 +135,7 @@ class ResourceManager : public AModuleBase {
   // Repeated calls: once initialised, a call logs a warning, calls back and completes with true; a
   // call while the first still runs logs, waits for it and ends as it did.
   // ---------------------------------------------------------------------------------------------
-  static engine::Task<bool> Initialize(std::function<void()> finishedProcess = {});
+  static engine::Task<bool> Initialize(engine::Delegate<void()> finishedProcess = {});
   static bool initialized() { return _initializeState == InitializeState::Done; }
 
   // ---------------------------------------------------------------------------------------------
@@ -221,8 +222,8 @@ class ResourceManager : public AModuleBase {
   // - CreateTileMapAsync: the same (a tile map is a template).
   // ---------------------------------------------------------------------------------------------
   template <class T>
-  using LoadedProcess = std::function<void(T)>;
-  static engine::Task<std::string> LoadTextAsync(std::string path, LoadedProcess<const std::string&> loadedProcess = {});
+  using LoadedProcess = engine::Delegate<void(T)>;
+  static engine::Task<std::string> LoadTextAsync(std::string path, LoadedProcess<std::string> loadedProcess = {});
   static engine::Task<engine::AudioClip*> LoadAudioClipAsync(std::string path, LoadedProcess<engine::AudioClip*> loadedProcess = {});
   static engine::Task<engine::GameObject*> CreatePrefabInstance(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
   static engine::Task<engine::GameObject*> CreateTileMapAsync(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});

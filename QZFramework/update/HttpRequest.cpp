@@ -37,6 +37,7 @@ std::string HttpRequest::FormEncode(const std::map<std::string, std::string>& da
 
 void HttpRequest::Send(std::unique_ptr<engine::WebRequest> request, ResponseProcess responseProcess) {
   request->SetRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+  if (responseProcess.IsNoOp()) responseProcess = {};
   if (responseProcess) request->DownloadToBuffer();
   UtilExtend::Run(SendRoutine(std::move(request), std::move(responseProcess)));
 }

@@ -7,7 +7,8 @@
 //   and the server answered 2xx); text is the body on success, "" otherwise. No detail of a failure
 //   is passed on or logged. An exception thrown by the callback is caught and logged
 //   (Common::LogException).
-// - An empty responseProcess is allowed: the request is still sent and the body is not kept.
+// - An empty responseProcess, or the no-op (a script's nil), is allowed: the request is still sent
+//   and the body is not kept.
 // - A bad argument (empty url; for the body forms an empty data string) logs "参数错误": nothing is
 //   sent and the callback is never called. An empty map is a valid, empty body.
 // - Each request runs as its own routine on the CoroutineAgent; it is sent when that routine first
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Delegate.h"
 #include "engine/scene/Routine.h"
 
 namespace engine {
@@ -32,7 +34,8 @@ namespace QZ::Framework {
 
 class HttpRequest {
  public:
-  using ResponseProcess = std::function<void(bool success, const std::string& text)>;
+  // (success, text)
+  using ResponseProcess = engine::Delegate<void(bool, std::string)>;
 
   static void Get(const std::string& url, ResponseProcess responseProcess);
   static void Post(const std::string& url, ResponseProcess responseProcess);

@@ -3,11 +3,11 @@
 //
 // Script callbacks
 // - Widgets keep script callbacks as engine::Delegate values and call them synchronously on the
-//   main thread. The Lua binding turns a Lua nil into one shared do-nothing delegate per signature;
-//   the shell announces that delegate with ScriptCallback<Sig>::SetNoOp when it exports the types.
+//   main thread. The Lua binding turns a Lua nil into the delegate's own no-op
+//   (engine::Delegate<Sig>::NoOp()).
 // - IsCallbackSet(d) is the framework's "when set": false for an empty delegate, for one whose
-//   bound object is gone, and for the script no-op. Code that raises an optional callback tests it
-//   with this, never with `if (d)`.
+//   bound object is gone, and for the no-op. Code that raises an optional callback tests it with
+//   this, never with `if (d)`.
 //
 // UIBase
 // - MenuInit / OnMenuInit: the default set-up the authoring tool runs on a widget freshly made from
@@ -29,19 +29,8 @@
 namespace QZ::Framework {
 
 template <class Sig>
-class ScriptCallback {
- public:
-  static void SetNoOp(engine::Delegate<Sig> noop) { s_NoOp = std::move(noop); }
-  static const engine::Delegate<Sig>& noOp() { return s_NoOp; }
-  static bool IsSet(const engine::Delegate<Sig>& d) { return d.alive() && !(s_NoOp && d == s_NoOp); }
-
- private:
-  static inline engine::Delegate<Sig> s_NoOp;
-};
-
-template <class Sig>
 bool IsCallbackSet(const engine::Delegate<Sig>& d) {
-  return ScriptCallback<Sig>::IsSet(d);
+  return d.alive() && !d.IsNoOp();
 }
 
 class UIBase : public engine::Behaviour {

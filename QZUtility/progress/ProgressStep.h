@@ -4,23 +4,25 @@
 //   engine::Task<T>, whose result Run discards. `ProgressStep step(fn, 0.2f)` deduces T from fn.
 // - Run calls the function each time and awaits its task; a function that throws fails Run's task
 //   the same way. Run's task holds its own copy of the function, so the step may go first.
-// - An empty function logs "参数错误" when the step is made, and Run completes at once.
-#include <functional>
+// - An empty function (or the delegate's no-op) logs "参数错误" when the step is made, and Run
+//   completes at once.
 #include <type_traits>
 #include <utility>
 
 #include "QZUtility/log/Common.h"
 #include "QZUtility/progress/AProgressStepBase.h"
+#include "engine/core/Delegate.h"
 
 namespace QZ::Framework {
 
 template <class T = void>
 class ProgressStep : public AProgressStepBase {
  public:
-  using StepProcess = std::function<engine::Task<T>()>;
+  using StepProcess = engine::Delegate<engine::Task<T>()>;
 
   ProgressStep(StepProcess stepProcess, float targetProgress)
       : AProgressStepBase(targetProgress), _stepProcess(std::move(stepProcess)) {
+    if (_stepProcess.IsNoOp()) _stepProcess = {};  // a script's nil: no step
     if (!_stepProcess) Common::LogError("参数错误");
   }
 

@@ -21,12 +21,11 @@
 #include "QZFramework/core/Updater.h"
 #include "lua-binding/LuaState.h"
 #include "lua-binding/ScriptRunner.h"
-#include "lua-binding/exports/Exports.h"
+#include "shell/exports/Exports.h"
 #include "shell/ComponentTypes.h"
 #include "shell/boot/DefaultScene.h"
 #include "shell/boot/Game.h"
 #include "shell/lua/LuaHost.h"
-#include "shell/lua/ShellExports.h"
 
 namespace {
 
@@ -172,7 +171,6 @@ int RunScriptMode(const Options& options) {
   qz::lua::LuaState state;
   state.OpenNativeModules();
   qz::lua::OpenExports(state);
-  qz::lua::OpenShellExports(state);
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
   engine.AnnounceQuit();

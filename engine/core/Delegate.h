@@ -7,6 +7,9 @@
 // - A free function compares equal to the same function.
 // - A lambda or functor has the identity of the delegate made from it: copies compare equal, a second
 //   delegate made from an identical lambda does not. Bind(owner, lambda) also ties it to an object.
+// - NoOp() is the one do-nothing delegate of each signature (what a script's nil becomes): it is set
+//   and alive, calling it returns R{}, and it equals only itself (IsNoOp()). Code that asks "is a
+//   callback there" treats it as absent (see QZUIFramework's IsCallbackSet).
 // Event<A...>: a multicast list of Delegate<void(A...)>; see its own comment.
 #include <algorithm>
 #include <atomic>
@@ -72,6 +75,17 @@ class Delegate<R(A...)> {
     return d;
   }
 
+  static const Delegate& NoOp() {
+    static const Delegate noop = [] {
+      Delegate d;
+      d.kind_ = Kind::NoOp;
+      d.thunk_ = &CallNoOp;
+      return d;
+    }();
+    return noop;
+  }
+  bool IsNoOp() const { return kind_ == Kind::NoOp; }
+
   explicit operator bool() const { return kind_ != Kind::Empty; }
   // False once the bound object is gone; an empty delegate is not alive.
   bool alive() const {
@@ -92,7 +106,8 @@ class Delegate<R(A...)> {
   friend bool operator==(const Delegate& x, const Delegate& y) {
     if (x.kind_ != y.kind_) return false;
     switch (x.kind_) {
-      case Kind::Empty: return true;
+      case Kind::Empty:
+      case Kind::NoOp: return true;
       case Kind::Free: return x.fn_ == y.fn_;
       case Kind::Member: return x.target_ == y.target_ && x.tag_ == y.tag_;
       case Kind::Functor: return x.holder_ == y.holder_;
@@ -101,7 +116,7 @@ class Delegate<R(A...)> {
   }
 
  private:
-  enum class Kind : unsigned char { Empty, Free, Member, Functor };
+  enum class Kind : unsigned char { Empty, NoOp, Free, Member, Functor };
   using Thunk = R (*)(const Delegate&, A...);
 
   template <class F>
@@ -114,6 +129,9 @@ class Delegate<R(A...)> {
     thunk_ = &CallFunctor<Fn>;
   }
 
+  static R CallNoOp(const Delegate&, A...) {
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
   static R CallFree(const Delegate& d, A... a) { return d.fn_(std::forward<A>(a)...); }
   template <auto Method, class C>
   static R CallMember(const Delegate& d, A... a) {

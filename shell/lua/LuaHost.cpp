@@ -11,8 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "lua-binding/Binding.h"
-#include "lua-binding/exports/Exports.h"
-#include "shell/lua/ShellExports.h"
+#include "shell/exports/Exports.h"
 
 bool& LuaHost::isEditSkill = s().isEditSkill;
 bool& LuaHost::isUiViewer = s().isUiViewer;
@@ -115,7 +114,6 @@ bool LuaHost::Initialize() {
   _state->OpenNativeModules();
   lua_settop(_state->L(), 0);
   qz::lua::OpenExports(*_state);
-  qz::lua::OpenShellExports(*_state);
   _state->Start();
   return true;
 }

@@ -13,11 +13,6 @@ namespace {
 
 class EventWidgetsTest : public qztest::UITest {
  protected:
-  void TearDown() override {
-    ScriptCallback<void()>::SetNoOp({});
-    ScriptCallback<void(bool)>::SetNoOp({});
-    qztest::UITest::TearDown();
-  }
   void Press(engine::Vector2 p) {
     engine::Input::PushPointerDown(p);
     engine::Input::PushPointerUp(p);
@@ -43,12 +38,10 @@ TEST_F(EventWidgetsTest, EventListenerCallsOnClickOnlyWhenSet) {
   EXPECT_EQ(clicks, 2);
 
   // The script no-op is no callback.
-  int noOps = 0;
-  const engine::Delegate<void()> noOp([&noOps] { ++noOps; });
-  ScriptCallback<void()>::SetNoOp(noOp);
-  listener->OnClick = noOp;
+  listener->OnClick = engine::Delegate<void()>::NoOp();
+  EXPECT_FALSE(IsCallbackSet(listener->OnClick));
   Click({150, 150});
-  EXPECT_EQ(noOps, 0);
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(EventWidgetsTest, GlobalMouseReportsEveryPressWithInsideOrOutside) {
@@ -99,9 +92,7 @@ TEST_F(EventWidgetsTest, GlobalMouseOnAPlainTransformLogsEachPressAndCallsNothin
   EXPECT_EQ(log_.CountContaining("GlobalMouseListener处于非RectTransform组件上"), 2);
   // Without a callback (or with the script no-op) nothing is done, not even the error.
   log_.Clear();
-  const engine::Delegate<void(bool)> noOp([&calls](bool) { ++calls; });
-  ScriptCallback<void(bool)>::SetNoOp(noOp);
-  listener->_onGlobalMouseDown = noOp;
+  listener->_onGlobalMouseDown = engine::Delegate<void(bool)>::NoOp();
   Press({10, 10});
   Step();
   EXPECT_EQ(calls, 0);

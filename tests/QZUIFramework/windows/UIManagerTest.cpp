@@ -159,9 +159,7 @@ TEST_F(UIManagerTest, WaitingHooksLogOnStartOnlyAndSkipProcessesThatAreNotSet) {
   EXPECT_EQ(log_.entries().size(), 1u);
 
   // The script's nil arrives as the shared no-op, which counts as not set.
-  UIManager::WaitingProcess noop = [](std::string) {};
-  ScriptCallback<void(std::string)>::SetNoOp(noop);
-  UIManager::openWaitingProcess = noop;
+  UIManager::openWaitingProcess = UIManager::WaitingProcess::NoOp();
   EXPECT_FALSE(IsCallbackSet(UIManager::openWaitingProcess));
   UIManager::openWaitingProcess = {};
   UIManager::closeWaitingProcess = {};

@@ -235,19 +235,17 @@ TEST_F(WndLifecycleTest, ExceptionWhileBindingIsLoggedAndTheWindowStaysComplete)
 }
 
 TEST_F(WndLifecycleTest, ScriptNoOpCallbacksCountAsNotSet) {
-  // The shell announces the binding's shared nil callback; a recording one shows it is never run.
-  int noOpCalls = 0;
-  const Action noOp([&noOpCalls] { ++noOpCalls; });
-  ScriptCallback<void()>::SetNoOp(noOp);
+  // A script's nil arrives as the delegate's own no-op: the window runs through its whole life as
+  // with no callbacks at all.
+  const Action& noOp = Action::NoOp();
+  ASSERT_FALSE(IsCallbackSet(noOp));
   loadInline_ = true;
   const RAID id = WndManager::LoadWnd("Bag", "UI/Bag", noOp, noOp, noOp, noOp);
   Wnd(id).ShowWindow(true);
   Wnd(id).HideWindow();
   now_ = 1e6;
   WndManager::RareLateUpdate();
-  ScriptCallback<void()>::SetNoOp({});
   EXPECT_EQ(Wnd(id).states().loadState, State::None);
-  EXPECT_EQ(noOpCalls, 0);
 }
 
 TEST_F(WndLifecycleTest, InstanceWindowsGoUnderTheirParentAndMayRepeatAPath) {

@@ -311,6 +311,17 @@ TEST_F(ProgressAgentTest, NaNProgressIsIgnored) {
   EXPECT_EQ(agent->progress(), 0.4f);
 }
 
+TEST_F(ProgressAgentTest, AStepWithoutAFunctionIsReportedAndRunsAtOnce) {
+  // Empty, or a script's nil (the delegate's no-op): both mean "no step".
+  using StepProcess = ProgressStep<>::StepProcess;
+  for (const StepProcess& process : {StepProcess(), StepProcess::NoOp()}) {
+    log_.Clear();
+    ProgressStep<> step(process, 0.5f);
+    EXPECT_EQ(log_.CountContaining("参数错误"), 1);
+    EXPECT_TRUE(step.Run().IsCompletedSuccessfully());
+  }
+}
+
 TEST_F(ProgressAgentTest, SequenceEdges) {
   auto agent = MakeAgent(0.01f, 0.4f);
   agent->set_progress(0.25f);

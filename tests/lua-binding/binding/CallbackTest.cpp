@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(CallbackTest, OnlyRegisteredSignaturesConvertAndTheErrorNamesTheType) {
 
 TEST_F(CallbackTest, NilIsOneSharedNoOpPerSignature) {
   EXPECT_EQ(Run("C.SetOnInt(nil); return C.Same(nil, nil), C.Apply(nil, 5), C.GetOnInt()"), "true 0 nil");
-  EXPECT_TRUE(g_onInt == qz::lua::Stack<IntAction>::NoOp());
+  EXPECT_TRUE(g_onInt.IsNoOp());
   g_onInt(3);  // does nothing, safely
 }
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 

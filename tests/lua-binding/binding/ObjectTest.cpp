@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/scene/GameObject.h"
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 

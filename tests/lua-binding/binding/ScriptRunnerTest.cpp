@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/lua-binding/binding/LuaFixture.h"
+#include "fixtures/LuaFixture.h"
 
 namespace {
 

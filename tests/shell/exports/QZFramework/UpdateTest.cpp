@@ -1,5 +1,5 @@
 // HttpRequestAgent as scripts call it, against nginx on loopback.
-#include "shell/net/HttpRequestAgent.h"
+#include "shell/lua/HttpRequestAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "fixtures/LuaChunk.h"
 #include "fixtures/NginxServer.h"
 #include "lua-binding/Binding.h"
-#include "lua-binding/exports/Exports.h"
+#include "shell/exports/Exports.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ class HttpRequestAgentTest : public qztest::EngineTest {
     server_->WriteFile("hello.txt", "hello");
     state_ = std::make_unique<qz::lua::LuaState>();
     qz::lua::OpenExports(*state_);
-    qz::lua::ExportHttpRequestAgent(*state_);
     state_->SetGlobal("base", server_->url(""));
     Lua("calls = {}\n"
         "function recorder(name) return function(ok, text) calls[name] = tostring(ok) .. ':' .. text end end");

@@ -10,7 +10,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/GameObject.h"
 #include "lua-binding/Binding.h"
-#include "lua-binding/exports/Exports.h"
+#include "shell/exports/Exports.h"
 
 namespace qz::lua {
 

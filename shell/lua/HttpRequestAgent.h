@@ -3,7 +3,7 @@
 //
 // - Get(url, responseProcess), Post(url, responseProcess): as HttpRequest's; responseProcess(ok, text)
 //   gets (true, body) for a 2xx answer and (false, "") for anything else. An empty responseProcess
-//   (nil from Lua) sends the request and keeps no body.
+//   or the no-op (nil from Lua) sends the request and keeps no body.
 // - Post(url, dataTable, responseProcess): the table's string keys and string values are read into a
 //   map (numbers or other types are refused, not converted) and form-encoded as the body
 //   (HttpRequest::Post with a map). A missing table, one without a live reference, or one that is
@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/Delegate.h"
+#include "QZFramework/update/HttpRequest.h"
 #include "lua-binding/LuaRef.h"
 
 class HttpRequestAgent {
  public:
-  using ResponseProcess = engine::Delegate<void(bool, std::string)>;
+  using ResponseProcess = QZ::Framework::HttpRequest::ResponseProcess;
 
   static void Get(const std::string& url, const ResponseProcess& responseProcess);
   static void Post(const std::string& url, const ResponseProcess& responseProcess);
@@ -29,10 +29,3 @@ class HttpRequestAgent {
   // string.
   static std::optional<std::map<std::string, std::string>> ReadStringMap(const qz::lua::LuaTable& table);
 };
-
-namespace qz::lua {
-class LuaState;
-// Registers the global class HttpRequestAgent (Get, Post) in `state`; needs the callback type
-// void(bool, string) (registered by OpenExports).
-void ExportHttpRequestAgent(LuaState& state);
-}  // namespace qz::lua

@@ -1,21 +1,22 @@
-// The Lua face of UIManager and WndInstanceManager (see UIManagerExports.h).
-#include "shell/ui/UIManagerExports.h"
-
+// The scripts' windows: the UI manager, instance windows and the window manipulator
+// (QZUIFramework/windows/). Window callbacks go to the framework as they are; a script's nil arrives
+// as the delegate's no-op, which the framework counts as not set (IsCallbackSet).
 #include <memory>
 #include <string>
 
-#include "lua-binding/Binding.h"
-
-#include "QZUIFramework/widgets/UIBase.h"
 #include "QZUIFramework/windows/UIManager.h"
 #include "QZUIFramework/windows/WndInstanceManager.h"
+#include "QZUIFramework/windows/WndManipulator.h"
 #include "QZUtility/log/Common.h"
+#include "lua-binding/Binding.h"
+#include "shell/exports/Exports.h"
 
 namespace qz::lua {
 
 namespace {
 using QZ::Framework::UIManager;
 using QZ::Framework::WndInstanceManager;
+using QZ::Framework::WndManipulator;
 using Action = engine::Delegate<void()>;
 using WaitingProcess = UIManager::WaitingProcess;
 
@@ -63,11 +64,10 @@ int32_t InstanceLoadWnd(const WndInstanceManager& manager, lua_State* L, std::st
 }
 }  // namespace
 
-void ExportUIManagerTypes(LuaState& state) {
-  // The binding's nil: not a set callback for the framework (IsCallbackSet).
-  QZ::Framework::ScriptCallback<void(std::string)>::SetNoOp(Stack<WaitingProcess>::NoOp());
-  QZ::Framework::ScriptCallback<void()>::SetNoOp(Stack<Action>::NoOp());
-
+void OpenUIWindows(LuaState& state) {
+  /*# QZ.Framework.UIManager (static): Init, LoadWnd, openWaitingProcess, closeWaitingProcess (above);
+      SetLanguage(code [, onComplete]) — switches the static texts' language once localised texts
+      exist; until then only calls onComplete(). */
   state.Class<UIManager>("QZ.Framework.UIManager")
       .Function<&Init>("Init")
       .Function<&LoadWnd>("LoadWnd")
@@ -78,6 +78,20 @@ void ExportUIManagerTypes(LuaState& state) {
   state.Class<WndInstanceManager>("QZ.Framework.WndInstanceManager")
       .Constructor<>()
       .Method<&InstanceLoadWnd>("LoadWnd");
+
+  /*# QZ.Framework.WndManipulator.ShowWindow(wndId) — shows the window; the first show loads its
+      template (with the waiting indicator when the load does not finish at once).
+      HideWindow(wndId) — hides it (a top window then times out after LuaGameConfig.wndTimeout
+      seconds). A dead id raises an error for both.
+      __Destroy(wndId) — frees the window: its objects are destroyed and the id dies, without any
+      callback; a dead id does nothing.
+      GetSubWnd(wndId, nodeId, name) -> node id — the child's node id, -1 when the window is dead, not
+      loaded, or has no such child (logged). */
+  state.Class<WndManipulator>("QZ.Framework.WndManipulator")
+      .Function<&WndManipulator::ShowWindow>("ShowWindow")
+      .Function<&WndManipulator::HideWindow>("HideWindow")
+      .Function<&WndManipulator::Destroy>("__Destroy")
+      .Function<&WndManipulator::GetSubWnd>("GetSubWnd");
 }
 
 }  // namespace qz::lua

@@ -1,4 +1,4 @@
-#include "shell/net/HttpRequestAgent.h"
+#include "shell/lua/HttpRequestAgent.h"
 
 #include <lua.hpp>
 
@@ -8,27 +8,21 @@
 namespace {
 using QZ::Framework::Common;
 using QZ::Framework::HttpRequest;
-
-// An empty delegate means "no callback", which also spares keeping the body.
-HttpRequest::ResponseProcess Forward(const HttpRequestAgent::ResponseProcess& responseProcess) {
-  if (!responseProcess) return {};
-  return [responseProcess](bool success, const std::string& text) { responseProcess(success, text); };
-}
 }  // namespace
 
 void HttpRequestAgent::Get(const std::string& url, const ResponseProcess& responseProcess) {
-  HttpRequest::Get(url, Forward(responseProcess));
+  HttpRequest::Get(url, responseProcess);
 }
 
 void HttpRequestAgent::Post(const std::string& url, const ResponseProcess& responseProcess) {
-  HttpRequest::Post(url, Forward(responseProcess));
+  HttpRequest::Post(url, responseProcess);
 }
 
 void HttpRequestAgent::Post(const std::string& url, qz::lua::LuaTable dataTable, const ResponseProcess& responseProcess) {
   auto data = ReadStringMap(dataTable);
   dataTable.Dispose();
   if (!data) return Common::LogError("参数错误");
-  HttpRequest::Post(url, *data, Forward(responseProcess));
+  HttpRequest::Post(url, *data, responseProcess);
 }
 
 std::optional<std::map<std::string, std::string>> HttpRequestAgent::ReadStringMap(const qz::lua::LuaTable& table) {

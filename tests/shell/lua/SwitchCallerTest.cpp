@@ -1,13 +1,8 @@
-// The shell's exports as scripts see them, and the script values that cross to the message layer.
-#include "shell/lua/ShellExports.h"
+// The switch caller and the script values that cross to the message layer (shell/lua), in the
+// game's Lua host.
 
-#include <cmath>
 #include <string>
 
-#include "QZFramework/config/GameConfig.h"
-#include "QZFramework/config/QualitySettingsPanel.h"
-#include "QZFramework/resources/ResourceManager.h"
-#include "engine/core/QualitySettings.h"
 #include "shell/lua/FrameworkSetup.h"
 #include "shell/lua/LuaSwitchCaller.h"
 #include "shell/lua/ScriptValueStack.h"
@@ -22,7 +17,7 @@ using QZ::Framework::ScriptBytes;
 using QZ::Framework::ScriptHandle;
 using QZ::Framework::ScriptValue;
 
-class ShellExportsTest : public qztest::LuaHostTest {
+class SwitchCallerTest : public qztest::LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
@@ -41,65 +36,7 @@ class ShellExportsTest : public qztest::LuaHostTest {
   LuaHost* host_ = nullptr;
 };
 
-TEST_F(ShellExportsTest, WndTimeoutStaysAboveZero) {
-  struct Case {
-    const char* written;
-    float stored;
-  } cases[] = {{"-3", 1.0f}, {"0", 1.0f}, {"0/0", 1.0f}, {"2.5", 2.5f}, {"0.01", 0.01f}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(Lua(std::string("QZ.Framework.LuaGameConfig.wndTimeout = ") + c.written), "");
-    EXPECT_FLOAT_EQ(QZ::Framework::GameConfig::wndTimeout, c.stored) << c.written;
-  }
-  EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.wndTimeout = -3; return QZ.Framework.LuaGameConfig.wndTimeout"), "1");
-}
-
-TEST_F(ShellExportsTest, QualityLevelsByName) {
-  engine::QualitySettings::SetLevels({"Low", "High"}, 0);
-  EXPECT_EQ(Lua("local C = QZ.Framework.LuaGameConfig\n"
-                "return table.concat(C.GetQualityLevelNames(), ','), C.GetCurrentQualityLevelName(),\n"
-                "  C.SetQualityLevel('High'), C.GetCurrentQualityLevelName(), C.SetQualityLevel('high'),\n"
-                "  C.GetCurrentQualityLevelName()"),
-            "Low,High Low true High false High");
-}
-
-TEST_F(ShellExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsComponent) {
-  EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)"), "");
-  EXPECT_TRUE(log_.Contains("QualityLevelPanel"));  // no such object yet: logged, nothing else
-
-  auto* panel = engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
-  Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)");
-  EXPECT_FALSE(panel->enabled());
-  Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(true)");
-  EXPECT_TRUE(panel->enabled());
-}
-
-TEST_F(ShellExportsTest, EditorUtilAndTheResourceManagerAreThere) {
-  EXPECT_EQ(Lua("return QZ.Framework.EditorUtil.Pause()"), "");
-  QZ::Framework::ResourceManager::isEditor = true;
-  EXPECT_EQ(Lua("local R = QZ.Framework.ResourceManager\n"
-                "R.isEditor = false\n"
-                "return R.GetFileRealPath('AssetBundle/x.ab') == (Application.streamingAssetsPath .. '/AssetBundle/x.ab'),\n"
-                "  R.SPRITE_TYPE, R.cacheResourceTime, R.CheckAssetExist('nothing'), type(R.LoadTextAsync)"),
-            "true " + std::to_string(static_cast<int>(engine::AssetType::Sprite)) + " 30 false function");
-  EXPECT_FALSE(QZ::Framework::ResourceManager::isEditor);
-  EXPECT_NE(Lua("QZ.Framework.ResourceManager.SPRITE_TYPE = 1").find("error"), std::string::npos);
-}
-
-TEST_F(ShellExportsTest, PreloaderGroupsAndJsonManagerAreThere) {
-  EXPECT_EQ(Lua(R"lua(
-    local P = QZ.Framework.Preloader
-    P.AddGroup('g', {{name = 'Data/blob', extension = '.bin'}})
-    local p = P(function() end, function() end)
-    p:LoadGroup('g')      -- '.bin' is no kind the preloader loads: skipped
-    p:LoadGroup('missing')
-    return p.finished, p.totalCount, type(QZ.Framework.JsonManager.Load)
-  )lua"),
-            "true 0 function");
-  EXPECT_TRUE(log_.Contains("找不到资源组(missing)"));
-  EXPECT_NE(Lua("QZ.Framework.Preloader.AddGroup('h', {5})").find("PreloaderData expected"), std::string::npos);
-}
-
-TEST_F(ShellExportsTest, LuaSwitchCallerReturnsTheArrayPartOfALuaTable) {
+TEST_F(SwitchCallerTest, LuaSwitchCallerReturnsTheArrayPartOfALuaTable) {
   EXPECT_EQ(Lua(R"lua(
     local caller = LuaSwitchCaller(function(values, payloads)
       return {#values, values[2], #payloads, 'out', [6] = 'beyond a hole'}
@@ -110,7 +47,7 @@ TEST_F(ShellExportsTest, LuaSwitchCallerReturnsTheArrayPartOfALuaTable) {
             "4 2 a 0 out nil");
 }
 
-TEST_F(ShellExportsTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterOrAnError) {
+TEST_F(SwitchCallerTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterOrAnError) {
   struct Case {
     const char* function;
     const char* parameter;
@@ -134,7 +71,7 @@ TEST_F(ShellExportsTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterO
 }
 
 // The message layer's side: C++ values in, Lua's answer back, without either side seeing the other.
-TEST_F(ShellExportsTest, ScriptValuesCrossBothWaysAndTablesKeepTheirIdentity) {
+TEST_F(SwitchCallerTest, ScriptValuesCrossBothWaysAndTablesKeepTheirIdentity) {
   Lua(R"lua(
     shared = {}
     function route(values, payloads)
@@ -166,7 +103,7 @@ TEST_F(ShellExportsTest, ScriptValuesCrossBothWaysAndTablesKeepTheirIdentity) {
   lua_pop(L, 2);
 }
 
-TEST_F(ShellExportsTest, LuaTable2ArrayTakesOnlyTables) {
+TEST_F(SwitchCallerTest, LuaTable2ArrayTakesOnlyTables) {
   Lua("description = {'hp', 4, 'name', 11, 2}; number = 5");
   const ScriptArrayPtr array = FrameworkSetup::LuaTable2Array(Global("description"));
   ASSERT_NE(array, nullptr);

@@ -1,25 +1,14 @@
-// The shell's additions to the exported classes (see ShellExports.h). The framework's Lua face lives
-// here, beside the binding's own lists, because the framework never includes Lua.
-#include "shell/lua/ShellExports.h"
-
-#include "shell/net/HttpRequestAgent.h"
-#include "shell/ui/UIManagerExports.h"
-#include "shell/ui/WndExports.h"
-#include "shell/sdk/AndroidOstrel.h"
-
+// The scripts' content loading: the resource manager, the JSON manager and preloaders. The script's
+// callbacks go to the framework as they are (engine::Delegate); nil arrives as the no-op.
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "lua-binding/Binding.h"
-#include "shell/lua/ScriptValueStack.h"  // right after Binding.h: ScriptValue conversions
-
-#include "QZFramework/config/LuaGameConfig.h"
 #include "QZFramework/resources/JsonManager.h"
 #include "QZFramework/resources/Preloader.h"
 #include "QZFramework/resources/ResourceManager.h"
-#include "QZUtility/module/ModuleManager.h"
-#include "shell/lua/EditorUtil.h"
-#include "shell/lua/LuaSwitchCaller.h"
+#include "lua-binding/Binding.h"
+#include "shell/exports/Exports.h"
 
 namespace qz::lua {
 
@@ -37,8 +26,8 @@ struct Stack<QZ::Framework::PreloaderData> {
 namespace {
 using QZ::Framework::Preloader;
 using QZ::Framework::ResourceManager;
-using StringAction = engine::Delegate<void(std::string)>;
-using ObjectAction = engine::Delegate<void(engine::GameObject*)>;
+using TextProcess = ResourceManager::LoadedProcess<std::string>;
+using ObjectProcess = ResourceManager::LoadedProcess<engine::GameObject*>;
 
 // The resource manager's asynchronous calls start at once and report through their callback (nil:
 // none); scripts get no task back.
@@ -46,27 +35,24 @@ using ObjectAction = engine::Delegate<void(engine::GameObject*)>;
 /*# QZ.Framework.ResourceManager.Initialize([finishedProcess]) — sets the content up; calls
     finishedProcess() once it is ready (never on failure, which is logged). */
 void Initialize(engine::Delegate<void()> finishedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::Initialize([finishedProcess] { finishedProcess(); });
+  [[maybe_unused]] auto task = ResourceManager::Initialize(std::move(finishedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.LoadTextAsync(path [, loadedProcess]) — loadedProcess(text) once the
     text is there; a missing or empty text calls nothing. */
-void LoadTextAsync(std::string path, StringAction loadedProcess) {
-  [[maybe_unused]] auto task =
-      ResourceManager::LoadTextAsync(std::move(path), [loadedProcess](const std::string& text) { loadedProcess(text); });
+void LoadTextAsync(std::string path, TextProcess loadedProcess) {
+  [[maybe_unused]] auto task = ResourceManager::LoadTextAsync(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.CreatePrefabInstance(path [, loadedProcess]) — loadedProcess(instance)
     with a new instance of the template; a template that fails to load calls nothing. */
-void CreatePrefabInstance(std::string path, ObjectAction loadedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::CreatePrefabInstance(
-      std::move(path), [loadedProcess](engine::GameObject* instance) { loadedProcess(instance); });
+void CreatePrefabInstance(std::string path, ObjectProcess loadedProcess) {
+  [[maybe_unused]] auto task = ResourceManager::CreatePrefabInstance(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.CreateTileMapAsync(path [, loadedProcess]) — the same for a tile map. */
-void CreateTileMapAsync(std::string path, ObjectAction loadedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::CreateTileMapAsync(
-      std::move(path), [loadedProcess](engine::GameObject* instance) { loadedProcess(instance); });
+void CreateTileMapAsync(std::string path, ObjectProcess loadedProcess) {
+  [[maybe_unused]] auto task = ResourceManager::CreateTileMapAsync(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.ForceUnloadPackage(key) — unloads that package and everything loaded
@@ -79,55 +65,19 @@ engine::AssetType SpriteType() { return ResourceManager::SPRITE_TYPE; }
 
 /*# QZ.Framework.JsonManager.Load(path [, loadComplete]) — loadComplete(text) with the file's text;
     a missing or empty file calls nothing. */
-void JsonLoad(std::string path, StringAction loadComplete) {
-  [[maybe_unused]] auto task =
-      QZ::Framework::JsonManager::Load(std::move(path), [loadComplete](const std::string& text) { loadComplete(text); });
+void JsonLoad(std::string path, TextProcess loadComplete) {
+  [[maybe_unused]] auto task = QZ::Framework::JsonManager::Load(std::move(path), std::move(loadComplete));
 }
-
-using ProgressAction = engine::Delegate<void(float, int, int, std::vector<std::string>)>;
 
 /*# QZ.Framework.Preloader([finishedProcess [, progressProcess]]) / Preloader.New(...) — progressProcess
     is called as (progress, finishedCount, totalCount, newly finished paths). */
-std::shared_ptr<Preloader> NewPreloader(engine::Delegate<void()> finishedProcess, ProgressAction progressProcess) {
-  return std::make_shared<Preloader>(
-      [finishedProcess] { finishedProcess(); },
-      [progressProcess](float progress, int32_t finished, int32_t total, const std::vector<std::string>& paths) {
-        progressProcess(progress, finished, total, paths);
-      });
+std::shared_ptr<Preloader> NewPreloader(Preloader::FinishedProcess finishedProcess,
+                                        Preloader::ProgressProcess progressProcess) {
+  return std::make_shared<Preloader>(std::move(finishedProcess), std::move(progressProcess));
 }
 }  // namespace
 
-void OpenShellExports(LuaState& state) {
-  /*# QZ.Framework.LuaGameConfig: wndTimeout (read/write; 0 or less, or NaN, stores 1);
-      SetQualityLevel(name) -> bool; SetQualityLevelPanelVisible(bool); GetQualityLevelNames() -> names;
-      GetCurrentQualityLevelName() -> name. */
-  using QZ::Framework::LuaGameConfig;
-  state.Class<LuaGameConfig>("QZ.Framework.LuaGameConfig")
-      .StaticProperty<&LuaGameConfig::wndTimeout, &LuaGameConfig::set_wndTimeout>("wndTimeout")
-      .Function<&LuaGameConfig::SetQualityLevel>("SetQualityLevel")
-      .Function<&LuaGameConfig::SetQualityLevelPanelVisible>("SetQualityLevelPanelVisible")
-      .Function<&LuaGameConfig::GetQualityLevelNames>("GetQualityLevelNames")
-      .Function<&LuaGameConfig::GetCurrentQualityLevelName>("GetCurrentQualityLevelName");
-
-  ExportHttpRequestAgent(state);
-  ExportWindowTypes(state);
-  ExportUIManagerTypes(state);
-
-  /*# QZ.Framework.AndroidOstrel: the platform SDK bridge handed to bindNativeSdk; className (read
-      only). */
-  state.Class<AndroidOstrel>("QZ.Framework.AndroidOstrel").Property<&AndroidOstrel::className>("className");
-
-  /*# QZ.Framework.EditorUtil.Pause() — does nothing outside the engine's editor. */
-  state.Class<QZ::Framework::EditorUtil>("QZ.Framework.EditorUtil").Function<&QZ::Framework::EditorUtil::Pause>("Pause");
-
-  /*# LuaSwitchCaller(fn) / LuaSwitchCaller.New(fn): the message layer's switch caller.
-      caller:CallLuaFunction({a, b}) -> fn(a, b)'s array part, or nil (nil result, a result that is
-      not a table, an error, or fewer than two parameters: "参数错误"). */
-  state.Class<QZ::Framework::ILuaSwitchCaller>("QZ.Framework.ILuaSwitchCaller");
-  state.Class<LuaSwitchCaller, QZ::Framework::ILuaSwitchCaller>("LuaSwitchCaller")
-      .Constructor<LuaFunction>()
-      .Method<&LuaSwitchCaller::CallLuaFunction>("CallLuaFunction");
-
+void OpenFrameworkResources(LuaState& state) {
   /*# QZ.Framework.JsonManager.Load, see above. */
   state.Class<QZ::Framework::JsonManager>("QZ.Framework.JsonManager").Function<&JsonLoad>("Load");
 
@@ -159,7 +109,7 @@ void OpenShellExports(LuaState& state) {
       Prefab(path), TryUnloadImmediatelyAllResource(), ForceUnloadPackage(key), CheckAssetExist(name)
       -> bool; SPRITE_TYPE (read only); assetRoot, assetBundleRoot, manifestPackageName,
       assetBundleConfigFileName, versionConfigFileName, cacheResourceTime, isEditor (read/write).
-      The base AModuleBase is registered by the binding's framework exports. */
+      The base AModuleBase is registered by QZUtility/Module.cpp. */
   state.Class<ResourceManager, QZ::Framework::AModuleBase>("QZ.Framework.ResourceManager")
       .Function<&ResourceManager::AddAssetBundle>("AddAssetBundle")
       .Function<&Initialize>("Initialize")

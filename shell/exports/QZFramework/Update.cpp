@@ -1,15 +1,15 @@
-// The Lua face of HttpRequestAgent (a global class): Get and Post, with Post's two forms told apart
-// by their arguments.
+// The scripts' HTTP calls: HttpRequestAgent (a global class, shell/lua/HttpRequestAgent.h), with
+// Post's two forms told apart by their arguments.
 #include "lua-binding/Binding.h"
-#include "shell/net/HttpRequestAgent.h"
+#include "shell/exports/Exports.h"
+#include "shell/lua/HttpRequestAgent.h"
 
 namespace qz::lua {
 namespace {
 using ResponseProcess = HttpRequestAgent::ResponseProcess;
 
-// nil converts to the binding's shared no-op; the agent wants "none" for it, so the body is not kept.
+// nil converts to the delegate's no-op, for which the request keeps no body.
 ResponseProcess CallbackAt(lua_State* L, int slot) {
-  if (detail::IsNil(L, slot)) return {};
   if (!Stack<ResponseProcess>::check(L, slot)) {
     lua_pushfstring(L, "bad argument #%d to 'Post' (function expected, got %s)", slot, luaL_typename(L, slot));
     detail::RaiseMessage(L);
@@ -44,7 +44,7 @@ void Post(lua_State* L, std::string url, VarArgs rest) {
 }
 }  // namespace
 
-void ExportHttpRequestAgent(LuaState& state) {
+void OpenFrameworkUpdate(LuaState& state) {
   state.Class<HttpRequestAgent>("HttpRequestAgent").Function<&Get>("Get").Function<&Post>("Post");
 }
 

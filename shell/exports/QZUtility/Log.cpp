@@ -1,14 +1,12 @@
-// The framework basics that exist today. The framework itself never includes Lua: its Lua face
-// lives here, beside it.
+// The framework's log door. The framework itself never includes Lua: its Lua face lives in this tree.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "QZUtility/log/Common.h"
-#include "QZUtility/module/ModuleManager.h"
 #include "QZUtility/text/CompositeFormat.h"
-#include "QZUtility/text/StringIdManager.h"
 #include "lua-binding/Binding.h"
-#include "lua-binding/exports/Exports.h"
+#include "shell/exports/Exports.h"
 
 namespace qz::lua {
 
@@ -48,20 +46,13 @@ std::string Compose(const AnyText& message, const VarArgs& args) {
 void Log(AnyText message, VarArgs args) { Common::Log(Compose(message, args)); }
 void LogWarning(AnyText message, VarArgs args) { Common::LogWarning(Compose(message, args)); }
 void LogError(AnyText message, VarArgs args) { Common::LogError(Compose(message, args)); }
-
-/*# QZ.Framework.StringIdManager.Query(str) -> id (nil and "" are 0); GetString(id) -> str. */
-int32_t Query(std::string_view str) { return QZ::Framework::StringIdManager::Query(str); }
 }  // namespace
 
-void OpenFrameworkExports(LuaState& state) {
+void OpenUtilityLog(LuaState& state) {
   state.Class<Common>("QZ.Framework.Common")
       .Function<&Log>("Log")
       .Function<&LogWarning>("LogWarning")
       .Function<&LogError>("LogError");
-  state.Class<QZ::Framework::StringIdManager>("QZ.Framework.StringIdManager")
-      .Function<&Query>("Query")
-      .Function<&QZ::Framework::StringIdManager::GetString>("GetString");
-  state.Class<QZ::Framework::AModuleBase>("QZ.Framework.AModuleBase");
 }
 
 }  // namespace qz::lua

@@ -1,0 +1,32 @@
+#include "lua-binding/Sink.h"
+
+#include <atomic>
+
+#include "engine/core/Log.h"
+
+namespace qz::lua {
+
+namespace {
+void DefaultLogError(const std::string& message) { engine::Debug::LogError(message); }
+bool DefaultOnMainThread() { return true; }
+void DefaultRunOnMainThread(std::function<void()> work) { work(); }
+
+// Atomic: worker threads read them (a reference released off the main thread).
+std::atomic<void (*)(const std::string&)> g_logError{&DefaultLogError};
+std::atomic<bool (*)()> g_onMainThread{&DefaultOnMainThread};
+std::atomic<void (*)(std::function<void()>)> g_runOnMainThread{&DefaultRunOnMainThread};
+}  // namespace
+
+void SetSink(const Sink& sink) {
+  g_logError.store(sink.logError ? sink.logError : &DefaultLogError);
+  g_onMainThread.store(sink.onMainThread ? sink.onMainThread : &DefaultOnMainThread);
+  g_runOnMainThread.store(sink.runOnMainThread ? sink.runOnMainThread : &DefaultRunOnMainThread);
+}
+
+namespace detail {
+void LogError(const std::string& message) { g_logError.load()(message); }
+bool OnMainThread() { return g_onMainThread.load()(); }
+void RunOnMainThread(std::function<void()> work) { g_runOnMainThread.load()(std::move(work)); }
+}  // namespace detail
+
+}  // namespace qz::lua

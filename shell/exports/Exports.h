@@ -1,0 +1,41 @@
+#pragma once
+// Everything scripts see, in one tree that mirrors the libraries:
+// shell/exports/<layer>/<subsystem>.cpp holds the Lua registration of that subsystem and nothing
+// else (the C++ it exports lives in its own library). OpenExports registers the whole tree into a state; calling it twice adds nothing
+// new. It also points the binding core's sink (lua-binding/Sink.h) at the framework's Common.
+//
+//   CallbackTypes.cpp               the callback signatures scripts may pass functions for
+//   engine/Core.cpp                 Time, Application, Screen, Debug
+//   engine/Scene.cpp                Object, GameObject, Component, Behaviour, Transform
+//   QZUtility/Log.cpp               QZ.Framework.Common
+//   QZUtility/Text.cpp              QZ.Framework.StringIdManager
+//   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
+//   QZUtility/Net.cpp               QZ.Framework.ILuaSwitchCaller (type only), LuaSwitchCaller
+//   QZFramework/Core.cpp            QZ.Framework.EditorUtil
+//   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
+//   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
+//   QZFramework/Update.cpp          HttpRequestAgent (global)
+//   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
+//   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
+namespace qz::lua {
+
+class LuaState;
+
+void OpenExports(LuaState& state);
+
+// The parts, in the order OpenExports runs them (a class's base comes before it).
+void RegisterCallbackTypes(LuaState& state);
+void OpenEngineCore(LuaState& state);
+void OpenEngineScene(LuaState& state);
+void OpenUtilityLog(LuaState& state);
+void OpenUtilityText(LuaState& state);
+void OpenUtilityModule(LuaState& state);
+void OpenUtilityNet(LuaState& state);
+void OpenFrameworkCore(LuaState& state);
+void OpenFrameworkConfig(LuaState& state);
+void OpenFrameworkResources(LuaState& state);
+void OpenFrameworkUpdate(LuaState& state);
+void OpenUIWindows(LuaState& state);
+void OpenShellSdk(LuaState& state);
+
+}  // namespace qz::lua

@@ -1,0 +1,13 @@
+// The framework's module base.
+#include "QZUtility/module/ModuleManager.h"
+#include "lua-binding/Binding.h"
+#include "shell/exports/Exports.h"
+
+namespace qz::lua {
+
+void OpenUtilityModule(LuaState& state) {
+  /*# QZ.Framework.AModuleBase: type only (the base of the framework's modules, e.g. ResourceManager). */
+  state.Class<QZ::Framework::AModuleBase>("QZ.Framework.AModuleBase");
+}
+
+}  // namespace qz::lua
