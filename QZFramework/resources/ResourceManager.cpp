@@ -12,6 +12,7 @@
 #include "QZUtility/file/PathExtend.h"
 #include "QZUtility/log/Common.h"
 #include "QZUtility/timer/Timer.h"
+#include "engine/assets/SafePath.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -55,21 +56,6 @@ constexpr std::array<ExtensionType, 9> kExtensionTypeMap{{
 }};
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// A content name must stay inside the folder it is joined to.
-bool IsContainedRelativePath(std::string_view path) {
-  if (path.empty()) return false;
-  if (path.front() == '/' || path.front() == '\\') return false;
-  if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
-  if (path.find('\0') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
-    if (path.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 bool IsRegularFile(const std::string& path) {
   std::error_code error;
@@ -184,11 +170,14 @@ std::string ResourceManager::GetFileRealPath(std::string_view assetPath) {
     Common::LogError("参数错误");
     return {};
   }
-  const std::string_view mapped = PathManager::GetPath(assetPath);
-  if (!IsContainedRelativePath(mapped)) {
-    Common::LogError("拒绝文件路径({0})：不能为空、绝对路径或含有\"..\"", mapped);
+  const std::string_view original = PathManager::GetPath(assetPath);
+  // A content name must stay inside the folder it is joined to.
+  const std::optional<std::string> safe = engine::NormaliseRelativePath(original);
+  if (!safe) {
+    Common::LogError("拒绝文件路径({0})：不能为空、绝对路径或含有\"..\"", original);
     return {};
   }
+  const std::string& mapped = *safe;
   if (const std::string folder = updateFullPath(); !folder.empty()) {
     std::string updated = PathExtend::Combine(folder, mapped);
     if (IsRegularFile(updated)) return updated;

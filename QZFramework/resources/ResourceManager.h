@@ -147,8 +147,9 @@ class ResourceManager : public AModuleBase {
 
   // GetFileRealPath: where a content file is. The name is mapped (PathManager); the copy in the
   // hot-update folder (updateFullPath) wins when that file exists, else the packaged data folder's.
-  // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that is
-  //   absolute or has a ".." part (content must not reach outside its folders).
+  // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that fails
+  //   the safe-path rule (engine/assets/SafePath.h: absolute, a drive, a "..", "." or empty part);
+  //   "\" is read as "/".
   // updateFullPath: UpdateManager::updateFullPath(), "" until UpdateManager::Initialize.
   // ---------------------------------------------------------------------------------------------
   static std::string GetFileRealPath(std::string_view assetPath);

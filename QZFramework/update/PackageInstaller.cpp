@@ -20,6 +20,7 @@
 
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/log/Common.h"
+#include "engine/assets/SafePath.h"
 
 namespace fs = std::filesystem;
 
@@ -168,31 +169,28 @@ bool IsSymbolicLink(zip_t* z, zip_uint64_t index) {
 // Entry names
 // ---------------------------------------------------------------------------------------------
 std::optional<std::string> PackageInstaller::TargetOf(std::string_view entryName, bool& isFolder, std::string& why) {
-  isFolder = false;
-  std::string name(entryName);
-  std::replace(name.begin(), name.end(), '\\', '/');
   const auto refuse = [&](const char* reason) -> std::optional<std::string> {
     why = "拒绝包内文件(" + std::string(entryName) + "): " + reason;
     return std::nullopt;
   };
-  if (name.empty()) return refuse("名称为空");
-  if (name.find('\0') != std::string::npos) return refuse("含有NUL字符");
-  if (name.front() == '/') return refuse("绝对路径");
-  if (name.find(':') != std::string::npos) return refuse("含有盘符或':'");
-  if (name.back() == '/') {
-    isFolder = true;
-    name.pop_back();
-    if (name.empty()) return refuse("名称为空");
+  // A folder entry ends in "/" (or "\\"); the rest of the name follows the one safe-path rule.
+  isFolder = !entryName.empty() && (entryName.back() == '/' || entryName.back() == '\\');
+  const std::string_view path = isFolder ? entryName.substr(0, entryName.size() - 1) : entryName;
+  engine::PathFault fault = engine::PathFault::None;
+  std::optional<std::string> name = engine::NormaliseRelativePath(path, &fault);
+  if (!name) {
+    switch (fault) {
+      case engine::PathFault::Empty: return refuse("名称为空");
+      case engine::PathFault::Nul: return refuse("含有NUL字符");
+      case engine::PathFault::Absolute: return refuse("绝对路径");
+      case engine::PathFault::Colon: return refuse("含有盘符或':'");
+      case engine::PathFault::BadSegment:
+      case engine::PathFault::None: break;
+    }
+    return refuse("含有空的、\".\"或\"..\"路径部分");
   }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part(name.data() + start, end - start);
-    if (part.empty() || part == "." || part == "..") return refuse("含有空的、\".\"或\"..\"路径部分");
-    start = end + 1;
-  }
-  if (!isFolder && name == MANIFEST_FILE_NAME) return name;
-  return std::string(ASSET_BUNDLE_FOLDER) + "/" + name;
+  if (!isFolder && *name == MANIFEST_FILE_NAME) return name;
+  return std::string(ASSET_BUNDLE_FOLDER) + "/" + *name;
 }
 
 // ---------------------------------------------------------------------------------------------

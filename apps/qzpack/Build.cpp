@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/SafePath.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipWriter.h"
 #include "shell/ComponentTypes.h"
@@ -146,8 +147,9 @@ void ReadRules(Context& ctx, const Json& rules) {
       throw Failure("every bundle needs a \"folder\" text");
     Bundle bundle;
     bundle.folder = b["folder"].get<std::string>();
-    if (bundle.folder.empty() || fs::path(bundle.folder).is_absolute() || bundle.folder.find("..") != std::string::npos)
-      throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    const auto folder = engine::NormaliseRelativePath(bundle.folder);
+    if (!folder) throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    bundle.folder = *folder;
     std::string defaultName = bundle.folder;
     std::replace(defaultName.begin(), defaultName.end(), '/', '.');
     bundle.name = Lower(b.value("name", defaultName));
@@ -381,12 +383,12 @@ void CopyPlainFiles(Context& ctx, const Json& files) {
       continue;
     }
     const std::string name = entry.get<std::string>();
-    const fs::path relative(name);
-    if (name.empty() || relative.is_absolute() || name.find('\\') != std::string::npos ||
-        std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; })) {
+    const auto safe = engine::NormaliseRelativePath(name);
+    if (!safe) {
       ctx.Error("files: '" + name + "' must be a relative path inside the source folder");
       continue;
     }
+    const fs::path relative(*safe);
     const fs::path from = ctx.source / relative;
     if (!fs::is_regular_file(from)) {
       ctx.Error("files: '" + name + "' does not exist");

@@ -17,6 +17,7 @@
 #include "QZFramework/update/Version.h"
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/crypto/Signature.h"
+#include "engine/assets/SafePath.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
 
@@ -140,7 +141,7 @@ int Run(const UpdateOptions& o) {
   if (!(Version(oldVersion) < Version(newVersion))) {
     throw Failure("NEW's version " + newVersion + " is not newer than OLD's " + oldVersion);
   }
-  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos || o.platform == "..") {
+  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos || !engine::IsSafeRelativePath(o.platform)) {
     throw Failure("--platform needs a plain folder name");
   }
   if (!o.lowestVersion.empty() && !QZ::Framework::UpdatePlan::IsSafeVersionText(o.lowestVersion)) {

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include "engine/assets/SafePath.h"
+
 
 namespace engine {
 
@@ -16,15 +18,8 @@ std::string ZipErrorText(int code) {
 }  // namespace
 
 bool ZipArchive::IsSafeEntryName(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
-  if (name.front() == '/' || (name.size() > 1 && name[1] == ':')) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-    start = end + 1;
-  }
-  return true;
+  // Stored names use "/" already; one with "\" would name a different entry than it reads as.
+  return name.find('\\') == std::string::npos && IsSafeRelativePath(name);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {

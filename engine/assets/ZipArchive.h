@@ -1,6 +1,7 @@
 #pragma once
 // A read-only zip archive (libzip) with the checks content from outside needs:
-// - entry names with "..", an absolute path, "\" or NUL are refused when the archive opens;
+// - entry names that fail the safe-path rule (SafePath.h), or hold a "\", are refused when the
+//   archive opens;
 // - reads are capped in size and verified against the entry's CRC;
 // - one archive may be read from several threads (reads take the archive's lock).
 #include <cstdint>
