@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "QZFramework/config/PreConfig.h"
 #include "QZFramework/update/UpdatePlan.h"
 #include "QZUtility/crypto/Signature.h"
 #include "QZUtility/extend/UtilExtend.h"
@@ -79,34 +80,20 @@ struct WorkerJob {
 // Configuration and state
 // ---------------------------------------------------------------------------------------------
 bool UpdateManager::ApplyPreConfig(std::string_view preConfigJson) {
-  const nlohmann::json config = nlohmann::json::parse(preConfigJson, nullptr, false);
-  if (!config.is_object()) {
-    Common::LogError("预配置不是JSON对象");
+  std::string error;
+  const std::optional<PreConfig> config = PreConfig::Read(preConfigJson, error);
+  if (!config) {
+    Common::LogError("预配置的热更新设置有误: {0}", error);
     return false;
   }
-  const auto text = [&](const char* key, std::string& out) {
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-  };
-  std::string url = updateUrl;
-  std::string key = hotUpdatePublicKey;
-  bool allowUnsigned = allowUnsignedHotUpdate;
-  bool ok = text("HotUpdateUrl", url) && text("HotUpdatePublicKey", key);
-  if (const auto it = config.find("AllowUnsignedHotUpdate"); ok && it != config.end() && !it->is_null()) {
-    ok = it->is_boolean();
-    if (ok) allowUnsigned = it->get<bool>();
-  }
-  if (!ok) {
-    Common::LogError("预配置的热更新设置类型错误");
-    return false;
-  }
-  updateUrl = std::move(url);
-  hotUpdatePublicKey = std::move(key);
-  allowUnsignedHotUpdate = allowUnsigned;
+  ApplyPreConfig(*config);
   return true;
+}
+
+void UpdateManager::ApplyPreConfig(const PreConfig& config) {
+  if (config.hotUpdateUrl) updateUrl = *config.hotUpdateUrl;
+  if (config.hotUpdatePublicKey) hotUpdatePublicKey = *config.hotUpdatePublicKey;
+  if (config.allowUnsignedHotUpdate) allowUnsignedHotUpdate = *config.allowUnsignedHotUpdate;
 }
 
 void UpdateManager::Initialize(std::string_view installVersion) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QZFramework/config/PreConfig.h"
 #include "QZFramework/core/QZFramework.h"
 #include "QZFramework/core/Updater.h"
 #include "QZFramework/resources/Preloader.h"
@@ -223,13 +224,14 @@ engine::Task<> Game::_CheckUpdateAsync() {
   if (!preConfig) throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
                                            std::string(PRE_CONFIG_FILE_NAME) + "\"");
   const std::string preConfigText(preConfig->text());
-  const auto json = ParseContentJson(std::string(PRE_CONFIG_FILE_NAME), preConfigText, false);
-  const auto url = json.find("HotUpdateUrl");
-  if (url == json.end() || !(url->is_string() || url->is_number()))
-    throw std::runtime_error("\"" + std::string(PRE_CONFIG_FILE_NAME) + "\" needs \"HotUpdateUrl\" as a string");
-  UpdateManager::updateUrl = url->is_string() ? url->get<std::string>() : url->dump();
+  const std::string preConfigName(PRE_CONFIG_FILE_NAME);
+  ParseContentJson(preConfigName, preConfigText, false);
+  std::string error;
+  const auto read = QZ::Framework::PreConfig::Read(preConfigText, error);
+  if (!read) throw std::runtime_error("\"" + preConfigName + "\": " + error);
+  if (!read->hotUpdateUrl) throw std::runtime_error("\"" + preConfigName + "\" needs \"HotUpdateUrl\" as a string");
   // The signing key and the unsigned-server switch travel in the same file.
-  UpdateManager::ApplyPreConfig(preConfigText);
+  UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
 
   const bool skip = _instance && _instance->customConfig.needSkipHotUpdate;
