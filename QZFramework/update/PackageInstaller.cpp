@@ -21,6 +21,7 @@
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/log/Common.h"
 #include "engine/assets/SafePath.h"
+#include "engine/core/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -525,22 +526,13 @@ void PackageInstaller::FaultPoint(std::string_view point) {
 }
 
 bool PackageInstaller::WriteFileAtomically(const std::string& path, std::string_view text, std::string& error) {
-  const std::string temporary = path + ".tmp";
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (fd.get() < 0 || !WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0 || !fd.Close()) {
-    error = "无法写入(" + temporary + "): " + std::strerror(errno);
-    fs::remove(temporary, ec);
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "无法替换(" + path + "): " + std::strerror(errno);
-    fs::remove(temporary, ec);
-    return false;
-  }
-  SyncFileSystem(fs::path(path).parent_path().string());
-  return true;
+  engine::AtomicFile file(path);
+  if (file.Open() && file.Write(text.data(), text.size()) && file.Commit(true)) return true;
+  error = file.failedStep() == engine::AtomicFile::Step::Rename ? "无法替换(" + path + "): " + file.errorText()
+                                                                 : "无法写入(" + file.temporaryPath() + "): " + file.errorText();
+  return false;
 }
 
 }  // namespace QZ::Framework

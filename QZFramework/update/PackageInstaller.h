@@ -114,7 +114,8 @@ class PackageInstaller {
 
   // Exits the process when QZ_UPDATE_FAULT names `point` (test-only; a no-op otherwise).
   static void FaultPoint(std::string_view point);
-  // Writes text to path through "<path>.tmp" and a rename, so readers see the old or the new file.
+  // Writes text to path through "<path>.tmp" and a rename (engine::AtomicFile, durable), so readers
+  // see the old or the new file.
   static bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error);
 
  private:

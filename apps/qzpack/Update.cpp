@@ -18,6 +18,7 @@
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/crypto/Signature.h"
 #include "engine/assets/SafePath.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
 
@@ -58,13 +59,8 @@ OrderedJson ReadJson(const fs::path& p) {
 // Written beside the target and renamed over it: a client polling the server sees the old file or
 // the new one, never half of one.
 void WriteAtomically(const fs::path& target, std::string_view bytes) {
-  const fs::path temporary = target.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw Failure("cannot write " + temporary.string());
-  }
-  fs::rename(temporary, target);
+  std::string error;
+  if (!engine::AtomicFile::WriteAll(target.string(), bytes, error)) throw Failure(error);
 }
 
 std::string BuildVersion(const fs::path& build) {
