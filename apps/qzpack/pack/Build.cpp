@@ -1,4 +1,4 @@
-#include "Build.h"
+#include "apps/qzpack/pack/Build.h"
 
 #include <lua.hpp>
 #include <openssl/evp.h>
