@@ -114,6 +114,50 @@ bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view
   return true;
 }
 
+std::string ResourceManager::ContainerPathOf(std::string_view packagePath) {
+  return PathExtend::Combine(assetBundleRoot, engine::AssetBundle::ToLowerAscii(packagePath) + ".ab");
+}
+
+engine::AssetBundle* ResourceManager::OpenContainer(std::string_view path, bool required) {
+  const std::string location = GetFileRealPath(path);
+  engine::AssetBundle* bundle = location.empty() ? nullptr : engine::AssetBundle::LoadFromFile(location);
+  // The engine has logged why; a required container ends its caller.
+  if (!bundle && required) {
+    throw std::runtime_error("cannot open the container \"" + (location.empty() ? std::string(path) : location) + "\"");
+  }
+  return bundle;
+}
+
+void ResourceManager::ReopenReplacedContainers(std::initializer_list<OwnedContainer> owned) {
+  const auto& replaced = UpdateManager::replacedFiles();
+  if (replaced.empty()) return;
+  const auto wasReplaced = [&replaced](std::string_view path) {
+    const std::string lower = engine::AssetBundle::ToLowerAscii(path);
+    return std::any_of(replaced.begin(), replaced.end(),
+                       [&lower](const std::string& file) { return engine::AssetBundle::ToLowerAscii(file) == lower; });
+  };
+  const auto reopened = [](std::string_view path) {
+    Common::Log("ResourceManager: reopened the updated container \"{0}\"", std::string(path));
+  };
+  for (const OwnedContainer& container : owned) {
+    if (!container.slot || !*container.slot || !wasReplaced(container.path)) continue;
+    (*container.slot)->Unload(false);
+    *container.slot = OpenContainer(container.path, false);
+    reopened(container.path);
+  }
+  if (_initializeState != InitializeState::NotStarted) return;
+  std::vector<std::pair<std::string, std::string>> stale;  // key, package path
+  for (const auto& [key, package] : _packageDictionary) {
+    if (package->assetBundle() && wasReplaced(ContainerPathOf(package->path()))) stale.emplace_back(key, package->path());
+  }
+  for (const auto& [key, packagePath] : stale) {
+    const std::string path = ContainerPathOf(packagePath);
+    if (engine::AssetBundle* old = _packageDictionary[key]->assetBundle()) old->Unload(false);
+    if (engine::AssetBundle* fresh = OpenContainer(path, false)) ReplaceAssetBundle(key, packagePath, fresh);
+    reopened(path);
+  }
+}
+
 void ResourceManager::_ApplyManifest(const VersionConfigData& manifest) {
   for (const auto& [key, data] : manifest.assetBundleDictionary) {
     if (!_packageDictionary.contains(key)) _packageDictionary.Add(key, std::make_shared<ResourcePackage>(data.name));

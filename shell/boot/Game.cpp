@@ -60,10 +60,6 @@ std::vector<std::string> StringArray(const std::string& path, const nlohmann::or
   return out;
 }
 
-std::string BundleFileOf(std::string_view bundleFile) {
-  return "AssetBundle/" + engine::AssetBundle::ToLowerAscii(bundleFile) + ".ab";
-}
-
 }  // namespace
 
 const std::string& Game::STARTUP_COVER_PREFAB_PATH() {
@@ -174,22 +170,14 @@ void Game::_Prepare() {
   QZ::Framework::FrameworkSetup::InitDelegate();
 }
 
-engine::AssetBundle* Game::_OpenBundle(std::string_view path, bool required) {
-  const std::string location = ResourceManager::GetFileRealPath(path);
-  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(location);
-  // The engine has logged why; a required container ends the boot.
-  if (!bundle && required) throw std::runtime_error("cannot open the container \"" + location + "\"");
-  return bundle;
-}
-
 void Game::_ShowStartupCover() {
   if (!ResourceManager::isEditor) {
-    if (auto* ui = _OpenBundle(BundleFileOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
+    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
       ResourceManager::AddAssetBundle(UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE, ui);
-    if (auto* ui = _OpenBundle(BundleFileOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
+    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
       ResourceManager::AddAssetBundle(UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE, ui);
-    _startupAssetBundle2 = _OpenBundle(STARTUP_ASSET_BUNDLE2, true);
-    _startupAssetBundle1 = _OpenBundle(STARTUP_ASSET_BUNDLE1, true);
+    _startupAssetBundle2 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE2, true);
+    _startupAssetBundle1 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE1, true);
     const auto* cover = _startupAssetBundle1->LoadAsset<engine::Template>(STARTUP_COVER_PREFAB_NAME);
     if (!cover) throw std::runtime_error("the startup container has no \"" + std::string(STARTUP_COVER_PREFAB_NAME) + "\"");
     _startupCoverObject = engine::Instantiate(cover);
@@ -219,7 +207,7 @@ void Game::_onProgressChanged(float progress) {
 // ---------------------------------------------------------------------------------------------
 
 engine::Task<> Game::_CheckUpdateAsync() {
-  _preConfigAssetBundle = _OpenBundle(PRE_CONFIG_PACKAGE_PATH, true);
+  _preConfigAssetBundle = ResourceManager::OpenContainer(PRE_CONFIG_PACKAGE_PATH, true);
   auto* preConfig = _preConfigAssetBundle->LoadAsset<engine::TextAsset>(PRE_CONFIG_FILE_NAME);
   if (!preConfig) throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
                                            std::string(PRE_CONFIG_FILE_NAME) + "\"");
@@ -246,7 +234,11 @@ engine::Task<> Game::_CheckUpdateAsync() {
   auto finished = [] { return _checkUpdateFinished; };
   co_await finished;
   if (_checkUpdateSkipped) co_await 0.1f;
-  _ReopenReplacedContainers();
+  // The update moved new files into place; containers opened from the old ones still read the old
+  // bytes (the cover's instance stays: it owns its copies of what it was built from).
+  ResourceManager::ReopenReplacedContainers({{&_startupAssetBundle2, STARTUP_ASSET_BUNDLE2},
+                                             {&_startupAssetBundle1, STARTUP_ASSET_BUNDLE1},
+                                             {&_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH}});
   _SetDescription(DESCRIPTION_LOADING);
 }
 
@@ -266,36 +258,6 @@ void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
       [](float fraction) {
         if (_startupProgress) _startupProgress->ChangeProgressImmediately(fraction);
       });
-}
-
-void Game::_ReopenReplacedContainers() {
-  // The update moved new files into place; containers opened from the old ones still read the old
-  // bytes. Reopen each of them that the update replaced (the cover's instance stays: it owns its
-  // copies of what it was built from).
-  const auto& replaced = UpdateManager::replacedFiles();
-  if (replaced.empty()) return;
-  auto wasReplaced = [&replaced](std::string_view path) {
-    for (const auto& file : replaced)
-      if (engine::AssetBundle::ToLowerAscii(file) == engine::AssetBundle::ToLowerAscii(path)) return true;
-    return false;
-  };
-  auto reopen = [&](engine::Ref<engine::AssetBundle>& slot, std::string_view path) {
-    if (!wasReplaced(path) || !slot) return;
-    slot->Unload(false);
-    slot = _OpenBundle(path, false);
-    Common::Log("Game: reopened the updated container \"{0}\"", std::string(path));
-  };
-  reopen(_startupAssetBundle2, STARTUP_ASSET_BUNDLE2);
-  reopen(_startupAssetBundle1, STARTUP_ASSET_BUNDLE1);
-  reopen(_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH);
-  for (auto [name, file] : {std::pair{UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE},
-                            std::pair{UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE}}) {
-    const std::string path = BundleFileOf(file);
-    if (!wasReplaced(path)) continue;
-    if (auto* old = engine::AssetBundle::Find(engine::AssetBundle::ToLowerAscii(file))) old->Unload(false);
-    if (auto* fresh = _OpenBundle(path, false)) ResourceManager::ReplaceAssetBundle(name, file, fresh);
-    Common::Log("Game: reopened the updated container \"{0}\"", path);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
