@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "QZFramework/update/VersionConfigData.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/Template.h"
@@ -28,7 +29,6 @@ namespace qzpack {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -189,11 +189,11 @@ void CollectAssets(Context& ctx, Bundle& b) {
 }
 
 // Template checks: it parses, and every asset it names exists; records bundle dependencies.
-void CheckTemplates(Context& ctx, Bundle& b, OrderedJson& resourceDeps) {
+void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary& resourceDeps) {
   for (const Asset& a : b.assets) {
     const std::string ext = Lower(fs::path(a.entry).extension().string());
     const std::string resourcePath = b.key + "/" + a.entry;
-    OrderedJson deps = OrderedJson::array();
+    std::vector<std::string> deps;
     if (ext == ".prefab" || ext == ".scene") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
@@ -439,19 +439,19 @@ int Build(const BuildOptions& options) {
     fs::create_directories(ctx.staging / "AssetBundle");
 
     for (Bundle& b : ctx.bundles) CollectAssets(ctx, b);
-    OrderedJson resourceDeps = OrderedJson::object();
+    QZ::Framework::StringListDictionary resourceDeps;
     for (Bundle& b : ctx.bundles) CheckTemplates(ctx, b, resourceDeps);
     if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"], options.bytecode);
     if (rules.contains("files")) CopyPlainFiles(ctx, rules["files"]);
     if (!ctx.errors.empty()) throw Failure("");
 
-    OrderedJson manifest = OrderedJson::object();
-    manifest["version"] = rules.value("version", "1.0.0");
-    OrderedJson bundles = OrderedJson::object(), packageDeps = OrderedJson::object(), fileLists = OrderedJson::object();
+    QZ::Framework::VersionConfigData manifest;
+    manifest.version = rules.value("version", "1.0.0");
+    manifest.resourceDependenceDictionary = std::move(resourceDeps);
     std::size_t done = 0;
     for (Bundle& b : ctx.bundles) {
       engine::ZipWriter writer;
-      OrderedJson files = OrderedJson::array();
+      std::vector<std::string> files;
       for (Asset& a : b.assets) {
         files.push_back(a.entry);
         writer.Add(a.entry, std::move(a.bytes));
@@ -463,18 +463,12 @@ int Build(const BuildOptions& options) {
       ctx.Progress("[" + std::to_string(done) + "/" + std::to_string(ctx.bundles.size()) + "] " + b.name + ".ab (" +
                    std::to_string(b.assets.size()) + " assets)");
       if (!b.package) continue;
-      bundles[b.key] = OrderedJson{{"name", b.name}, {"hash", Md5Hex(ReadFile(file))}};
-      OrderedJson deps = OrderedJson::array();
-      for (const std::string& d : b.dependsOn) deps.push_back(d);
-      packageDeps[b.name] = std::move(deps);
-      fileLists[b.name] = std::move(files);
+      manifest.assetBundleDictionary[b.key] = {b.name, Md5Hex(ReadFile(file))};
+      manifest.packageDependenceDictionary[b.name] = {b.dependsOn.begin(), b.dependsOn.end()};
+      manifest.fileListPackageDictionary[b.name] = std::move(files);
     }
     WarnAboutCycles(ctx);
-    manifest["assetBundleDictionary"] = std::move(bundles);
-    manifest["packageDependenceDictionary"] = std::move(packageDeps);
-    manifest["resourceDependenceDictionary"] = std::move(resourceDeps);
-    manifest["fileListPackageDictionary"] = std::move(fileLists);
-    std::ofstream(ctx.staging / "Manifest.json") << manifest.dump(2) << "\n";
+    std::ofstream(ctx.staging / "Manifest.json") << manifest.ToJson();
     MoveIntoPlace(ctx.staging, output);
     ctx.Progress("wrote " + output.string());
     return 0;
