@@ -18,6 +18,7 @@
 #include "QZFramework/update/Version.h"
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/crypto/Signature.h"
+#include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
@@ -52,9 +53,11 @@ std::string ReadText(const fs::path& p) {
 }
 
 OrderedJson ReadJson(const fs::path& p) {
-  OrderedJson json = OrderedJson::parse(ReadText(p), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) throw Failure(p.string() + " is not a JSON object");
-  return json;
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  auto json = engine::ReadOrderedJson(ReadText(p), QZ::Framework::ManifestReader::kMaxDepth, fault, reason);
+  if (!json || !json->is_object()) throw Failure(p.string() + " is not a JSON object");
+  return std::move(*json);
 }
 
 // Written beside the target and renamed over it: a client polling the server sees the old file or

@@ -19,6 +19,7 @@
 #include "QZUtility/input/Dragger.h"
 #include "QZUtility/log/Common.h"
 #include "QZUtility/progress/ProgressStep.h"
+#include "engine/assets/ContentJson.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Screen.h"
@@ -36,16 +37,18 @@ using QZ::Framework::UpdateStatus;
 
 namespace {
 
+// Content files are flat lists and tables; this leaves room without risking the stack.
+constexpr int kMaxContentJsonDepth = 64;
+
 // The content files the boot reads must be there and well formed: a boot with half its
 // configuration would fail later in ways that are much harder to read.
 nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text, bool wantArray) {
   if (text.empty()) throw std::runtime_error("content file \"" + path + "\" is missing or empty");
-  nlohmann::ordered_json json;
-  try {
-    json = nlohmann::ordered_json::parse(text);
-  } catch (const std::exception& e) {
-    throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + e.what());
-  }
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  auto parsed = engine::ReadOrderedJson(text, kMaxContentJsonDepth, fault, reason);
+  if (!parsed) throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + reason);
+  nlohmann::ordered_json json = std::move(*parsed);
   if (wantArray ? !json.is_array() : !json.is_object())
     throw std::runtime_error("content file \"" + path + "\" must hold a JSON " + (wantArray ? "array" : "object"));
   return json;
