@@ -68,10 +68,11 @@ void WriteAtomically(const fs::path& target, std::string_view bytes) {
 }
 
 std::string BuildVersion(const fs::path& build) {
-  const OrderedJson manifest = ReadJson(build / kManifest);
-  const auto it = manifest.find("version");
-  if (it == manifest.end() || !it->is_string()) throw Failure((build / kManifest).string() + " has no \"version\"");
-  const std::string version = it->get<std::string>();
+  QZ::Framework::VersionConfigData manifest;
+  if (!QZ::Framework::VersionConfigData::TryFromJson(ReadText(build / kManifest), manifest) || manifest.version.empty()) {
+    throw Failure((build / kManifest).string() + " has no \"version\"");
+  }
+  const std::string& version = manifest.version;
   if (!QZ::Framework::UpdatePlan::IsSafeVersionText(version)) {
     throw Failure("version \"" + version + "\" of " + build.string() + " is not digits separated by dots");
   }
