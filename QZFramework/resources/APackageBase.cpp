@@ -71,8 +71,7 @@ engine::Task<> APackageBase::_LoadAsync() {
 engine::Task<> APackageBase::_OpenAsync() {
   auto self = shared_from_this();
   _loadStatus = LoadStatus::Loading;
-  const std::string file = ResourceManager::GetFileRealPath(
-      PathExtend::Combine(ResourceManager::assetBundleRoot, engine::AssetBundle::ToLowerAscii(_path) + ".ab"));
+  const std::string file = ResourceManager::GetFileRealPath(ResourceManager::ContainerPathOf(_path));
   auto request = engine::AssetBundle::LoadFromFileAsync(file);
   // The agent does not know this kind of request: the await ends after one pass.
   co_await request;

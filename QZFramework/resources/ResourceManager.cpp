@@ -12,6 +12,7 @@
 #include "QZUtility/file/PathExtend.h"
 #include "QZUtility/log/Common.h"
 #include "QZUtility/timer/Timer.h"
+#include "engine/assets/SafePath.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -65,21 +66,6 @@ constexpr std::array<ExtensionType, 9> kExtensionTypeMap{{
 }};
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// A content name must stay inside the folder it is joined to.
-bool IsContainedRelativePath(std::string_view path) {
-  if (path.empty()) return false;
-  if (path.front() == '/' || path.front() == '\\') return false;
-  if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
-  if (path.find('\0') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
-    if (path.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 bool IsRegularFile(const std::string& path) {
   std::error_code error;
@@ -138,6 +124,50 @@ bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view
   return true;
 }
 
+std::string ResourceManager::ContainerPathOf(std::string_view packagePath) {
+  return PathExtend::Combine(assetBundleRoot, engine::AssetBundle::ToLowerAscii(packagePath) + ".ab");
+}
+
+engine::AssetBundle* ResourceManager::OpenContainer(std::string_view path, bool required) {
+  const std::string location = GetFileRealPath(path);
+  engine::AssetBundle* bundle = location.empty() ? nullptr : engine::AssetBundle::LoadFromFile(location);
+  // The engine has logged why; a required container ends its caller.
+  if (!bundle && required) {
+    throw std::runtime_error("cannot open the container \"" + (location.empty() ? std::string(path) : location) + "\"");
+  }
+  return bundle;
+}
+
+void ResourceManager::ReopenReplacedContainers(std::initializer_list<OwnedContainer> owned) {
+  const auto& replaced = UpdateManager::replacedFiles();
+  if (replaced.empty()) return;
+  const auto wasReplaced = [&replaced](std::string_view path) {
+    const std::string lower = engine::AssetBundle::ToLowerAscii(path);
+    return std::any_of(replaced.begin(), replaced.end(),
+                       [&lower](const std::string& file) { return engine::AssetBundle::ToLowerAscii(file) == lower; });
+  };
+  const auto reopened = [](std::string_view path) {
+    Common::Log("ResourceManager: reopened the updated container \"{0}\"", std::string(path));
+  };
+  for (const OwnedContainer& container : owned) {
+    if (!container.slot || !*container.slot || !wasReplaced(container.path)) continue;
+    (*container.slot)->Unload(false);
+    *container.slot = OpenContainer(container.path, false);
+    reopened(container.path);
+  }
+  if (_initializeState != InitializeState::NotStarted) return;
+  std::vector<std::pair<std::string, std::string>> stale;  // key, package path
+  for (const auto& [key, package] : _packageDictionary) {
+    if (package->assetBundle() && wasReplaced(ContainerPathOf(package->path()))) stale.emplace_back(key, package->path());
+  }
+  for (const auto& [key, packagePath] : stale) {
+    const std::string path = ContainerPathOf(packagePath);
+    if (engine::AssetBundle* old = _packageDictionary[key]->assetBundle()) old->Unload(false);
+    if (engine::AssetBundle* fresh = OpenContainer(path, false)) ReplaceAssetBundle(key, packagePath, fresh);
+    reopened(path);
+  }
+}
+
 void ResourceManager::_ApplyManifest(const VersionConfigData& manifest) {
   for (const auto& [key, data] : manifest.assetBundleDictionary) {
     if (!_packageDictionary.contains(key)) _packageDictionary.Add(key, std::make_shared<ResourcePackage>(data.name));
@@ -194,11 +224,14 @@ std::string ResourceManager::GetFileRealPath(std::string_view assetPath) {
     Common::LogError("参数错误");
     return {};
   }
-  const std::string_view mapped = PathManager::GetPath(assetPath);
-  if (!IsContainedRelativePath(mapped)) {
-    Common::LogError("拒绝文件路径({0})：不能为空、绝对路径或含有\"..\"", mapped);
+  const std::string_view original = PathManager::GetPath(assetPath);
+  // A content name must stay inside the folder it is joined to.
+  const std::optional<std::string> safe = engine::NormaliseRelativePath(original);
+  if (!safe) {
+    Common::LogError("拒绝文件路径({0})：不能为空、绝对路径或含有\"..\"", original);
     return {};
   }
+  const std::string& mapped = *safe;
   if (const std::string folder = updateFullPath(); !folder.empty()) {
     std::string updated = PathExtend::Combine(folder, mapped);
     if (IsRegularFile(updated)) return updated;

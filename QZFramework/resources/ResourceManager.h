@@ -18,6 +18,7 @@
 // some temporaries of a `co_await` operand twice).
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -155,6 +156,27 @@ class ResourceManager : public AModuleBase {
   // boot reopens containers a content update replaced). Only before Initialize: false, logged, after.
   static bool ReplaceAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
   static void _ApplyManifest(const VersionConfigData& manifest);
+
+  // ---------------------------------------------------------------------------------------------
+  // Containers
+  // - ContainerPathOf: the content path of a package's container, below assetBundleRoot, lower
+  //   case ("UI.Common" -> "AssetBundle/ui.common.ab"); packages open theirs from there.
+  // - OpenContainer: opens the container at a content path (resolved by GetFileRealPath) at once.
+  //   Null when it cannot open (the engine has logged why); when `required`, throws
+  //   std::runtime_error("cannot open the container \"<location>\"") instead.
+  // - ReopenReplacedContainers: after an update, closes and reopens each open container whose file
+  //   it replaced (UpdateManager::replacedFiles, compared without letter case): the packages added
+  //   before Initialize (AddAssetBundle; replaced as by ReplaceAssetBundle) and the `owned` slots
+  //   (containers their callers hold). Each is logged ("reopened the updated container \"<path>\"");
+  //   a slot whose file no longer opens reads null. Instances built from the old bytes keep them.
+  // ---------------------------------------------------------------------------------------------
+  struct OwnedContainer {
+    engine::Ref<engine::AssetBundle>* slot;
+    std::string_view path;
+  };
+  static std::string ContainerPathOf(std::string_view packagePath);
+  static engine::AssetBundle* OpenContainer(std::string_view path, bool required);
+  static void ReopenReplacedContainers(std::initializer_list<OwnedContainer> owned = {});
   static std::shared_ptr<ResourcePackage> GetPackage(std::string_view packagePath);
   static const std::shared_ptr<ResourcePackage>& defaultPackage() { return _defaultPackage; }
 
@@ -173,8 +195,9 @@ class ResourceManager : public AModuleBase {
 
   // GetFileRealPath: where a content file is. The name is mapped (PathManager); the copy in the
   // hot-update folder (updateFullPath) wins when that file exists, else the packaged data folder's.
-  // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that is
-  //   absolute or has a ".." part (content must not reach outside its folders).
+  // - Refused with an error, giving "": an empty name ("参数错误"), and a mapped path that fails
+  //   the safe-path rule (engine/assets/SafePath.h: absolute, a drive, a "..", "." or empty part);
+  //   "\" is read as "/".
   // updateFullPath: UpdateManager::updateFullPath(), "" until UpdateManager::Initialize.
   // ---------------------------------------------------------------------------------------------
   static std::string GetFileRealPath(std::string_view assetPath);

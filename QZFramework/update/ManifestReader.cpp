@@ -3,67 +3,22 @@
 #include <limits>
 
 #include "QZUtility/log/Common.h"
+#include "engine/assets/ContentJson.h"
 
 namespace QZ::Framework {
 
-namespace {
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// The parser's messages quote the offending bytes, which may be invalid UTF-8 or control bytes;
-// the log gets plain ASCII instead.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-  return out;
-}
-}  // namespace
-
-bool ManifestReader::NestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
-      case '[':
-      case '{':
-        if (++depth > limit) return true;
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
+bool ManifestReader::NestsDeeperThan(std::string_view text, int limit) { return engine::JsonNestsDeeperThan(text, limit); }
 
 bool ManifestReader::Parse(std::string_view text, Json& document, std::string& error) {
-  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
-  if (NestsDeeperThan(text, kMaxDepth)) {
-    error = "嵌套超过" + std::to_string(kMaxDepth) + "层";
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  auto parsed = engine::ReadOrderedJson(text, kMaxDepth, fault, reason);
+  if (!parsed) {
+    error = fault == engine::JsonFault::TooDeep ? "嵌套超过" + std::to_string(kMaxDepth) + "层" : "不是合法的JSON: " + reason;
     return false;
   }
-  try {
-    // The parser checks UTF-8 inside strings; any other non-ASCII byte is a syntax error.
-    document = Json::parse(text.begin(), text.end());
-    return true;
-  } catch (const Json::exception& e) {
-    error = "不是合法的JSON: " + Printable(e.what());
-    return false;
-  }
+  document = std::move(*parsed);
+  return true;
 }
 
 void ManifestReader::LogFailure(std::string_view recordName, const std::string& error) {

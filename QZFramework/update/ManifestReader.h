@@ -1,12 +1,16 @@
 #pragma once
-// ManifestReader: the one JSON reading path of the manifest records (UpdateConfigData.h,
-// VersionConfigData.h). Internal to update/; users call the records' FromJson / TryFromJson.
+// ManifestReader: the one JSON reading and writing path of the manifest records (UpdateConfigData.h,
+// VersionConfigData.h). Users call the records' FromJson / TryFromJson / ToJson; the update tool
+// writes the records it adds to a server file with Write.
 //
 // - A record is described once by a ManifestFields<R> specialisation (member name, pointer to
-//   member) next to its FromJson; only those keys are read, other keys are ignored.
+//   member) in ManifestFields.h; only those keys are read, other keys are ignored, and Write
+//   writes exactly those keys in that order.
 // - Value kinds: std::string (a JSON string, or a number as its shortest decimal text), int64_t
 //   (a JSON integer within range), std::vector<T> (an array), std::map<std::string, T> (an object),
-//   and records (an object). A JSON null, like a missing member, reads as the empty value.
+//   OrderedDictionary<T> (an object, in the text's order), and records (an object). A JSON null,
+//   like a missing member, reads as the empty value.
+// - The text is parsed once, keeping the order of object members.
 // - The text's leading UTF-8 byte-order mark is skipped, and nesting deeper than kMaxDepth is
 //   refused before the JSON parser sees the text, so no input can exhaust the stack.
 // - ReadRecord stops at the first value of the wrong kind, logs "清单格式错误(<record>): <where,
@@ -23,6 +27,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "QZFramework/update/VersionConfigData.h"
 
 namespace QZ::Framework {
 
@@ -45,7 +51,7 @@ concept ManifestRecord = requires { ManifestFields<R>::members; };
 
 class ManifestReader {
  public:
-  using Json = nlohmann::json;
+  using Json = nlohmann::ordered_json;
   // Manifests nest three levels; this leaves room for unknown members without risking the stack.
   static constexpr int kMaxDepth = 64;
 
@@ -66,6 +72,16 @@ class ManifestReader {
     }
     LogFailure(recordName, error);
     return false;
+  }
+
+  // The record as JSON: the keys of its field table, in the table's order.
+  template <class R>
+    requires ManifestRecord<R>
+  static Json Write(const R& record) {
+    Json out = Json::object();
+    std::apply([&](const auto&... field) { ((out[std::string(field.key)] = WriteValue(record.*field.member)), ...); },
+               ManifestFields<R>::members);
+    return out;
   }
 
   // True when brackets outside strings nest deeper than limit; exact for valid JSON, and invalid
@@ -114,6 +130,37 @@ class ManifestReader {
     for (auto it = value.begin(); it != value.end(); ++it) {
       ReadValue(*it, Location{&at, Step::Key, it.key()}, out[it.key()]);
     }
+  }
+
+  template <class T>
+  static void ReadValue(const Json& value, const Location& at, OrderedDictionary<T>& out) {
+    out = OrderedDictionary<T>{};
+    if (value.is_null()) return;
+    if (!value.is_object()) Fail(value, at, "对象");
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      ReadValue(*it, Location{&at, Step::Key, it.key()}, out[it.key()]);
+    }
+  }
+
+  static Json WriteValue(const std::string& value) { return value; }
+  static Json WriteValue(int64_t value) { return value; }
+  template <class T>
+  static Json WriteValue(const std::vector<T>& values) {
+    Json out = Json::array();
+    for (const T& value : values) out.push_back(WriteValue(value));
+    return out;
+  }
+  template <class Map>
+    requires requires(const Map& m) { m.begin()->first; m.begin()->second; }
+  static Json WriteValue(const Map& values) {
+    Json out = Json::object();
+    for (const auto& [key, value] : values) out[key] = WriteValue(value);
+    return out;
+  }
+  template <class R>
+    requires ManifestRecord<R>
+  static Json WriteValue(const R& record) {
+    return Write(record);
   }
 
   template <class R>

@@ -1,9 +1,7 @@
 #include "QZFramework/update/PackageInstaller.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +18,9 @@
 
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/log/Common.h"
+#include "engine/assets/SafePath.h"
+#include "engine/assets/ZipArchive.h"
+#include "engine/core/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -32,23 +33,6 @@ constexpr std::string_view kCommitMarker = "commit";
 constexpr std::string_view kDownloadFolder = "download";
 constexpr std::string_view kStagingFolder = "staging";
 constexpr std::string_view kTreeFolder = "tree";
-
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-
-ZipHandle OpenZip(const std::string& path, int flags, std::string& error) {
-  int code = 0;
-  zip_t* z = zip_open(path.c_str(), flags, &code);
-  if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    error = "不是有效的zip文件(" + path + "): " + zip_error_strerror(&e);
-    zip_error_fini(&e);
-  }
-  return ZipHandle(z);
-}
 
 class Fd {
  public:
@@ -150,16 +134,160 @@ bool RawNamesHaveNoNul(const std::string& path, std::string& error) {
 }
 
 struct PlannedEntry {
-  zip_uint64_t index = 0;
+  engine::ZipArchive::Entry entry;
   std::string target;
-  uint64_t size = 0;
 };
 
-bool IsSymbolicLink(zip_t* z, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) return false;
-  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+// What a package will write, checked from its directory alone.
+struct UnpackPlan {
+  std::vector<PlannedEntry> files;
+  std::set<std::string> folders;
+  uint64_t total = 0;
+};
+
+std::unique_ptr<engine::ZipArchive> OpenPackage(const std::string& path, bool strict, std::string& error) {
+  std::string reason;
+  auto archive = engine::ZipArchive::Open(path, {.strict = strict, .allEntries = true}, reason);
+  if (!archive) error = "不是有效的zip文件(" + path + "): " + reason;
+  return archive;
+}
+
+// Maps every entry (TargetOf) and applies the size caps; false with `error` at the first refusal.
+bool PlanUnpack(const engine::ZipArchive& archive, const UnpackLimits& limits, UnpackPlan& plan, std::string& error) {
+  std::set<std::string> files;
+  for (const engine::ZipArchive::Entry& entry : archive.entries()) {
+    const auto refuse = [&](const char* reason) {
+      error = "拒绝包内文件(" + entry.name + "): " + reason;
+      return false;
+    };
+    if (entry.encrypted) return refuse("已加密");
+    if (entry.symbolicLink) return refuse("符号链接");
+    bool isFolder = false;
+    const auto target = PackageInstaller::TargetOf(entry.name, isFolder, error);
+    if (!target) return false;
+    for (std::size_t slash = target->find('/'); slash != std::string::npos; slash = target->find('/', slash + 1)) {
+      plan.folders.insert(target->substr(0, slash));
+    }
+    if (isFolder) {
+      plan.folders.insert(*target);
+      continue;
+    }
+    if (!files.insert(*target).second) {
+      error = "包内文件重复: " + *target;
+      return false;
+    }
+    const double ratioCap = static_cast<double>(entry.compressedSize) * limits.maxCompressionRatio;
+    if (entry.size > limits.ratioAllowanceBytes && static_cast<double>(entry.size) > ratioCap) {
+      return refuse("压缩比过高");
+    }
+    plan.total += entry.size;
+    if (plan.total > limits.maxTotalBytes) {
+      error = "解压后的大小超过上限";
+      return false;
+    }
+    plan.files.push_back({entry, *target});
+  }
+  for (const std::string& folder : plan.folders) {
+    if (files.contains(folder)) {
+      error = "包内文件与文件夹同名: " + folder;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the free space and makes the staging folder with every folder of the plan.
+bool PrepareStaging(const UnpackPlan& plan, const fs::path& staging, const UnpackLimits& limits, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(staging.parent_path(), ec);
+  const fs::space_info space = fs::space(staging.parent_path(), ec);
+  if (!ec && space.available < plan.total + limits.freeSpaceReserve) {
+    error = "磁盘空间不足";
+    return false;
+  }
+  if (!fs::create_directory(staging, ec) || ec) {
+    error = "无法创建暂存文件夹(" + staging.string() + ")";
+    return false;
+  }
+  for (const std::string& folder : plan.folders) {
+    fs::create_directories(staging / folder, ec);
+    if (ec) {
+      fs::remove_all(staging, ec);
+      error = "无法创建文件夹(" + folder + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Inflates one planned file; false with the reason.
+bool InflateEntry(const engine::ZipArchive& archive, const PlannedEntry& planned, const fs::path& staging,
+                  std::vector<char>& buffer, std::string& error) {
+  const std::string path = (staging / planned.target).string();
+  Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (out.get() < 0) {
+    error = "无法写入文件(" + planned.target + "): " + std::strerror(errno);
+    return false;
+  }
+  std::string reason;
+  const auto write = [&](const char* data, std::size_t size) {
+    if (WriteAll(out.get(), data, size)) return true;
+    reason = std::string("写入失败: ") + std::strerror(errno);
+    return false;
+  };
+  // The planned sizes already passed the ratio check, so the declared size is the cap.
+  using End = engine::ZipArchive::StreamEnd;
+  const End end = archive.Stream(planned.entry, buffer, write, reason);
+  bool ok = end == End::Done;
+  if (end == End::OverDeclaredSize) reason = "解压的数据超过声明的大小";
+  if (end == End::ShortOfDeclaredSize) reason = "数据不完整";
+  if (!out.Close() && ok) {
+    ok = false;
+    reason = std::string("写入失败: ") + std::strerror(errno);
+  }
+  if (!ok) error = "解压失败(" + planned.target + "): " + reason;
+  return ok;
+}
+
+// Inflates the planned files on `threads` threads, each with its own archive handle; the first
+// failure stops them all.
+bool InflateAll(const std::string& zipPath, const std::vector<PlannedEntry>& planned, const fs::path& staging,
+                int threads, uint64_t& written, std::string& error) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  int workers = threads > 0 ? threads : static_cast<int>(std::min<unsigned>(hardware, kMaxUnpackThreads));
+  workers = std::max(1, std::min<int>(workers, static_cast<int>(planned.size())));
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  std::atomic<bool> failed{false};
+  std::atomic<uint64_t> total{0};
+  std::mutex errorLock;
+  const auto report = [&](std::string message) {
+    std::lock_guard lock(errorLock);
+    if (error.empty()) error = std::move(message);
+    failed = true;
+  };
+  const auto work = [&] {
+    std::string message;
+    const auto archive = OpenPackage(zipPath, false, message);
+    if (!archive) return report(message);
+    std::vector<char> buffer(kCopyBufferBytes);
+    for (std::size_t i = next++; i < planned.size() && !failed; i = next++) {
+      if (!InflateEntry(*archive, planned[i], staging, buffer, message)) return report(message);
+      total += planned[i].entry.size;
+      if (++finished * 2 >= planned.size()) PackageInstaller::FaultPoint("mid-unpack");
+    }
+  };
+  if (workers == 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(workers));
+    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+  }
+  written = total;
+  return !failed;
 }
 
 }  // namespace
@@ -168,31 +296,28 @@ bool IsSymbolicLink(zip_t* z, zip_uint64_t index) {
 // Entry names
 // ---------------------------------------------------------------------------------------------
 std::optional<std::string> PackageInstaller::TargetOf(std::string_view entryName, bool& isFolder, std::string& why) {
-  isFolder = false;
-  std::string name(entryName);
-  std::replace(name.begin(), name.end(), '\\', '/');
   const auto refuse = [&](const char* reason) -> std::optional<std::string> {
     why = "拒绝包内文件(" + std::string(entryName) + "): " + reason;
     return std::nullopt;
   };
-  if (name.empty()) return refuse("名称为空");
-  if (name.find('\0') != std::string::npos) return refuse("含有NUL字符");
-  if (name.front() == '/') return refuse("绝对路径");
-  if (name.find(':') != std::string::npos) return refuse("含有盘符或':'");
-  if (name.back() == '/') {
-    isFolder = true;
-    name.pop_back();
-    if (name.empty()) return refuse("名称为空");
+  // A folder entry ends in "/" (or "\\"); the rest of the name follows the one safe-path rule.
+  isFolder = !entryName.empty() && (entryName.back() == '/' || entryName.back() == '\\');
+  const std::string_view path = isFolder ? entryName.substr(0, entryName.size() - 1) : entryName;
+  engine::PathFault fault = engine::PathFault::None;
+  std::optional<std::string> name = engine::NormaliseRelativePath(path, &fault);
+  if (!name) {
+    switch (fault) {
+      case engine::PathFault::Empty: return refuse("名称为空");
+      case engine::PathFault::Nul: return refuse("含有NUL字符");
+      case engine::PathFault::Absolute: return refuse("绝对路径");
+      case engine::PathFault::Colon: return refuse("含有盘符或':'");
+      case engine::PathFault::BadSegment:
+      case engine::PathFault::None: break;
+    }
+    return refuse("含有空的、\".\"或\"..\"路径部分");
   }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part(name.data() + start, end - start);
-    if (part.empty() || part == "." || part == "..") return refuse("含有空的、\".\"或\"..\"路径部分");
-    start = end + 1;
-  }
-  if (!isFolder && name == MANIFEST_FILE_NAME) return name;
-  return std::string(ASSET_BUNDLE_FOLDER) + "/" + name;
+  if (!isFolder && *name == MANIFEST_FILE_NAME) return name;
+  return std::string(ASSET_BUNDLE_FOLDER) + "/" + *name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,151 +332,26 @@ UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::str
     result.files.clear();
     return result;
   };
-  if (!RawNamesHaveNoNul(zipPath, result.error)) return fail(result.error);
   std::string error;
-  ZipHandle archive = OpenZip(zipPath, ZIP_RDONLY | ZIP_CHECKCONS, error);
-  if (!archive) return fail(error);
-
-  // Everything is checked from the directory before the first byte is written.
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::vector<PlannedEntry> planned;
-  std::set<std::string> files;
-  std::set<std::string> folders;
-  uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
-      return fail("无法读取包内文件信息: " + std::string(zip_strerror(archive.get())));
-    }
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-      return fail("拒绝包内文件(" + std::string(st.name) + "): 已加密");
-    }
-    if (IsSymbolicLink(archive.get(), index)) return fail("拒绝包内文件(" + std::string(st.name) + "): 符号链接");
-    bool isFolder = false;
-    std::string why;
-    const auto target = TargetOf(st.name, isFolder, why);
-    if (!target) return fail(why);
-    for (std::size_t slash = target->find('/'); slash != std::string::npos; slash = target->find('/', slash + 1)) {
-      folders.insert(target->substr(0, slash));
-    }
-    if (isFolder) {
-      folders.insert(*target);
-      continue;
-    }
-    if (!files.insert(*target).second) return fail("包内文件重复: " + *target);
-    const double ratioCap = static_cast<double>(st.comp_size) * limits.maxCompressionRatio;
-    if (st.size > limits.ratioAllowanceBytes && static_cast<double>(st.size) > ratioCap) {
-      return fail("拒绝包内文件(" + std::string(st.name) + "): 压缩比过高");
-    }
-    total += st.size;
-    if (total > limits.maxTotalBytes) return fail("解压后的大小超过上限");
-    planned.push_back({index, *target, st.size});
+  if (!RawNamesHaveNoNul(zipPath, error)) return fail(error);
+  UnpackPlan plan;
+  {
+    const auto archive = OpenPackage(zipPath, true, error);
+    if (!archive || !PlanUnpack(*archive, limits, plan, error)) return fail(error);
   }
-  for (const std::string& folder : folders) {
-    if (files.contains(folder)) return fail("包内文件与文件夹同名: " + folder);
-  }
-  std::error_code ec;
   const fs::path staging(stagingFolder);
-  fs::create_directories(staging.parent_path(), ec);
-  const fs::space_info space = fs::space(staging.parent_path(), ec);
-  if (!ec && space.available < total + limits.freeSpaceReserve) return fail("磁盘空间不足");
-  if (!fs::create_directory(staging, ec) || ec) return fail("无法创建暂存文件夹(" + stagingFolder + ")");
-  for (const std::string& folder : folders) {
-    fs::create_directories(staging / folder, ec);
-    if (ec) {
-      fs::remove_all(staging, ec);
-      return fail("无法创建文件夹(" + folder + ")");
-    }
-  }
-  archive.reset();
-
+  if (!PrepareStaging(plan, staging, limits, error)) return fail(error);
   // Largest first, so the long inflates start early and the threads finish together.
-  std::sort(planned.begin(), planned.end(), [](const auto& a, const auto& b) { return a.size > b.size; });
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  int workers = threads > 0 ? threads : static_cast<int>(std::min<unsigned>(hardware, kMaxUnpackThreads));
-  workers = std::max(1, std::min<int>(workers, static_cast<int>(planned.size())));
-
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> finished{0};
-  std::atomic<bool> failed{false};
-  std::atomic<uint64_t> written{0};
-  std::mutex errorLock;
-  std::string firstError;
-  const auto report = [&](std::string message) {
-    std::lock_guard lock(errorLock);
-    if (firstError.empty()) firstError = std::move(message);
-    failed = true;
-  };
-  const auto work = [&] {
-    std::string openError;
-    ZipHandle z = OpenZip(zipPath, ZIP_RDONLY, openError);
-    if (!z) return report(openError);
-    std::vector<char> buffer(kCopyBufferBytes);
-    for (std::size_t i = next++; i < planned.size() && !failed; i = next++) {
-      const PlannedEntry& entry = planned[i];
-      const std::string path = (staging / entry.target).string();
-      Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-      if (out.get() < 0) return report("无法写入文件(" + entry.target + "): " + std::strerror(errno));
-      zip_file_t* in = zip_fopen_index(z.get(), entry.index, 0);
-      if (!in) return report("无法读取包内文件(" + entry.target + "): " + zip_strerror(z.get()));
-      uint64_t got = 0;
-      bool ok = true;
-      std::string reason;
-      for (;;) {
-        // libzip checks the CRC when a read reaches the end of the entry.
-        const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
-        if (n < 0) {
-          ok = false;
-          reason = zip_file_strerror(in);
-          break;
-        }
-        if (n == 0) break;
-        got += static_cast<uint64_t>(n);
-        // The planned sizes already passed the ratio check, so the declared size is the cap.
-        if (got > entry.size) {
-          ok = false;
-          reason = "解压的数据超过声明的大小";
-          break;
-        }
-        if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
-          ok = false;
-          reason = std::string("写入失败: ") + std::strerror(errno);
-          break;
-        }
-      }
-      zip_fclose(in);
-      if (ok && got != entry.size) {
-        ok = false;
-        reason = "数据不完整";
-      }
-      if (!out.Close() && ok) {
-        ok = false;
-        reason = std::string("写入失败: ") + std::strerror(errno);
-      }
-      if (!ok) return report("解压失败(" + entry.target + "): " + reason);
-      written += got;
-      if (++finished * 2 >= planned.size()) FaultPoint("mid-unpack");
-    }
-  };
-  if (workers == 1) {
-    work();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(workers));
-    for (int i = 0; i < workers; ++i) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-  }
-  if (failed) {
+  std::sort(plan.files.begin(), plan.files.end(),
+            [](const auto& a, const auto& b) { return a.entry.size > b.entry.size; });
+  if (!InflateAll(zipPath, plan.files, staging, threads, result.bytes, error)) {
+    std::error_code ec;
     fs::remove_all(staging, ec);
-    return fail(firstError);
+    return fail(error);
   }
   result.ok = true;
-  result.bytes = written;
-  result.files.reserve(planned.size());
-  for (const auto& entry : planned) result.files.push_back(entry.target);
+  result.files.reserve(plan.files.size());
+  for (const auto& entry : plan.files) result.files.push_back(entry.target);
   return result;
 }
 
@@ -527,22 +527,13 @@ void PackageInstaller::FaultPoint(std::string_view point) {
 }
 
 bool PackageInstaller::WriteFileAtomically(const std::string& path, std::string_view text, std::string& error) {
-  const std::string temporary = path + ".tmp";
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (fd.get() < 0 || !WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0 || !fd.Close()) {
-    error = "无法写入(" + temporary + "): " + std::strerror(errno);
-    fs::remove(temporary, ec);
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "无法替换(" + path + "): " + std::strerror(errno);
-    fs::remove(temporary, ec);
-    return false;
-  }
-  SyncFileSystem(fs::path(path).parent_path().string());
-  return true;
+  engine::AtomicFile file(path);
+  if (file.Open() && file.Write(text.data(), text.size()) && file.Commit(true)) return true;
+  error = file.failedStep() == engine::AtomicFile::Step::Rename ? "无法替换(" + path + "): " + file.errorText()
+                                                                 : "无法写入(" + file.temporaryPath() + "): " + file.errorText();
+  return false;
 }
 
 }  // namespace QZ::Framework

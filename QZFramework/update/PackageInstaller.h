@@ -24,9 +24,10 @@
 //   replaced so their owners can reopen them.
 //
 // Archive entries (Unpack):
-// - The name's "\" are read as "/"; the name is then refused when it is empty, absolute ("/x"), has
-//   a drive letter or any ':' ("C:x"), an empty, "." or ".." component, a NUL byte, or when the
-//   entry is a symbolic link or encrypted, or when two entries land on the same file or a file
+// - A name ending in "/" (or "\") is a folder; the rest follows the one safe-path rule
+//   (engine/assets/SafePath.h): "\" is read as "/", and the name is refused when it is empty,
+//   absolute ("/x"), has a drive letter or any ':' ("C:x"), an empty, "." or ".." component, a NUL
+//   byte. An entry is refused too when it is a symbolic link or encrypted, or when two entries land on the same file or a file
 //   where another needs a folder. One refused entry refuses the whole package.
 // - A root entry named exactly "Manifest.json" goes to <update folder>/Manifest.json; every other
 //   entry goes below AssetBundle/. A name ending in "/" only makes its folder.
@@ -114,7 +115,8 @@ class PackageInstaller {
 
   // Exits the process when QZ_UPDATE_FAULT names `point` (test-only; a no-op otherwise).
   static void FaultPoint(std::string_view point);
-  // Writes text to path through "<path>.tmp" and a rename, so readers see the old or the new file.
+  // Writes text to path through "<path>.tmp" and a rename (engine::AtomicFile, durable), so readers
+  // see the old or the new file.
   static bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error);
 
  private:

@@ -1,46 +1,8 @@
 #include "QZFramework/update/UpdateConfigData.h"
 
-#include "QZFramework/update/ManifestReader.h"
+#include "QZFramework/update/ManifestFields.h"
 
 namespace QZ::Framework {
-
-template <>
-struct ManifestFields<UpdateLiteConfigData> {
-  using R = UpdateLiteConfigData;
-  static constexpr auto members = std::tuple{
-      ManifestField{"latestVersion", &R::latestVersion},
-      ManifestField{"allowedUpdateLowestVersion", &R::allowedUpdateLowestVersion},
-  };
-};
-
-template <>
-struct ManifestFields<BatchPackageData> {
-  using R = BatchPackageData;
-  static constexpr auto members = std::tuple{
-      ManifestField{"beginVersion", &R::beginVersion},
-      ManifestField{"endVersion", &R::endVersion},
-  };
-};
-
-template <>
-struct ManifestFields<PackageFileData> {
-  using R = PackageFileData;
-  static constexpr auto members = std::tuple{
-      ManifestField{"sha256", &R::sha256},
-      ManifestField{"size", &R::size},
-  };
-};
-
-template <>
-struct ManifestFields<UpdateConfigData> {
-  using R = UpdateConfigData;
-  static constexpr auto members = std::tuple{
-      ManifestField{"latestVersion", &R::latestVersion},
-      ManifestField{"versionHistoryList", &R::versionHistoryList},
-      ManifestField{"batchPackageDataList", &R::batchPackageDataList},
-      ManifestField{"packageFileDictionary", &R::packageFileDictionary},
-  };
-};
 
 std::string BatchPackageData::GetZipFileName() const { return beginVersion + " - " + endVersion + ".zip"; }
 
@@ -67,5 +29,8 @@ UpdateConfigData UpdateConfigData::FromJson(std::string_view text) { return Read
 bool UpdateConfigData::TryFromJson(std::string_view text, UpdateConfigData& out) {
   return ManifestReader::ReadRecord(text, "UpdateConfigData", out);
 }
+
+std::string UpdateLiteConfigData::ToJson() const { return ManifestReader::Write(*this).dump(2) + "\n"; }
+std::string UpdateConfigData::ToJson() const { return ManifestReader::Write(*this).dump(2) + "\n"; }
 
 }  // namespace QZ::Framework

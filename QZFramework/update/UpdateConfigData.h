@@ -29,6 +29,8 @@ struct UpdateLiteConfigData {
 
   static UpdateLiteConfigData FromJson(std::string_view text);
   static bool TryFromJson(std::string_view text, UpdateLiteConfigData& out);
+  // The record as the file writes it: its keys in field-table order, two-space indent, final newline.
+  std::string ToJson() const;
   bool operator==(const UpdateLiteConfigData&) const = default;
 };
 
@@ -65,6 +67,8 @@ struct UpdateConfigData {
 
   static UpdateConfigData FromJson(std::string_view text);
   static bool TryFromJson(std::string_view text, UpdateConfigData& out);
+  // The record as the file writes it: its keys in field-table order, two-space indent, final newline.
+  std::string ToJson() const;
   bool operator==(const UpdateConfigData&) const = default;
 };
 

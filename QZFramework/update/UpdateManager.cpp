@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "QZFramework/config/PreConfig.h"
 #include "QZFramework/update/UpdatePlan.h"
 #include "QZUtility/crypto/Signature.h"
 #include "QZUtility/extend/UtilExtend.h"
@@ -67,6 +68,64 @@ std::string DescribeFailure(const engine::WebRequest& request) {
   return request.url() + " (" + std::to_string(request.responseCode()) + ") " + request.error();
 }
 
+// The lite manifest's verdict: the status to report at once, or nullopt when the full manifest
+// must decide (the lite one shows newer content that this installation may take).
+std::optional<UpdateStatus> JudgeLiteManifest(const engine::WebRequest& lite, const std::string& fileName,
+                                              const Version& installVersion, const Version& assetVersion) {
+  if (lite.result() != engine::WebRequestResult::Success) {
+    Common::LogError("热更新: 获取{0}失败: {1}", fileName, DescribeFailure(lite));
+    return UpdateStatus::NoNeedUpdate;
+  }
+  UpdateLiteConfigData config;
+  if (!UpdateLiteConfigData::TryFromJson(lite.text(), config)) return UpdateStatus::NoNeedUpdate;
+  if (!UpdatePlan::IsSafeVersionText(config.latestVersion) ||
+      !UpdatePlan::IsSafeVersionText(config.allowedUpdateLowestVersion)) {
+    Common::LogError("热更新: {0}的版本号无效", fileName);
+    return UpdateStatus::NoNeedUpdate;
+  }
+  if (installVersion < Version(config.allowedUpdateLowestVersion)) return UpdateStatus::InstallVersionToLow;
+  if (!(assetVersion < Version(config.latestVersion))) return UpdateStatus::NoNeedUpdate;
+  return std::nullopt;
+}
+
+struct ManifestTrust {
+  const std::string& fileName;
+  const std::string& publicKey;
+  bool allowUnsigned = false;
+};
+
+// The full manifest once fetched, trusted and well formed; nullopt (with the reason logged)
+// otherwise. `signature` is the fetched signature, null when none was asked for (the manifest
+// failed, unsigned manifests are allowed, or no key is configured).
+std::optional<UpdateConfigData> VerifiedFullManifest(const engine::WebRequest& full, const engine::WebRequest* signature,
+                                                     const ManifestTrust& trust) {
+  if (full.result() != engine::WebRequestResult::Success) {
+    Common::LogError("热更新: 获取{0}失败: {1}", trust.fileName, DescribeFailure(full));
+    return std::nullopt;
+  }
+  if (trust.allowUnsigned) {
+    Common::LogWarning("热更新: 已允许未签名的更新，不校验{0}的签名", trust.fileName);
+  } else if (trust.publicKey.empty() || !signature) {
+    Common::LogError("热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
+    return std::nullopt;
+  } else {
+    std::string error;
+    const bool fetched = signature->result() == engine::WebRequestResult::Success;
+    if (!fetched) error = DescribeFailure(*signature);
+    if (!fetched || !Signature::Verify(trust.publicKey, full.text(), signature->text(), error)) {
+      Common::LogError("热更新: {0}签名校验失败: {1}", trust.fileName, error);
+      return std::nullopt;
+    }
+  }
+  UpdateConfigData config;
+  if (!UpdateConfigData::TryFromJson(full.text(), config)) return std::nullopt;
+  if (!UpdatePlan::IsSafeVersionText(config.latestVersion)) {
+    Common::LogError("热更新: {0}的版本号无效", trust.fileName);
+    return std::nullopt;
+  }
+  return config;
+}
+
 // Work that touches many files (unpacking, the commit's flush) runs on the engine's worker so the
 // frame goes on; the routine polls `done` once per frame.
 struct WorkerJob {
@@ -98,34 +157,20 @@ struct WorkerJob {
 // Configuration and state
 // ---------------------------------------------------------------------------------------------
 bool UpdateManager::ApplyPreConfig(std::string_view preConfigJson) {
-  const nlohmann::json config = nlohmann::json::parse(preConfigJson, nullptr, false);
-  if (!config.is_object()) {
-    Common::LogError("预配置不是JSON对象");
+  std::string error;
+  const std::optional<PreConfig> config = PreConfig::Read(preConfigJson, error);
+  if (!config) {
+    Common::LogError("预配置的热更新设置有误: {0}", error);
     return false;
   }
-  const auto text = [&](const char* key, std::string& out) {
-    const auto it = config.find(key);
-    if (it == config.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-  };
-  std::string url = updateUrl;
-  std::string key = hotUpdatePublicKey;
-  bool allowUnsigned = allowUnsignedHotUpdate;
-  bool ok = text("HotUpdateUrl", url) && text("HotUpdatePublicKey", key);
-  if (const auto it = config.find("AllowUnsignedHotUpdate"); ok && it != config.end() && !it->is_null()) {
-    ok = it->is_boolean();
-    if (ok) allowUnsigned = it->get<bool>();
-  }
-  if (!ok) {
-    Common::LogError("预配置的热更新设置类型错误");
-    return false;
-  }
-  updateUrl = std::move(url);
-  hotUpdatePublicKey = std::move(key);
-  allowUnsignedHotUpdate = allowUnsigned;
+  ApplyPreConfig(*config);
   return true;
+}
+
+void UpdateManager::ApplyPreConfig(const PreConfig& config) {
+  if (config.hotUpdateUrl) updateUrl = *config.hotUpdateUrl;
+  if (config.hotUpdatePublicKey) hotUpdatePublicKey = *config.hotUpdatePublicKey;
+  if (config.allowUnsignedHotUpdate) allowUnsignedHotUpdate = *config.allowUnsignedHotUpdate;
 }
 
 void UpdateManager::Initialize(std::string_view installVersion) {
@@ -223,73 +268,26 @@ engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(Upda
 
   const auto lite = ManifestRequest(_ManifestUrl(versionConfigLiteFileName));
   co_yield lite->SendWebRequest();
-  if (lite->result() != engine::WebRequestResult::Success) {
-    Common::LogError("热更新: 获取{0}失败: {1}", versionConfigLiteFileName, DescribeFailure(*lite));
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
-  UpdateLiteConfigData liteConfig;
-  if (!UpdateLiteConfigData::TryFromJson(lite->text(), liteConfig)) {
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
-  if (!UpdatePlan::IsSafeVersionText(liteConfig.latestVersion) ||
-      !UpdatePlan::IsSafeVersionText(liteConfig.allowedUpdateLowestVersion)) {
-    Common::LogError("热更新: {0}的版本号无效", versionConfigLiteFileName);
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
-  if (_installVersion < Version(liteConfig.allowedUpdateLowestVersion)) {
-    report(UpdateStatus::InstallVersionToLow);
-    co_return;
-  }
-  if (!(_assetVersion < Version(liteConfig.latestVersion))) {
-    report(UpdateStatus::NoNeedUpdate);
+  if (const auto verdict = JudgeLiteManifest(*lite, versionConfigLiteFileName, _installVersion, _assetVersion)) {
+    report(*verdict);
     co_return;
   }
 
   const auto full = ManifestRequest(_ManifestUrl(versionConfigFileName));
   co_yield full->SendWebRequest();
-  if (full->result() != engine::WebRequestResult::Success) {
-    Common::LogError("热更新: 获取{0}失败: {1}", versionConfigFileName, DescribeFailure(*full));
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
-  if (allowUnsignedHotUpdate) {
-    Common::LogWarning("热更新: 已允许未签名的更新，不校验{0}的签名", versionConfigFileName);
-  } else {
-    if (hotUpdatePublicKey.empty()) {
-      Common::LogError("热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
-      report(UpdateStatus::NoNeedUpdate);
-      co_return;
-    }
-    const auto signature = ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
+  std::unique_ptr<engine::WebRequest> signature;
+  if (full->result() == engine::WebRequestResult::Success && !allowUnsignedHotUpdate && !hotUpdatePublicKey.empty()) {
+    signature = ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
     co_yield signature->SendWebRequest();
-    std::string error;
-    const bool fetched = signature->result() == engine::WebRequestResult::Success;
-    if (!fetched) error = DescribeFailure(*signature);
-    if (!fetched || !Signature::Verify(hotUpdatePublicKey, full->text(), signature->text(), error)) {
-      Common::LogError("热更新: {0}签名校验失败: {1}", versionConfigFileName, error);
-      report(UpdateStatus::NoNeedUpdate);
-      co_return;
-    }
   }
-  UpdateConfigData config;
-  if (!UpdateConfigData::TryFromJson(full->text(), config)) {
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
-  if (!UpdatePlan::IsSafeVersionText(config.latestVersion)) {
-    Common::LogError("热更新: {0}的版本号无效", versionConfigFileName);
-    report(UpdateStatus::NoNeedUpdate);
-    co_return;
-  }
+  std::optional<UpdateConfigData> config = VerifiedFullManifest(
+      *full, signature.get(), {versionConfigFileName, hotUpdatePublicKey, allowUnsignedHotUpdate});
   // The signed manifest decides: an unsigned lite manifest may be older or newer than it.
-  if (!(_assetVersion < Version(config.latestVersion))) {
+  if (!config || !(_assetVersion < Version(config->latestVersion))) {
     report(UpdateStatus::NoNeedUpdate);
     co_return;
   }
-  _updateConfig = std::move(config);
+  _updateConfig = std::move(*config);
   report(UpdateStatus::NeedUpdate);
 }
 

@@ -33,6 +33,8 @@
 
 namespace QZ::Framework {
 
+struct PreConfig;
+
 enum class UpdateStatus : int32_t { InstallVersionToLow = 0, NeedUpdate = 1, NoNeedUpdate = 2 };
 
 class UpdateManager {
@@ -44,9 +46,10 @@ class UpdateManager {
   //   ("HotUpdatePublicKey"). Empty: no manifest is trusted unless allowUnsignedHotUpdate.
   // - allowUnsignedHotUpdate ("AllowUnsignedHotUpdate"): accept a manifest without a valid signature
   //   and packages without a listed digest. For development servers only.
-  // - ApplyPreConfig: sets the three from the pre-configuration's JSON text (keys above; a missing
-  //   key leaves its setting as it is). False with an error when the text is not a JSON object or a
-  //   key has the wrong type; nothing changes then.
+  // - ApplyPreConfig: sets the three from the pre-configuration, read by PreConfig::Read (its type
+  //   rules: a numeric "HotUpdateUrl" is taken as its text); a missing key leaves its setting as it
+  //   is. The text form is false with one error naming the bad key when PreConfig::Read refuses the
+  //   text; nothing changes then.
   // ---------------------------------------------------------------------------------------------
   static std::string& updateUrl;
   static std::string& versionConfigLiteFileName;
@@ -57,6 +60,7 @@ class UpdateManager {
   static bool& allowUnsignedHotUpdate;
   static UnpackLimits& unpackLimits;
   static bool ApplyPreConfig(std::string_view preConfigJson);
+  static void ApplyPreConfig(const PreConfig& config);
 
   // A package is tried this often (download, checks, unpacking) before the update gives up.
   static constexpr int kDownloadAttempts = 3;

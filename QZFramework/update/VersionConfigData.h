@@ -97,6 +97,8 @@ struct VersionConfigData {
 
   static VersionConfigData FromJson(std::string_view text);
   static bool TryFromJson(std::string_view text, VersionConfigData& out);
+  // The record as the file writes it: its keys in field-table order, two-space indent, final newline.
+  std::string ToJson() const;
   bool operator==(const VersionConfigData&) const = default;
 };
 

@@ -1,13 +1,12 @@
 #include "QZUtility/file/FileUtility.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/file/PathExtend.h"
 #include "QZUtility/log/Common.h"
 
@@ -17,28 +16,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Md5Digest = std::array<unsigned char, 16>;
-
-// One per CopyDirectory call: the context and the read buffer are reused for every file of it.
-class Md5Hasher {
+// One per CopyDirectory call: the hasher and the read buffer are reused for every file of it.
+class FileHasher {
  public:
-  // False when the file cannot be read to its end or the digest fails.
-  bool HashFile(const fs::path& path, Md5Digest& digest) {
-    if (!_context) return false;
+  // False when the file cannot be read to its end.
+  bool HashFile(const fs::path& path, Sha256::Digest& digest) {
     std::ifstream file(path, std::ios::binary);
-    if (!file || EVP_DigestInit_ex(_context.get(), EVP_md5(), nullptr) != 1) return false;
+    if (!file) return false;
     while (file) {
       file.read(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
       const auto count = file.gcount();
-      if (count > 0 && EVP_DigestUpdate(_context.get(), _buffer.data(), static_cast<size_t>(count)) != 1) return false;
+      if (count > 0) _hasher.Update(std::string_view(_buffer.data(), static_cast<std::size_t>(count)));
     }
-    if (file.bad()) return false;
-    unsigned int length = 0;
-    return EVP_DigestFinal_ex(_context.get(), digest.data(), &length) == 1 && length == digest.size();
+    digest = _hasher.Final();  // resets the hasher, also after a failed read
+    return !file.bad();
   }
 
  private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> _context{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+  Sha256 _hasher;
   std::vector<char> _buffer = std::vector<char>(64 * 1024);
 };
 
@@ -73,7 +68,7 @@ bool EnsureFolder(const std::string& folder) {
   }
 }
 
-void CopyFileIfChanged(const fs::path& source, const std::string& target, Md5Hasher& hasher) {
+void CopyFileIfChanged(const fs::path& source, const std::string& target, FileHasher& hasher) {
   std::error_code ec;
   if (fs::is_regular_file(target, ec)) {
     std::error_code sourceError, targetError;
@@ -81,7 +76,7 @@ void CopyFileIfChanged(const fs::path& source, const std::string& target, Md5Has
     const auto targetSize = fs::file_size(target, targetError);
     // Sizes that differ settle it without reading either file.
     if (!sourceError && !targetError && sourceSize == targetSize) {
-      Md5Digest sourceDigest{}, targetDigest{};
+      Sha256::Digest sourceDigest{}, targetDigest{};
       if (!hasher.HashFile(source, sourceDigest)) {
         Common::LogError("读取文件失败(" + source.string() + ")");
         return;
@@ -139,7 +134,7 @@ void FileUtility::CopyDirectory(const std::string& source, const std::string& ta
     return;
   }
 
-  Md5Hasher hasher;
+  FileHasher hasher;
   struct Pending {
     fs::path source;
     std::string target;

@@ -9,8 +9,8 @@ class FileUtility {
  public:
   // Copies every file of source whose name matches searchPattern to the same relative place under
   // target, then does the same for every subfolder (all names), creating target folders as needed.
-  // A target file whose MD5 digest equals the source file's is left untouched (not even its
-  // modification time changes); any other is overwritten.
+  // A target file whose SHA-256 digest (QZUtility/crypto/Sha256) equals the source file's is left
+  // untouched (not even its modification time changes); any other is overwritten.
   // - Empty source or target: "参数错误", nothing done. A source that is not a folder:
   //   "源文件夹(<source>)不存在".
   // - A target that is the source or lies inside it, links resolved, is refused (logged): the walk

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "QZFramework/update/ManifestFields.h"
 #include "QZFramework/update/PackageInstaller.h"
 #include "QZFramework/update/UpdateConfigData.h"
 #include "QZFramework/update/UpdateManager.h"
@@ -17,8 +18,11 @@
 #include "QZFramework/update/Version.h"
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/crypto/Signature.h"
+#include "engine/assets/ContentJson.h"
+#include "engine/assets/SafePath.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
+#include "engine/core/AtomicFile.h"
 
 namespace qzpack {
 
@@ -49,28 +53,26 @@ std::string ReadText(const fs::path& p) {
 }
 
 OrderedJson ReadJson(const fs::path& p) {
-  OrderedJson json = OrderedJson::parse(ReadText(p), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) throw Failure(p.string() + " is not a JSON object");
-  return json;
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  auto json = engine::ReadOrderedJson(ReadText(p), QZ::Framework::ManifestReader::kMaxDepth, fault, reason);
+  if (!json || !json->is_object()) throw Failure(p.string() + " is not a JSON object");
+  return std::move(*json);
 }
 
 // Written beside the target and renamed over it: a client polling the server sees the old file or
 // the new one, never half of one.
 void WriteAtomically(const fs::path& target, std::string_view bytes) {
-  const fs::path temporary = target.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw Failure("cannot write " + temporary.string());
-  }
-  fs::rename(temporary, target);
+  std::string error;
+  if (!engine::AtomicFile::WriteAll(target.string(), bytes, error)) throw Failure(error);
 }
 
 std::string BuildVersion(const fs::path& build) {
-  const OrderedJson manifest = ReadJson(build / kManifest);
-  const auto it = manifest.find("version");
-  if (it == manifest.end() || !it->is_string()) throw Failure((build / kManifest).string() + " has no \"version\"");
-  const std::string version = it->get<std::string>();
+  QZ::Framework::VersionConfigData manifest;
+  if (!QZ::Framework::VersionConfigData::TryFromJson(ReadText(build / kManifest), manifest) || manifest.version.empty()) {
+    throw Failure((build / kManifest).string() + " has no \"version\"");
+  }
+  const std::string& version = manifest.version;
   if (!QZ::Framework::UpdatePlan::IsSafeVersionText(version)) {
     throw Failure("version \"" + version + "\" of " + build.string() + " is not digits separated by dots");
   }
@@ -125,12 +127,10 @@ class Entries {
   std::map<std::string, std::size_t> index_;
 };
 
-std::vector<std::string> HistoryOf(const OrderedJson& config) {
-  std::vector<std::string> history;
-  if (const auto it = config.find("versionHistoryList"); it != config.end() && it->is_array()) {
-    for (const auto& v : *it) history.push_back(v.is_string() ? v.get<std::string>() : v.dump());
-  }
-  return history;
+// Writes the record's keys (its field table, ManifestFields.h) into a server file's JSON; keys the
+// tool does not know keep their place and value.
+void Put(OrderedJson& document, const OrderedJson& written) {
+  for (const auto& [key, value] : written.items()) document[key] = value;
 }
 
 int Run(const UpdateOptions& o) {
@@ -140,7 +140,7 @@ int Run(const UpdateOptions& o) {
   if (!(Version(oldVersion) < Version(newVersion))) {
     throw Failure("NEW's version " + newVersion + " is not newer than OLD's " + oldVersion);
   }
-  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos || o.platform == "..") {
+  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos || !engine::IsSafeRelativePath(o.platform)) {
     throw Failure("--platform needs a plain folder name");
   }
   if (!o.lowestVersion.empty() && !QZ::Framework::UpdatePlan::IsSafeVersionText(o.lowestVersion)) {
@@ -152,7 +152,11 @@ int Run(const UpdateOptions& o) {
   const fs::path folder = fs::path(o.serverFolder) / o.platform;
   fs::create_directories(folder);
   OrderedJson full = fs::exists(folder / kFullConfig) ? ReadJson(folder / kFullConfig) : OrderedJson::object();
-  std::vector<std::string> history = HistoryOf(full);
+  QZ::Framework::UpdateConfigData published;
+  if (!QZ::Framework::UpdateConfigData::TryFromJson(full.dump(), published)) {
+    throw Failure((folder / kFullConfig).string() + " is not an update manifest");
+  }
+  std::vector<std::string> history = published.versionHistoryList;
   if (history.empty()) history.push_back(oldVersion);
   if (history.back() != oldVersion) {
     throw Failure("the server's history ends at " + history.back() + ", not at OLD's version " + oldVersion);
@@ -190,8 +194,6 @@ int Run(const UpdateOptions& o) {
   // Every package is built in memory before anything on the server changes.
   std::vector<std::pair<std::string, std::string>> packages;  // file name -> zip bytes
   packages.emplace_back(newVersion + ".zip", step.Zip());
-  OrderedJson batchList = OrderedJson::array();
-  if (const auto it = full.find("batchPackageDataList"); it != full.end() && it->is_array()) batchList = *it;
   for (const std::string& from : o.batchFrom) {
     const auto at = std::find(history.begin(), history.end(), from);
     if (at == history.end() || from == oldVersion) {
@@ -201,18 +203,16 @@ int Run(const UpdateOptions& o) {
     for (auto it = at + 1; it != history.end(); ++it) merged.MergeZip(folder / (*it + ".zip"));
     merged.Merge(step);
     packages.emplace_back(QZ::Framework::BatchPackageData{from, newVersion}.GetZipFileName(), merged.Zip());
-    batchList.push_back(OrderedJson{{"beginVersion", from}, {"endVersion", newVersion}});
+    published.batchPackageDataList.push_back({from, newVersion});
   }
 
   history.push_back(newVersion);
-  full["latestVersion"] = newVersion;
-  full["versionHistoryList"] = history;
-  full["batchPackageDataList"] = batchList;
-  OrderedJson& digests = full["packageFileDictionary"];
-  if (!digests.is_object()) digests = OrderedJson::object();
+  published.latestVersion = newVersion;
+  published.versionHistoryList = history;
   for (const auto& [name, bytes] : packages) {
-    digests[name] = OrderedJson{{"sha256", QZ::Framework::Sha256::HashHex(bytes)}, {"size", bytes.size()}};
+    published.packageFileDictionary[name] = {QZ::Framework::Sha256::HashHex(bytes), static_cast<int64_t>(bytes.size())};
   }
+  Put(full, QZ::Framework::ManifestReader::Write(published));
   const std::string fullText = full.dump(2) + "\n";
   std::string signature;
   if (!privateKey.empty()) {
@@ -222,9 +222,12 @@ int Run(const UpdateOptions& o) {
     signature = *signed_;
   }
   OrderedJson lite = fs::exists(folder / kLiteConfig) ? ReadJson(folder / kLiteConfig) : OrderedJson::object();
-  lite["latestVersion"] = newVersion;
-  if (!o.lowestVersion.empty()) lite["allowedUpdateLowestVersion"] = o.lowestVersion;
-  else if (!lite.contains("allowedUpdateLowestVersion")) lite["allowedUpdateLowestVersion"] = history.front();
+  QZ::Framework::UpdateLiteConfigData liteRecord;
+  QZ::Framework::UpdateLiteConfigData::TryFromJson(lite.dump(), liteRecord);
+  liteRecord.latestVersion = newVersion;
+  if (!o.lowestVersion.empty()) liteRecord.allowedUpdateLowestVersion = o.lowestVersion;
+  else if (liteRecord.allowedUpdateLowestVersion.empty()) liteRecord.allowedUpdateLowestVersion = history.front();
+  Put(lite, QZ::Framework::ManifestReader::Write(liteRecord));
 
   // Packages, then the manifest and its signature, then the lite manifest that clients read first.
   for (const auto& [name, bytes] : packages) WriteAtomically(folder / name, bytes);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Build.h"
+#include "apps/qzpack/pack/Build.h"
 #include "Keygen.h"
 #include "Update.h"
 #include "engine/core/Log.h"

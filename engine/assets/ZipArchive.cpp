@@ -1,6 +1,9 @@
 #include "engine/assets/ZipArchive.h"
 
+#include <sys/stat.h>
 #include <zip.h>
+
+#include "engine/assets/SafePath.h"
 
 
 namespace engine {
@@ -16,27 +19,28 @@ std::string ZipErrorText(int code) {
 }  // namespace
 
 bool ZipArchive::IsSafeEntryName(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
-  if (name.front() == '/' || (name.size() > 1 && name[1] == ':')) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-    start = end + 1;
-  }
-  return true;
+  // Stored names use "/" already; one with "\" would name a different entry than it reads as.
+  return name.find('\\') == std::string::npos && IsSafeRelativePath(name);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {
+  auto archive = Open(path, Options{}, error);
+  if (!archive && !error.starts_with("unsafe entry name") && !error.starts_with("unreadable entry")) {
+    error = "cannot open '" + path + "': " + error;
+  }
+  return archive;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, const Options& options, std::string& error) {
   int code = 0;
-  zip* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip* z = zip_open(path.c_str(), ZIP_RDONLY | (options.strict ? ZIP_CHECKCONS : 0), &code);
   if (!z) {
-    error = "cannot open '" + path + "': " + ZipErrorText(code);
+    error = ZipErrorText(code);
     return nullptr;
   }
   std::unique_ptr<ZipArchive> a(new ZipArchive());
   a->archive_ = z;
-  if (!a->Index(error)) return nullptr;
+  if (!a->Index(options, error)) return nullptr;
   return a;
 }
 
@@ -60,7 +64,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::vector<uint8_t> bytes, s
   }
   zip_error_fini(&e);
   a->archive_ = z;
-  if (!a->Index(error)) return nullptr;
+  if (!a->Index(Options{}, error)) return nullptr;
   return a;
 }
 
@@ -68,23 +72,37 @@ ZipArchive::~ZipArchive() {
   if (archive_) zip_discard(archive_);
 }
 
-bool ZipArchive::Index(std::string& error) {
+bool ZipArchive::Index(const Options& options, std::string& error) {
   const zip_int64_t n = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-      error = "unreadable entry " + std::to_string(i);
+    if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      error = options.allEntries ? std::string(zip_strerror(archive_)) : "unreadable entry " + std::to_string(i);
+      return false;
+    }
+    if (options.allEntries && (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))) {
+      error = zip_strerror(archive_);
       return false;
     }
     // libzip hands names out as C strings, so a name with an embedded NUL arrives cut short.
     std::string name = st.name;
-    if (name.empty() || name.back() == '/') continue;  // folders
-    if (!IsSafeEntryName(name)) {
-      error = "unsafe entry name '" + std::string(st.name) + "'";
-      return false;
+    const bool folder = name.empty() || name.back() == '/';
+    if (!options.allEntries) {
+      if (folder) continue;
+      if (!IsSafeEntryName(name)) {
+        error = "unsafe entry name '" + std::string(st.name) + "'";
+        return false;
+      }
     }
-    entries_.push_back({std::move(name), st.size, st.crc, i});
+    Entry entry{std::move(name), st.size, st.crc, i, st.comp_size, folder};
+    entry.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    entry.symbolicLink = zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 &&
+                         system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    entries_.push_back(std::move(entry));
   }
   return true;
 }
@@ -110,6 +128,41 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const Entry& entry, std::st
   zip_fclose(f);
   if (!ok) return std::nullopt;
   return out;
+}
+
+ZipArchive::StreamEnd ZipArchive::Stream(const Entry& entry, std::vector<char>& buffer,
+                                         const std::function<bool(const char*, std::size_t)>& sink,
+                                         std::string& error) const {
+  std::lock_guard lock(mutex_);
+  zip_file_t* f = zip_fopen_index(archive_, static_cast<zip_uint64_t>(entry.index), 0);
+  if (!f) {
+    error = zip_strerror(archive_);
+    return StreamEnd::ReadFailed;
+  }
+  uint64_t got = 0;
+  StreamEnd end = StreamEnd::Done;
+  for (;;) {
+    // libzip checks the CRC when a read reaches the end of the entry.
+    const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+    if (n < 0) {
+      error = zip_file_strerror(f);
+      end = StreamEnd::ReadFailed;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<uint64_t>(n);
+    if (got > entry.size) {
+      end = StreamEnd::OverDeclaredSize;
+      break;
+    }
+    if (!sink(buffer.data(), static_cast<std::size_t>(n))) {
+      end = StreamEnd::SinkFailed;
+      break;
+    }
+  }
+  zip_fclose(f);
+  if (end == StreamEnd::Done && got != entry.size) end = StreamEnd::ShortOfDeclaredSize;
+  return end;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
@@ -381,8 +382,7 @@ void WebRequest::Complete(int curlCode) {
   if (target_ == Target::File) {
     const bool keep = result == WebRequestResult::Success;
     // A 2xx with an empty body never reached OnBody: the (empty) file is still owed.
-    if (keep && !file_) file_ = std::fopen((path_ + ".part").c_str(), "wb");
-    if (keep && !file_) localError_ = "Cannot create " + path_ + ".part: " + std::strerror(errno);
+    if (keep && !file_ && !OpenFile()) localError_ = "Cannot create " + path_ + ".part: " + localError_;
     CloseFile(keep);
     if (keep && !localError_.empty()) {
       result = WebRequestResult::DataProcessingError;
@@ -460,11 +460,9 @@ bool WebRequest::BeginBody() {
     if (expected_ > 0) body_.reserve(static_cast<size_t>(expected_));
     return true;
   }
-  const std::string part = path_ + ".part";
-  file_ = std::fopen(part.c_str(), "wb");
-  if (!file_) {
+  if (!OpenFile()) {
     localResult_ = WebRequestResult::DataProcessingError;
-    localError_ = "Cannot create " + part + ": " + std::strerror(errno);
+    localError_ = "Cannot create " + path_ + ".part: " + localError_;
     return false;
   }
   return true;
@@ -482,9 +480,9 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   }
   if (r->target_ == Target::Buffer) {
     r->body_.append(data, n);
-  } else if (r->file_ && std::fwrite(data, 1, n, r->file_) != n) {
+  } else if (r->file_ && !r->file_->Write(data, n)) {
     r->localResult_ = WebRequestResult::DataProcessingError;
-    r->localError_ = "Cannot write " + r->path_ + ".part: " + std::strerror(errno);
+    r->localError_ = "Cannot write " + r->path_ + ".part: " + r->file_->errorText();
     return 0;
   }
   r->received_ += n;
@@ -493,19 +491,21 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   return n;
 }
 
+bool WebRequest::OpenFile() {
+  file_ = std::make_unique<AtomicFile>(path_, ".part");
+  if (file_->Open()) return true;
+  localError_ = file_->errorText();
+  file_.reset();
+  return false;
+}
+
 void WebRequest::CloseFile(bool keep) {
   if (!file_) return;
-  const std::string part = path_ + ".part";
-  const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (keep && flushed && closed) {
-    if (std::rename(part.c_str(), path_.c_str()) == 0) return;
-    localError_ = "Cannot rename " + part + " to " + path_ + ": " + std::strerror(errno);
-  } else if (keep) {
-    localError_ = "Cannot write " + part + ": " + std::strerror(errno);
-  }
-  std::remove(part.c_str());
+  const std::unique_ptr<AtomicFile> file = std::move(file_);  // going out of scope drops the part file
+  if (!keep || file->Commit(false)) return;
+  localError_ = file->failedStep() == AtomicFile::Step::Rename
+                    ? "Cannot rename " + file->temporaryPath() + " to " + path_ + ": " + file->errorText()
+                    : "Cannot write " + file->temporaryPath() + ": " + file->errorText();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 
 namespace engine {
 
+class AtomicFile;
 class WebRequest;
 
 // How a request ended. InProgress until it has.
@@ -154,6 +155,7 @@ class WebRequest {
   void Complete(int curlCode);
   void Fail(WebRequestResult result, std::string error);
   void Detach();
+  bool OpenFile();  // false with localError_ the reason
   void CloseFile(bool keep);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -176,7 +178,7 @@ class WebRequest {
   std::shared_ptr<WebRequestOperation> operation_;
   void* easy_ = nullptr;         // CURL*
   void* headerList_ = nullptr;   // curl_slist*
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<AtomicFile> file_;  // a file download, as "<path>.part" until it completes
   uint64_t serial_ = 0;          // tells a finished transfer from a later one on a reused handle
   bool bodyStarted_ = false;
   std::string localError_;       // why a callback stopped the transfer

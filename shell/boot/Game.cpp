@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QZFramework/config/PreConfig.h"
 #include "QZFramework/core/QZFramework.h"
 #include "QZFramework/core/Updater.h"
 #include "QZFramework/resources/Preloader.h"
@@ -18,6 +19,7 @@
 #include "QZUtility/input/Dragger.h"
 #include "QZUtility/log/Common.h"
 #include "QZUtility/progress/ProgressStep.h"
+#include "engine/assets/ContentJson.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Screen.h"
@@ -67,16 +69,18 @@ void LogUnobservedTaskFailure(std::exception_ptr failure) {
   }
 }
 
+// Content files are flat lists and tables; this leaves room without risking the stack.
+constexpr int kMaxContentJsonDepth = 64;
+
 // The content files the boot reads must be there and well formed: a boot with half its
 // configuration would fail later in ways that are much harder to read.
 nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text, bool wantArray) {
   if (text.empty()) throw std::runtime_error("content file \"" + path + "\" is missing or empty");
-  nlohmann::ordered_json json;
-  try {
-    json = nlohmann::ordered_json::parse(text);
-  } catch (const std::exception& e) {
-    throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + e.what());
-  }
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  auto parsed = engine::ReadOrderedJson(text, kMaxContentJsonDepth, fault, reason);
+  if (!parsed) throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + reason);
+  nlohmann::ordered_json json = std::move(*parsed);
   if (wantArray ? !json.is_array() : !json.is_object())
     throw std::runtime_error("content file \"" + path + "\" must hold a JSON " + (wantArray ? "array" : "object"));
   return json;
@@ -89,10 +93,6 @@ std::vector<std::string> StringArray(const std::string& path, const nlohmann::or
     out.push_back(entry.get<std::string>());
   }
   return out;
-}
-
-std::string BundleFileOf(std::string_view bundleFile) {
-  return "AssetBundle/" + engine::AssetBundle::ToLowerAscii(bundleFile) + ".ab";
 }
 
 }  // namespace
@@ -201,22 +201,14 @@ void Game::_Prepare() {
   QZ::Framework::FrameworkSetup::InitDelegate();
 }
 
-engine::AssetBundle* Game::_OpenBundle(std::string_view path, bool required) {
-  const std::string location = ResourceManager::GetFileRealPath(path);
-  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(location);
-  // The engine has logged why; a required container ends the boot.
-  if (!bundle && required) throw std::runtime_error("cannot open the container \"" + location + "\"");
-  return bundle;
-}
-
 void Game::_ShowStartupCover() {
   if (!ResourceManager::isEditor) {
-    if (auto* ui = _OpenBundle(BundleFileOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
+    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
       ResourceManager::AddAssetBundle(UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE, ui);
-    if (auto* ui = _OpenBundle(BundleFileOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
+    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
       ResourceManager::AddAssetBundle(UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE, ui);
-    _startupAssetBundle2 = _OpenBundle(STARTUP_ASSET_BUNDLE2, true);
-    _startupAssetBundle1 = _OpenBundle(STARTUP_ASSET_BUNDLE1, true);
+    _startupAssetBundle2 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE2, true);
+    _startupAssetBundle1 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE1, true);
     const auto* cover = _startupAssetBundle1->LoadAsset<engine::Template>(STARTUP_COVER_PREFAB_NAME);
     if (!cover) throw std::runtime_error("the startup container has no \"" + std::string(STARTUP_COVER_PREFAB_NAME) + "\"");
     _startupCoverObject = engine::Instantiate(cover);
@@ -246,18 +238,19 @@ void Game::_onProgressChanged(float progress) {
 // ---------------------------------------------------------------------------------------------
 
 engine::Task<> Game::_CheckUpdateAsync() {
-  _preConfigAssetBundle = _OpenBundle(PRE_CONFIG_PACKAGE_PATH, true);
+  _preConfigAssetBundle = ResourceManager::OpenContainer(PRE_CONFIG_PACKAGE_PATH, true);
   auto* preConfig = _preConfigAssetBundle->LoadAsset<engine::TextAsset>(PRE_CONFIG_FILE_NAME);
   if (!preConfig) throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
                                            std::string(PRE_CONFIG_FILE_NAME) + "\"");
   const std::string preConfigText(preConfig->text());
-  const auto json = ParseContentJson(std::string(PRE_CONFIG_FILE_NAME), preConfigText, false);
-  const auto url = json.find("HotUpdateUrl");
-  if (url == json.end() || !(url->is_string() || url->is_number()))
-    throw std::runtime_error("\"" + std::string(PRE_CONFIG_FILE_NAME) + "\" needs \"HotUpdateUrl\" as a string");
-  UpdateManager::updateUrl = url->is_string() ? url->get<std::string>() : url->dump();
+  const std::string preConfigName(PRE_CONFIG_FILE_NAME);
+  ParseContentJson(preConfigName, preConfigText, false);
+  std::string error;
+  const auto read = QZ::Framework::PreConfig::Read(preConfigText, error);
+  if (!read) throw std::runtime_error("\"" + preConfigName + "\": " + error);
+  if (!read->hotUpdateUrl) throw std::runtime_error("\"" + preConfigName + "\" needs \"HotUpdateUrl\" as a string");
   // The signing key and the unsigned-server switch travel in the same file.
-  UpdateManager::ApplyPreConfig(preConfigText);
+  UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
 
   const bool skip = _instance && _instance->customConfig.needSkipHotUpdate;
@@ -272,7 +265,11 @@ engine::Task<> Game::_CheckUpdateAsync() {
   auto finished = [] { return _checkUpdateFinished; };
   co_await finished;
   if (_checkUpdateSkipped) co_await 0.1f;
-  _ReopenReplacedContainers();
+  // The update moved new files into place; containers opened from the old ones still read the old
+  // bytes (the cover's instance stays: it owns its copies of what it was built from).
+  ResourceManager::ReopenReplacedContainers({{&_startupAssetBundle2, STARTUP_ASSET_BUNDLE2},
+                                             {&_startupAssetBundle1, STARTUP_ASSET_BUNDLE1},
+                                             {&_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH}});
   _SetDescription(DESCRIPTION_LOADING);
 }
 
@@ -292,36 +289,6 @@ void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
       [](float fraction) {
         if (_startupProgress) _startupProgress->ChangeProgressImmediately(fraction);
       });
-}
-
-void Game::_ReopenReplacedContainers() {
-  // The update moved new files into place; containers opened from the old ones still read the old
-  // bytes. Reopen each of them that the update replaced (the cover's instance stays: it owns its
-  // copies of what it was built from).
-  const auto& replaced = UpdateManager::replacedFiles();
-  if (replaced.empty()) return;
-  auto wasReplaced = [&replaced](std::string_view path) {
-    for (const auto& file : replaced)
-      if (engine::AssetBundle::ToLowerAscii(file) == engine::AssetBundle::ToLowerAscii(path)) return true;
-    return false;
-  };
-  auto reopen = [&](engine::Ref<engine::AssetBundle>& slot, std::string_view path) {
-    if (!wasReplaced(path) || !slot) return;
-    slot->Unload(false);
-    slot = _OpenBundle(path, false);
-    Common::Log("Game: reopened the updated container \"{0}\"", std::string(path));
-  };
-  reopen(_startupAssetBundle2, STARTUP_ASSET_BUNDLE2);
-  reopen(_startupAssetBundle1, STARTUP_ASSET_BUNDLE1);
-  reopen(_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH);
-  for (auto [name, file] : {std::pair{UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE},
-                            std::pair{UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE}}) {
-    const std::string path = BundleFileOf(file);
-    if (!wasReplaced(path)) continue;
-    if (auto* old = engine::AssetBundle::Find(engine::AssetBundle::ToLowerAscii(file))) old->Unload(false);
-    if (auto* fresh = _OpenBundle(path, false)) ResourceManager::ReplaceAssetBundle(name, file, fresh);
-    Common::Log("Game: reopened the updated container \"{0}\"", path);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -127,8 +127,6 @@ class Game : public QZ::Framework::Game {
   static void _SetDescription(std::string_view text);
   // Containers opened before the update that it replaced are reopened, so the session never
   // mixes old containers with the new manifest.
-  static void _ReopenReplacedContainers();
-  static engine::AssetBundle* _OpenBundle(std::string_view path, bool required);
 
   static engine::Ref<Game>& _instance;
   static engine::Ref<engine::AssetBundle>& _startupAssetBundle1;

@@ -43,7 +43,7 @@ class PublishedDemo : public ::testing::Test {
     Pack("keygen " + (scratch_ / "keys").string());
     const fs::path src1 = scratch_ / "src1", src2 = scratch_ / "src2";
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
-    const nlohmann::json preConfig{{"HotUpdateUrl", "http://127.0.0.1:1/unused"},
+    const nlohmann::json preConfig{{"HotUpdateUrl", preConfigUrl_},
                                    {"HotUpdatePublicKey", qztest::ReadText(scratch_ / "keys/public.pem")}};
     qztest::WriteFile(src1 / "PreConfig/PreConfig.json", preConfig.dump());
     fs::copy(src1, src2, fs::copy_options::recursive);
@@ -71,9 +71,27 @@ class PublishedDemo : public ::testing::Test {
                                                nginx_->url("") + " --after-boot 0.5 --seconds 60");
   }
 
+  nlohmann::json preConfigUrl_ = "http://127.0.0.1:1/unused";  // the runner flag overrides it
   fs::path scratch_, server_;
   std::unique_ptr<qztest::NginxServer> nginx_;
 };
+
+// The pre-configuration was read twice with different rules: the boot took a numeric URL, the
+// update manager refused the file and with it the signing key, so no update was ever trusted.
+class PublishedDemoWithANumericUrl : public PublishedDemo {
+ protected:
+  void SetUp() override {
+    preConfigUrl_ = 8080;
+    PublishedDemo::SetUp();
+  }
+};
+
+TEST_F(PublishedDemoWithANumericUrl, TheKeyBesideItIsStillReadAndTheUpdateApplies) {
+  const auto r = Boot();
+  EXPECT_EQ(r.status, 0) << r.output;
+  ExpectInOrder(r.output, {"检查更新", "发现新版本，开始下载", "更新完成", "scripts updated (1.0.1)"});
+  EXPECT_EQ(r.output.find("未配置公钥"), std::string::npos) << r.output;
+}
 
 TEST_F(PublishedDemo, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew) {
   const auto first = Boot();
@@ -99,6 +117,28 @@ TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
                            "[demo] Main.lua runs: scripts as shipped (1.0.0)", "WndHello: onShow"});
   EXPECT_EQ(r.output.find("更新完成"), std::string::npos);
   EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt"));
+}
+
+TEST(BootUpdateTest, APreConfigurationWithoutAPlainUrlFailsTheBootNamingTheKey) {
+  const fs::path scratch = qztest::ScratchDir("boot-preconfig");
+  fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", scratch / "src", fs::copy_options::recursive);
+  const std::pair<const char*, nlohmann::json> cases[] = {
+      {"missing", nlohmann::json::object()},
+      {"object", {{"HotUpdateUrl", {{"url", "http://u/"}}}}},
+      {"null", {{"HotUpdateUrl", nullptr}}},
+  };
+  for (const auto& [label, preConfig] : cases) {
+    qztest::WriteFile(scratch / "src/PreConfig/PreConfig.json", preConfig.dump());
+    const auto built = qztest::RunProgram(QZPACK_PATH, "build --quiet " + (scratch / "src").string() + " " +
+                                                           (scratch / "out").string());
+    ASSERT_EQ(built.status, 0) << built.output;
+    const auto r = qztest::RunProgram(QZGAME_PATH, "--data " + (scratch / "out").string() + " --save " +
+                                                       (scratch / "save").string() + " --seconds 30");
+    EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+    EXPECT_NE(r.output.find("qzgame: the boot failed: \"PreConfig.json\""), std::string::npos) << label << "\n" << r.output;
+    EXPECT_NE(r.output.find("\"HotUpdateUrl\""), std::string::npos) << label << "\n" << r.output;
+  }
+  fs::remove_all(scratch);
 }
 
 TEST(BootUpdateTest, ABootWithoutContentFailsAtOnceWithItsReason) {

@@ -128,6 +128,9 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
          qztest::ReplaceInFile(s / "qzpack.json", "[\"FirstScene.scene\"]", "[\"../outside.txt\"]");
        }, "'../outside.txt' must be a relative path inside the source folder"},
       {"missing plain file", [](const fs::path& s) { fs::remove(s / "FirstScene.scene"); }, "files: 'FirstScene.scene' does not exist"},
+      {"bundle folder outside the source", [](const fs::path& s) {
+         qztest::ReplaceInFile(s / "qzpack.json", "\"folder\": \"Shared\"", "\"folder\": \"UI/../../Shared\"");
+       }, "bundle folder 'UI/../../Shared' must be a relative path inside the source folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +143,15 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
     EXPECT_EQ(fs::last_write_time(out_ / "Manifest.json"), before);
   }
   for (auto& e : fs::directory_iterator(root_)) EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
+}
+
+// Only a whole ".." segment leaves the source folder; two dots inside a name are an ordinary name.
+TEST_F(QzpackTest, ABundleFolderMayHoldTwoDotsInsideAName) {
+  fs::rename(src_ / "Shared", src_ / "Sha..red");
+  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "qzpack.json", "\"folder\": \"Shared\"", "\"folder\": \"Sha..red\""));
+  const auto r = Pack();
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(out_ / "AssetBundle/default.ab"));
 }
 
 TEST_F(QzpackTest, BadArgumentsAndHelp) {

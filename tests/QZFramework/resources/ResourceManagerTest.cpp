@@ -217,6 +217,20 @@ TEST_F(ResourceManagerTest, FileLocationsOutsideTheContentFoldersAreRefused) {
   EXPECT_EQ(ResourceManager::GetFileRealPath("a..b/c..txt"), (root_ / "a..b/c..txt").string());
 }
 
+TEST_F(ResourceManagerTest, AContainerThatDoesNotOpenIsNullUnlessRequired) {
+  Init();
+  EXPECT_EQ(ResourceManager::ContainerPathOf("UI.Common"), "AssetBundle/ui.common.ab");
+  EXPECT_EQ(ResourceManager::OpenContainer("AssetBundle/none.ab", false), nullptr);
+  for (const char* path : {"AssetBundle/none.ab", "../outside.ab"}) {
+    try {
+      ResourceManager::OpenContainer(path, true);
+      ADD_FAILURE() << path << " opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot open the container \""), std::string::npos) << e.what();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------

@@ -78,6 +78,27 @@ TEST_F(ManifestTest, ContentManifestReadsItsDictionaries) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// The update tool writes through the same field tables the client reads with: what it writes
+// reads back equal, dictionaries in their order (the resource system walks them in that order).
+TEST_F(ManifestTest, WrittenRecordsReadBackEqualInTheirOrder) {
+  VersionConfigData manifest;
+  manifest.version = "1.0.2";
+  manifest.assetBundleDictionary["Zeta"] = {"zeta", "h1"};
+  manifest.assetBundleDictionary["Alpha"] = {"alpha", "h2"};
+  manifest.packageDependenceDictionary["zeta"] = {"alpha"};
+  manifest.resourceDependenceDictionary["Zeta/a.prefab"] = {};
+  const std::string text = manifest.ToJson();
+  EXPECT_EQ(VersionConfigData::FromJson(text), manifest);
+  EXPECT_LT(text.find("\"Zeta\""), text.find("\"Alpha\""));
+  EXPECT_LT(text.find("\"version\""), text.find("\"assetBundleDictionary\""));
+
+  UpdateConfigData full{"1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {{"1.0.0", "1.0.2"}}, {{"1.0.2.zip", {"ab", 12}}}};
+  EXPECT_EQ(UpdateConfigData::FromJson(full.ToJson()), full);
+  const UpdateLiteConfigData lite{"1.0.2", "1.0.0"};
+  EXPECT_EQ(UpdateLiteConfigData::FromJson(lite.ToJson()), lite);
+  EXPECT_TRUE(Errors().empty());
+}
+
 // Nesting is refused before the parser sees it; brackets inside strings do not count.
 TEST_F(ManifestTest, NestingLimitIsExact) {
   const std::string atLimit = "{\"x\":" + Nested(63, "[", "", "]") + ",\"latestVersion\":\"1\"}";

@@ -437,6 +437,18 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
 }
 
+// The boot took a numeric URL while this refused it and dropped the key, so the check then found
+// no key ("未配置公钥").
+TEST_F(UpdateManagerConfigTest, ANumericUrlIsItsTextAndTheKeyIsStillRead) {
+  UpdateManager::hotUpdatePublicKey.clear();
+  EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": 8080, "HotUpdatePublicKey": "PEM"})"));
+  EXPECT_EQ(UpdateManager::updateUrl, "8080");
+  EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
+  EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": null, "HotUpdatePublicKey": "KEY"})"));
+  EXPECT_EQ(log_.CountContaining("\"HotUpdateUrl\""), 1);
+  EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A process killed during an update. The child is this test program running the disabled test
 // below with QZ_UPDATE_FAULT set, which ends it with _exit at that point, as a kill would.

@@ -1,4 +1,4 @@
-#include "Build.h"
+#include "apps/qzpack/pack/Build.h"
 
 #include <lua.hpp>
 #include <openssl/evp.h>
@@ -15,7 +15,9 @@
 #include <set>
 #include <sstream>
 
+#include "QZFramework/update/VersionConfigData.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/SafePath.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipWriter.h"
 #include "shell/ComponentTypes.h"
@@ -27,7 +29,6 @@ namespace qzpack {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 namespace {
 
@@ -146,8 +147,9 @@ void ReadRules(Context& ctx, const Json& rules) {
       throw Failure("every bundle needs a \"folder\" text");
     Bundle bundle;
     bundle.folder = b["folder"].get<std::string>();
-    if (bundle.folder.empty() || fs::path(bundle.folder).is_absolute() || bundle.folder.find("..") != std::string::npos)
-      throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    const auto folder = engine::NormaliseRelativePath(bundle.folder);
+    if (!folder) throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    bundle.folder = *folder;
     std::string defaultName = bundle.folder;
     std::replace(defaultName.begin(), defaultName.end(), '/', '.');
     bundle.name = Lower(b.value("name", defaultName));
@@ -187,11 +189,11 @@ void CollectAssets(Context& ctx, Bundle& b) {
 }
 
 // Template checks: it parses, and every asset it names exists; records bundle dependencies.
-void CheckTemplates(Context& ctx, Bundle& b, OrderedJson& resourceDeps) {
+void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary& resourceDeps) {
   for (const Asset& a : b.assets) {
     const std::string ext = Lower(fs::path(a.entry).extension().string());
     const std::string resourcePath = b.key + "/" + a.entry;
-    OrderedJson deps = OrderedJson::array();
+    std::vector<std::string> deps;
     if (ext == ".prefab" || ext == ".scene") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
@@ -381,12 +383,12 @@ void CopyPlainFiles(Context& ctx, const Json& files) {
       continue;
     }
     const std::string name = entry.get<std::string>();
-    const fs::path relative(name);
-    if (name.empty() || relative.is_absolute() || name.find('\\') != std::string::npos ||
-        std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; })) {
+    const auto safe = engine::NormaliseRelativePath(name);
+    if (!safe) {
       ctx.Error("files: '" + name + "' must be a relative path inside the source folder");
       continue;
     }
+    const fs::path relative(*safe);
     const fs::path from = ctx.source / relative;
     if (!fs::is_regular_file(from)) {
       ctx.Error("files: '" + name + "' does not exist");
@@ -437,19 +439,19 @@ int Build(const BuildOptions& options) {
     fs::create_directories(ctx.staging / "AssetBundle");
 
     for (Bundle& b : ctx.bundles) CollectAssets(ctx, b);
-    OrderedJson resourceDeps = OrderedJson::object();
+    QZ::Framework::StringListDictionary resourceDeps;
     for (Bundle& b : ctx.bundles) CheckTemplates(ctx, b, resourceDeps);
     if (rules.contains("scripts")) PackScripts(ctx, rules["scripts"], options.bytecode);
     if (rules.contains("files")) CopyPlainFiles(ctx, rules["files"]);
     if (!ctx.errors.empty()) throw Failure("");
 
-    OrderedJson manifest = OrderedJson::object();
-    manifest["version"] = rules.value("version", "1.0.0");
-    OrderedJson bundles = OrderedJson::object(), packageDeps = OrderedJson::object(), fileLists = OrderedJson::object();
+    QZ::Framework::VersionConfigData manifest;
+    manifest.version = rules.value("version", "1.0.0");
+    manifest.resourceDependenceDictionary = std::move(resourceDeps);
     std::size_t done = 0;
     for (Bundle& b : ctx.bundles) {
       engine::ZipWriter writer;
-      OrderedJson files = OrderedJson::array();
+      std::vector<std::string> files;
       for (Asset& a : b.assets) {
         files.push_back(a.entry);
         writer.Add(a.entry, std::move(a.bytes));
@@ -461,18 +463,12 @@ int Build(const BuildOptions& options) {
       ctx.Progress("[" + std::to_string(done) + "/" + std::to_string(ctx.bundles.size()) + "] " + b.name + ".ab (" +
                    std::to_string(b.assets.size()) + " assets)");
       if (!b.package) continue;
-      bundles[b.key] = OrderedJson{{"name", b.name}, {"hash", Md5Hex(ReadFile(file))}};
-      OrderedJson deps = OrderedJson::array();
-      for (const std::string& d : b.dependsOn) deps.push_back(d);
-      packageDeps[b.name] = std::move(deps);
-      fileLists[b.name] = std::move(files);
+      manifest.assetBundleDictionary[b.key] = {b.name, Md5Hex(ReadFile(file))};
+      manifest.packageDependenceDictionary[b.name] = {b.dependsOn.begin(), b.dependsOn.end()};
+      manifest.fileListPackageDictionary[b.name] = std::move(files);
     }
     WarnAboutCycles(ctx);
-    manifest["assetBundleDictionary"] = std::move(bundles);
-    manifest["packageDependenceDictionary"] = std::move(packageDeps);
-    manifest["resourceDependenceDictionary"] = std::move(resourceDeps);
-    manifest["fileListPackageDictionary"] = std::move(fileLists);
-    std::ofstream(ctx.staging / "Manifest.json") << manifest.dump(2) << "\n";
+    std::ofstream(ctx.staging / "Manifest.json") << manifest.ToJson();
     MoveIntoPlace(ctx.staging, output);
     ctx.Progress("wrote " + output.string());
     return 0;
