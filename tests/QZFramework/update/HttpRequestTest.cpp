@@ -91,6 +91,7 @@ TEST_F(HttpRequestTest, EachRequestCallsBackWithItsOwnOutcome) {
 }
 
 TEST_F(HttpRequestTest, BadArgumentsLogAndNeverCallBack) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 5);
   Response r;
   HttpRequest::Get("", r.process());
   HttpRequest::Post("", r.process());
@@ -112,6 +113,7 @@ TEST_F(HttpRequestTest, SentFromTheRoutineNotInsideTheCall) {
 }
 
 TEST_F(HttpRequestTest, AThrowingCallbackIsLoggedAndOthersStillRun) {
+  ExpectLogged(engine::LogType::Exception, "boom");
   Response after;
   HttpRequest::Get(server_->url("/hello.txt"), [](bool, const std::string&) { throw std::runtime_error("boom"); });
   HttpRequest::Get(server_->url("/hello.txt"), after.process());

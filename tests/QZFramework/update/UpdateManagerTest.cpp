@@ -157,6 +157,8 @@ class UpdateManagerTest : public qztest::EngineTest {
 // Planning, end to end
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
+  ExpectLogged(engine::LogType::Error, "热更新: 无法更新到版本1.0.3: 没有从版本1.0.0到1.0.3的更新包");
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新(先调用CheckUpdateStatus并得到NeedUpdate)", 2);
   const std::vector<std::string> history = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
   for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip", "1.0.0 - 1.0.2.zip",
                                   "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
@@ -203,6 +205,7 @@ TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
 }
 
 TEST_F(UpdateManagerTest, AFinishedUpdateIsTheContentVersionOfTheNextCheck) {
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新(先调用CheckUpdateStatus并得到NeedUpdate)");
   PublishTwoSteps();
   ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
   std::vector<float> progress;
@@ -238,6 +241,7 @@ TEST_F(UpdateManagerTest, ReplacedContainerFilesAreReported) {
 // Failed downloads
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, A404OnTheSecondPackageKeepsTheOldVersionAndTheNextStartPlansAgain) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.2.zip)下载失败，本次更新中止");
   SeedOldContent();
   PublishTwoSteps();
   publisher_->Remove("1.0.2.zip");
@@ -281,6 +285,7 @@ TEST_F(UpdateManagerTest, AFailedAttemptIsRetriedWithAFreshDownload) {
 }
 
 TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUntouched) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.2.zip)下载失败，本次更新中止", 3);
   struct Case {
     const char* name;
     std::function<void(qztest::UpdatePublisher&)> damage;
@@ -324,6 +329,7 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
 }
 
 TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOutsideTheFolder) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.1.zip)下载失败，本次更新中止", 3);
   for (const char* entry : {"../x", "/abs", "a\\..\\..\\x"}) {
     UseDevice("device-" + std::to_string(std::hash<std::string>{}(entry)));
     SeedOldContent();
@@ -344,6 +350,12 @@ TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOut
 // Manifests
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "VersionNewConfig.json签名校验失败", 3);
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 7);  // each refused check, then its StartUpdate
+  ExpectLogged(engine::LogType::Error, "未配置公钥(HotUpdatePublicKey)");
+  ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateLiteConfigData): 不是合法的JSON");
+  ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateConfigData): 不是合法的JSON");
+  ExpectLogged(engine::LogType::Error, "VersionLiteConfig.json的版本号无效");
   std::string error;
   const auto stranger = Signature::GenerateKeyPair(error).value();
   struct Case {
@@ -392,6 +404,7 @@ TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
 }
 
 TEST_F(UpdateManagerTest, AnUnsignedServerIsAcceptedOnlyWhenAllowed) {
+  ExpectLogged(engine::LogType::Error, "热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
   PublishTwoSteps();
   fs::remove(publisher_->folder() / "VersionNewConfig.json.sig");
   UpdateManager::hotUpdatePublicKey.clear();
@@ -404,12 +417,14 @@ TEST_F(UpdateManagerTest, AnUnsignedServerIsAcceptedOnlyWhenAllowed) {
 }
 
 TEST_F(UpdateManagerTest, AnUnreachableServerIsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
   UpdateManager::updateUrl = server_->url("/nothing-here/");
   EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
   EXPECT_TRUE(log_.Contains("获取VersionLiteConfig.json失败"));
 }
 
 TEST_F(UpdateManagerTest, NullCallbacksAreRefused) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 2);
   UpdateManager::CheckUpdateStatus({});
   UpdateManager::UpdateAsync({});
   EXPECT_EQ(log_.CountContaining("参数错误"), 2);
@@ -431,7 +446,9 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);
   EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
+  ExpectLogged(engine::LogType::Error, "预配置的热更新设置类型错误");
   EXPECT_FALSE(UpdateManager::ApplyPreConfig("<html>"));
+  ExpectLogged(engine::LogType::Error, "预配置不是JSON对象");
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting

@@ -63,6 +63,7 @@ TEST_F(ShellExportsTest, QualityLevelsByName) {
 }
 
 TEST_F(ShellExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsComponent) {
+  ExpectLogged(engine::LogType::Error, "SetQualityLevelPanelVisible: no scene object \"QualityLevelPanel\" with a QualitySettingsPanel");
   EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)"), "");
   EXPECT_TRUE(log_.Contains("QualityLevelPanel"));  // no such object yet: logged, nothing else
 
@@ -86,6 +87,7 @@ TEST_F(ShellExportsTest, EditorUtilAndTheResourceManagerAreThere) {
 }
 
 TEST_F(ShellExportsTest, PreloaderGroupsAndJsonManagerAreThere) {
+  ExpectLogged(engine::LogType::Error, "找不到资源组(missing)");
   EXPECT_EQ(Lua(R"lua(
     local P = QZ.Framework.Preloader
     P.AddGroup('g', {{name = 'Data/blob', extension = '.bin'}})
@@ -111,6 +113,9 @@ TEST_F(ShellExportsTest, LuaSwitchCallerReturnsTheArrayPartOfALuaTable) {
 }
 
 TEST_F(ShellExportsTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterOrAnError) {
+  ExpectLogged(engine::LogType::Error, "a Lua callback returned number where table was expected");
+  ExpectLogged(engine::LogType::Error, "参数错误", 2);
+  ExpectLogged(engine::LogType::Error, "]:1: routing failed");
   struct Case {
     const char* function;
     const char* parameter;

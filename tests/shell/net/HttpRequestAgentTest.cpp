@@ -63,6 +63,7 @@ TEST_F(HttpRequestAgentTest, ScriptsGetEachOutcome) {
 }
 
 TEST_F(HttpRequestAgentTest, BadArgumentsSendNothing) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 6);
   const char* calls[] = {
       "HttpRequestAgent.Post(base .. '/echo-body', nil, recorder('x'))",
       "HttpRequestAgent.Post(base .. '/echo-body', {a = 1}, recorder('x'))",
