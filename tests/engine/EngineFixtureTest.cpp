@@ -70,7 +70,8 @@ TEST(EngineFixtureTest, UndeclaredErrorsAndUnmetDeclarationsFailTheTest) {
       {"an undeclared error", [](Probe&) { Debug::LogError("boom"); }, "undeclared Error entry: boom"},
       {"an undeclared exception", [](Probe&) { Debug::LogException(std::runtime_error("bang")); },
        "undeclared Exception entry: bang"},
-      {"an error while the engine goes", [](Probe&) { engine::GameObject::Create("x")->AddComponent<ErrorsOnDestroy>(); },
+      {"an error while the engine goes",
+       [](Probe&) { engine::GameObject::Create("x")->AddComponent<ErrorsOnDestroy>(); },
        "undeclared Error entry: gone badly"},
       {"an error the queries no longer see",
        [](Probe& t) {

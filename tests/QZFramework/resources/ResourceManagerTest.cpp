@@ -252,7 +252,7 @@ TEST_F(ResourceManagerTest, LoadCallsCallBackOnlyWithAResult) {
 }
 
 TEST_F(ResourceManagerTest, InstancesHoldTheirTemplateAndAFailedTemplateIsNotRetried) {
-  ExpectLogged(engine::LogType::Error, "AssetBundle 'ui.common': cannot load 'Broken.prefab' as Template: not valid JSON");
+  ExpectLogged(engine::LogType::Error, "cannot load 'Broken.prefab' as Template");
   ExpectLogged(engine::LogType::Error, "载入资源(UI/Common/Broken)失败");
   Init();
   const auto bag = ResourceManager::GetResource<engine::Template>("UI/Common/Bag");

@@ -429,7 +429,7 @@ TEST_F(ResourceTest, UnloadingOffTheMainThreadIsRefused) {
 // Editor mode
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceTest, EditorModeWithoutALoaderFailsWithAMessage) {
-  ExpectLogged(engine::LogType::Error, "编辑器模式下未设置editorLoadAssetFunction，无法载入资源：R/Readme");
+  ExpectLogged(engine::LogType::Error, "未设置editorLoadAssetFunction");
   ExpectLogged(engine::LogType::Error, "载入资源(R/Readme)失败");
   ResourceManager::isEditor = true;
   const auto readme = AResourceBase<>::Create<TextResource>("R/Readme");

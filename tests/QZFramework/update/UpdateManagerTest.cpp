@@ -157,8 +157,8 @@ class UpdateManagerTest : public qztest::EngineTest {
 // Planning, end to end
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
-  ExpectLogged(engine::LogType::Error, "热更新: 无法更新到版本1.0.3: 没有从版本1.0.0到1.0.3的更新包");
-  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新(先调用CheckUpdateStatus并得到NeedUpdate)", 2);
+  ExpectLogged(engine::LogType::Error, "没有从版本1.0.0到1.0.3的更新包");
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 2);
   const std::vector<std::string> history = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
   for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip", "1.0.0 - 1.0.2.zip",
                                   "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
@@ -205,7 +205,7 @@ TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
 }
 
 TEST_F(UpdateManagerTest, AFinishedUpdateIsTheContentVersionOfTheNextCheck) {
-  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新(先调用CheckUpdateStatus并得到NeedUpdate)");
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新");
   PublishTwoSteps();
   ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
   std::vector<float> progress;

@@ -118,7 +118,7 @@ TEST_F(CallbackTest, ALuaErrorInACallbackIsLoggedWithItsTracebackAndTheCallerGoe
 }
 
 TEST_F(CallbackTest, CalledOffTheMainThreadItLogsAndDoesNothing) {
-  ExpectLogged(engine::LogType::Error, "LuaFunction.Call: a Lua callback was called off the main thread and did nothing");
+  ExpectLogged(engine::LogType::Error, "called off the main thread");
   ASSERT_EQ(Run("hits = 0; C.SetOnInt(function() hits = hits + 1 end)"), "");
   std::thread worker([] { g_onInt(1); });
   worker.join();

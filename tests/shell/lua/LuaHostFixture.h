@@ -72,7 +72,8 @@ class LuaHostTest : public EngineTest {
   // OnLevelWasLoaded, which StartMain reports; the fixture declares that error for them.
   LuaHost* Boot(const ScriptEntries& entries) {
     bool levelLoaded = false;
-    for (const auto& [name, bytes] : entries) levelLoaded |= bytes.find("function OnLevelWasLoaded") != std::string::npos;
+    for (const auto& [name, bytes] : entries)
+      levelLoaded |= bytes.find("function OnLevelWasLoaded") != std::string::npos;
     bootsWithoutLevelLoaded_ += !levelLoaded;
     WriteContainer(entries);
     LuaHost* host = MakeHost();

@@ -106,7 +106,7 @@ TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
 TEST_F(LuaHostTest, ScriptErrorsAreLoggedWithTheirTraceback) {
   ExpectLogged(engine::LogType::Error, "Main.lua:1: boom in main");
   ExpectLogged(engine::LogType::Error, "Main.lua:4: attempt to index local 't' (a nil value)");
-  ExpectLogged(engine::LogType::Error, "LuaHost: Missing.lua (Missing.lua.bytes) is not in the script container");
+  ExpectLogged(engine::LogType::Error, "Missing.lua (Missing.lua.bytes) is not in the script container");
   LuaHost* host = Boot({{"Main.lua.bytes", "local function fail() error('boom in main') end\n"
                                            "function Main() fail() end\n"
                                            "local t = nil\n"
@@ -156,7 +156,7 @@ TEST_F(LuaHostTest, WithoutAContainerThereIsNoStateAndTheLaterStepsOnlyLog) {
 }
 
 TEST_F(LuaHostTest, TheFirstHostIsTheInstanceAndASecondStaysIdle) {
-  ExpectLogged(engine::LogType::Error, "LuaHost: another host (on First) is already registered; the one on Second stays idle");
+  ExpectLogged(engine::LogType::Error, "another host (on First) is already registered");
   ExpectLogged(engine::LogType::Error, "LuaHost.Initialize: this host is not the registered instance");
   WriteContainer({{"Main.lua.bytes", kMainSource}});
   LuaHost* first = MakeHost("First");

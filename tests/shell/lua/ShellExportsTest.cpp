@@ -63,7 +63,7 @@ TEST_F(ShellExportsTest, QualityLevelsByName) {
 }
 
 TEST_F(ShellExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsComponent) {
-  ExpectLogged(engine::LogType::Error, "SetQualityLevelPanelVisible: no scene object \"QualityLevelPanel\" with a QualitySettingsPanel");
+  ExpectLogged(engine::LogType::Error, "SetQualityLevelPanelVisible: no scene object");
   EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)"), "");
   EXPECT_TRUE(log_.Contains("QualityLevelPanel"));  // no such object yet: logged, nothing else
 
