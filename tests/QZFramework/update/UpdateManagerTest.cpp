@@ -17,7 +17,7 @@
 #include "QZFramework/update/UpdateTestServer.h"
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
-#include "fixtures/NginxServer.h"
+#include "fixtures/NginxTest.h"
 
 extern char** environ;
 
@@ -46,25 +46,22 @@ bool UntilDone(const std::function<bool()>& done, const std::function<void()>& s
   return done();
 }
 
-class UpdateManagerTest : public qztest::EngineTest {
+class UpdateManagerTest : public qztest::NginxTest {
  protected:
   void SetUp() override {
-    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
-    EngineTest::SetUp();
     root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "server");
-    server_ = std::make_unique<qztest::NginxServer>(
-        qztest::NginxServer::Options{(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false});
-    ASSERT_TRUE(server_->started()) << server_->error();
+    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false};
+    NginxTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
     UseDevice("device");
     UpdateManager::updateUrl = server_->url("/");
     UpdateManager::hotUpdatePublicKey = publisher_->keys().publicKeyPem;
   }
   void TearDown() override {
-    EngineTest::TearDown();
-    server_.reset();
+    NginxTest::TearDown();
     if (!root_.empty()) fs::remove_all(root_);
   }
 
@@ -76,6 +73,7 @@ class UpdateManagerTest : public qztest::EngineTest {
   }
   fs::path Folder() const { return writable_ / "1.0.0"; }
 
+  // Bounded by real time rather than frames (see UntilDone).
   bool Until(const std::function<bool()>& done) { return UntilDone(done, [&] { Step(1, 0.001f); }); }
   std::optional<UpdateStatus> Check() {
     std::optional<UpdateStatus> status;
@@ -147,7 +145,6 @@ class UpdateManagerTest : public qztest::EngineTest {
   }
 
   fs::path root_, writable_;
-  std::unique_ptr<qztest::NginxServer> server_;
   std::unique_ptr<qztest::UpdatePublisher> publisher_;
 };
 
