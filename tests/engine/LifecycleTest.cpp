@@ -114,6 +114,7 @@ TEST_F(LifecycleTest, ThrowingCallbackIsLoggedAndTheFrameGoesOn) {
   GameObject::Create("bad")->AddComponent<Thrower>();
   GameObject::Create("good")->AddComponent<Recorder>();
   Step(2);
+  ExpectLogged(LogType::Exception, "boom in update", 2);
   EXPECT_EQ(log_.Count(LogType::Exception), 2);
   EXPECT_EQ(log_.entries()[0].context->name(), "bad");
   EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "r.LateUpdate"), g_calls.end());
@@ -178,6 +179,7 @@ TEST_F(LifecycleTest, FindAndHierarchyQueries) {
   root->transform()->SetParent(b->transform());  // no cycle problem: b is not below root any more
   EXPECT_EQ(root->transform()->parent(), b->transform());
   b->transform()->SetParent(a->transform());  // would be a cycle
+  ExpectLogged(LogType::Error, "own ancestor");
   EXPECT_TRUE(log_.Contains("own ancestor"));
 }
 

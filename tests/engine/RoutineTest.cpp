@@ -109,6 +109,7 @@ TEST_F(RoutineTest, ThrowingStepIsLoggedAndOthersGoOn) {
   host()->StartCoroutine(CountFrames(&steps, 5));
   Step(3);
   EXPECT_EQ(log_.Count(LogType::Exception), 1);
+  ExpectLogged(LogType::Exception, "routine failed");
   EXPECT_TRUE(log_.Contains("routine failed"));
   EXPECT_EQ(steps, 4);
 }

@@ -60,6 +60,8 @@ class BootTest : public ::testing::Test {
     ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": false", "\"needSkipHotUpdate\": true"));
   }
   void TearDown() override {
+    // Every boot states whether it skips the check, as an error line.
+    if (boots_ > 0) log_.ExpectLogged(engine::LogType::Error, "customConfig.needSkipHotUpdate:", boots_);
     engine_.reset();
     AndroidOstrel::factory = {};
     fs::remove_all(scratch_);
@@ -70,6 +72,7 @@ class BootTest : public ::testing::Test {
     const fs::path data = scratch_ / "data";
     const auto built = qztest::RunProgram(QZPACK_PATH, "build --quiet " + src_.string() + " " + data.string());
     ASSERT_EQ(built.status, 0) << built.output;
+    ++boots_;
     engine_ = std::make_unique<engine::Engine>();
     engine::Application::SetDataPaths(data.string(), (scratch_ / "save").string());
     QZ::Shell::RegisterAllComponentTypes();
@@ -107,6 +110,7 @@ class BootTest : public ::testing::Test {
   }
 
   fs::path scratch_, src_;
+  int boots_ = 0;
   std::unique_ptr<engine::Engine> engine_;
   qztest::LogCapture log_;
   engine::Delegate<void(const engine::LogEntry&)> handler_;
@@ -159,6 +163,7 @@ TEST_F(BootTest, SkippedCheckRunsTheStepsInOrderToTheirTargetsThenTheScripts) {
 }
 
 TEST_F(BootTest, WithoutTheSdkBridgeTheFailureIsLoggedAndMainStillRuns) {
+  log_.ExpectLogged(engine::LogType::Exception, "AndroidOstrel: this build has no Android platform SDK");
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
   EXPECT_TRUE(log_.Contains("no bridge for com.qz.player.QZPlayerActivity"));
@@ -167,6 +172,9 @@ TEST_F(BootTest, WithoutTheSdkBridgeTheFailureIsLoggedAndMainStillRuns) {
 }
 
 TEST_F(BootTest, AMissingPreloadFileFailsTheBootWithItsNameAndKeepsTheCover) {
+  log_.ExpectLogged(engine::LogType::Error, "AssetBundle 'data' has no asset 'preload'");
+  log_.ExpectLogged(engine::LogType::Error, "载入资源(Data/cfgjson/preload)失败");
+  log_.ExpectLogged(engine::LogType::Error, "the boot failed: content file \"Data/cfgjson/preload.json\" is missing");
   fs::remove(src_ / "Data/cfgjson/preload.json");
   Boot();
   EXPECT_FALSE(Game::bootFinished());
@@ -178,6 +186,7 @@ TEST_F(BootTest, AMissingPreloadFileFailsTheBootWithItsNameAndKeepsTheCover) {
 }
 
 TEST_F(BootTest, EveryStatusButNeedUpdateContinuesAsUpToDate) {
+  log_.ExpectLogged(engine::LogType::Exception, "AndroidOstrel: this build has no Android platform SDK");
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
   // The status callback on its own, as the update manager would call it.

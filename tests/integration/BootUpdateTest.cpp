@@ -1,6 +1,7 @@
 // The demo booted by the runner against a real update server (nginx on loopback): version 1.0.0 is
 // installed, 1.0.1 is published with `qzpack update` and signed; the first boot downloads and applies
 // it behind the cover and runs the updated scripts, the second finds nothing new.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +65,19 @@ class PublishedDemo : public ::testing::Test {
     const auto r = qztest::RunProgram(QZPACK_PATH, args);
     ASSERT_EQ(r.status, 0) << args << "\n" << r.output;
   }
+  // Error lines besides `declared` in a boot's output. Every boot of this build states whether it
+  // skips the check, and has no platform SDK for the script bridge.
+  static std::vector<std::string> Undeclared(const qztest::RunResult& r,
+                                             std::initializer_list<std::string_view> declared = {}) {
+    std::vector<std::string> lines = qztest::UndeclaredErrorLines(
+        r.output, {"customConfig.needSkipHotUpdate:", "AndroidOstrel: this build has no Android platform SDK"});
+    std::erase_if(lines, [&](const std::string& line) {
+      for (std::string_view text : declared)
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    });
+    return lines;
+  }
   // The runner flag points the content at this server's port.
   qztest::RunResult Boot() const {
     return qztest::RunProgram(QZGAME_PATH, "--data " + (scratch_ / "v1").string() + " --save " +
@@ -101,12 +115,14 @@ TEST_F(PublishedDemo, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew
                                "[demo] Main.lua runs: scripts updated (1.0.1)", "WndHello: onInit",
                                "WndHello: onShow"});
   EXPECT_EQ(first.output.find("[Error] Game"), std::string::npos) << first.output;
+  EXPECT_THAT(Undeclared(first), testing::IsEmpty()) << first.output;
   EXPECT_EQ(qztest::ReadText(scratch_ / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
 
   const auto second = Boot();
   EXPECT_EQ(second.status, 0) << second.output;
   ExpectInOrder(second.output, {"检查更新", "已经是最新版本", "正在载入文件", "scripts updated (1.0.1)"});
   EXPECT_EQ(second.output.find("发现新版本"), std::string::npos);
+  EXPECT_THAT(Undeclared(second), testing::IsEmpty()) << second.output;
 }
 
 TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
@@ -116,6 +132,7 @@ TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
   ExpectInOrder(r.output, {"检查更新", "发现新版本，开始下载", "更新失败", "正在载入文件",
                            "[demo] Main.lua runs: scripts as shipped (1.0.0)", "WndHello: onShow"});
   EXPECT_EQ(r.output.find("更新完成"), std::string::npos);
+  EXPECT_THAT(Undeclared(r, {"更新包(1.0.1.zip)下载失败"}), testing::IsEmpty()) << r.output;
   EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt"));
 }
 

@@ -6,7 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qztest {
 
@@ -25,6 +29,22 @@ inline RunResult RunProgram(const std::string& program, const std::string& args)
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// The "[Error]" and "[Exception]" lines of a run's output that contain none of `declared`: a run
+// that logs an error its test does not expect fails as an engine test does, e.g.
+//   EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, {"下载失败"}), testing::IsEmpty()) << r.output;
+inline std::vector<std::string> UndeclaredErrorLines(const std::string& output,
+                                                     std::initializer_list<std::string_view> declared) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("[Error] ") && !line.starts_with("[Exception] ")) continue;
+    bool expected = false;
+    for (std::string_view text : declared) expected = expected || line.find(text) != std::string::npos;
+    if (!expected) lines.push_back(line);
+  }
+  return lines;
 }
 
 // A fresh scratch folder for one test process.

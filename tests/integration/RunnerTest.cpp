@@ -33,6 +33,7 @@ TEST(Runner, RunsTheFirstSceneForSomeFramesAndWritesTheLogFile) {
   RunResult r = RunQzgame("--frames 5 --fps 240 --save " + dir + "/save --log " + logFile + SceneWithoutEntry(dir));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("ran 5 frames"), std::string::npos) << r.output;
+  EXPECT_TRUE(qztest::UndeclaredErrorLines(r.output, {}).empty()) << r.output;
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/save"));
   std::ifstream in(logFile);
   std::stringstream file;

@@ -171,6 +171,11 @@ TEST_F(UpdatePublishTest, ADeviceTakesThePublishedUpdateAndLoadsTheNewPackage) {
   EXPECT_EQ(UpdateManager::packageCount(), 1);  // the batch, not the two steps
   EXPECT_EQ(Read(root_ / "save/1.0.0/Version.txt"), "1.0.2");
 
+  // This content has no name map (no "__sys" package): its lookup fails and falls back to the
+  // default package, which the content does not have either.
+  ExpectLogged(engine::LogType::Error, "(__sys/ResourceMap)拆分失败");
+  ExpectLogged(engine::LogType::Error, "AssetBundle/default.ab");
+  ExpectLogged(engine::LogType::Error, "AssetBundle(default)载入失败");
   ResourceManager::isEditor = false;
   auto initialize = ResourceManager::Initialize();
   ASSERT_TRUE(Until([&] { return initialize.IsCompleted(); }));

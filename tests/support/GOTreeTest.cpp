@@ -214,6 +214,7 @@ TEST_F(GOTreeTest, CreatingUnderANodeWhoseObjectWasDestroyedElsewhereLogsAndCrea
   log_.Clear();
   EXPECT_EQ(tree_.CreateNode(a, "x"), -1);
   EXPECT_EQ(tree_.CreateNodeFromPrefab(a, "y", item), -1);
+  ExpectLogged(engine::LogType::Error, "Root.A exists but gameObject is null", 2);
   EXPECT_EQ(log_.Messages(engine::LogType::Error),
             (std::vector<std::string>(2, "IndexTree: Root.A exists but gameObject is null")));
   EXPECT_EQ(tree_.nodeCount(), 5);
@@ -266,6 +267,8 @@ TEST_F(GOTreeTest, BuildStartsOverAndRefusesAMissingOrInactiveRoot) {
   tree_.Build(root);
   EXPECT_FALSE(tree_.IsExist(0));
   EXPECT_EQ(tree_.nodeCount(), 0);
+  ExpectLogged(engine::LogType::Error, "IndexTree: root is null");
+  ExpectLogged(engine::LogType::Error, "IndexTree: root is not active");
   EXPECT_EQ(log_.Messages(engine::LogType::Error),
             (std::vector<std::string>{"IndexTree: root is null", "IndexTree: root is not active"}));
   EXPECT_EQ(log_.entries().back().context, root);
@@ -375,6 +378,7 @@ TEST_F(GOTreeTest, AFullTableStopsIndexingWithAnErrorAndNeverWrapsOntoNodeZero) 
   tree_.Build(root);
   // Positions: root, the root name's head, then child 0 and the head of "n", then one per child.
   EXPECT_EQ(tree_.nodeCount(), GOTree::MAX_ENTRIES - 2);
+  ExpectLogged(engine::LogType::Error, "IndexTree: node table is full", 2);  // the build, then the refused node
   EXPECT_EQ(log_.CountContaining("IndexTree: node table is full"), 1);
   const RAID last = tree_.GetId(0, "n");
   EXPECT_EQ(last.index(), GOTree::MAX_ENTRIES - 1);

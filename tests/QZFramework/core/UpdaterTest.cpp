@@ -102,6 +102,7 @@ TEST_F(UpdaterTest, ThrowingHandlerStopsOnlyThatFramesLaterHandlers) {
   Updater::Start();
   Step();
   EXPECT_EQ(Count("after"), 0);
+  ExpectLogged(engine::LogType::Exception, "handler failed");
   EXPECT_TRUE(log_.Contains("handler failed"));
   fail = false;
   Step();

@@ -65,6 +65,9 @@ TEST_F(JsonManagerTest, RecordsReadByMemberNameWithDefaultsForMissingMembers) {
 }
 
 TEST_F(JsonManagerTest, EmptyOrMissingTextGivesTheEmptyValueWithoutCallback) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'cfg' has no asset 'nothing'");
+  ExpectLogged(engine::LogType::Error, "载入资源(Data/nothing)失败");
+  ExpectLogged(engine::LogType::Error, "(Elsewhere/x)拆分失败");
   for (const char* path : {"Data/empty", "Data/nothing", "Elsewhere/x"}) {
     int calls = 0;
     const auto task = Read<Resolution>(path, &calls);

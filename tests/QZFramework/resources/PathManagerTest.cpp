@@ -50,6 +50,7 @@ TEST_F(PathManagerTest, UnsetWildcardReadsDefault) {
 
 TEST_F(PathManagerTest, MalformedWildcardPathLogsAndMapsToItself) {
   EXPECT_EQ(PathManager::GetPath("Broken"), "$UI/$gen");
+  log_.ExpectLogged(engine::LogType::Error, "path format error");
   EXPECT_EQ(Errors(), std::vector<std::string>{"path format error : \"$UI/$gen\""});
 }
 
@@ -66,6 +67,7 @@ TEST_F(PathManagerTest, InvalidWildcardValueIsRefusedAndKeepsValueAndCache) {
   EXPECT_EQ(PathManager::GetPath("Title"), "UI/Lang/en/Title");
   PathManager::SetWildcardValue("gen", "");
   PathManager::SetWildcardValue("", "de");
+  log_.ExpectLogged(engine::LogType::Error, "SetWildCardValue: invalid parameters", 2);
   EXPECT_EQ(Errors(), (std::vector<std::string>{"SetWildCardValue: invalid parameters(wildcard: gen, value: )",
                                                 "SetWildCardValue: invalid parameters(wildcard: , value: de)"}));
   EXPECT_EQ(PathManager::GetWildcardValue("gen"), "en");

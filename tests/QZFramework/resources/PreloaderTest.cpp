@@ -54,6 +54,8 @@ class PreloaderTest : public qztest::ResourceTest {
 }  // namespace
 
 TEST_F(PreloaderTest, FailedResourceCountsAsFinishedAndTheFinishedCallbackComesOnceAfterTheLast) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'pre' has no asset 'Missing'");
+  ExpectLogged(engine::LogType::Error, "载入资源(P/Missing)失败");
   auto preloader = Make();
   EXPECT_EQ(preloader->progress(), 1.0f);  // nothing held
   preloader->LoadText("P/A");
@@ -91,6 +93,7 @@ TEST_F(PreloaderTest, FailedResourceCountsAsFinishedAndTheFinishedCallbackComesO
 }
 
 TEST_F(PreloaderTest, AResourceIsHeldOnceWhateverExtensionNamesIt) {
+  ExpectLogged(engine::LogType::Error, "丢弃资源失败，不包含资源：P/Icon");
   auto preloader = Make();
   preloader->LoadImage("P/Icon.png");
   preloader->LoadImage("P/Icon");
@@ -196,6 +199,8 @@ TEST_F(PreloaderTest, CallbackThatHoldsMoreKeepsTheRunGoing) {
 }
 
 TEST_F(PreloaderTest, GroupsAreRegisteredOnceAndLoadedByExtension) {
+  ExpectLogged(engine::LogType::Error, "资源组(screen)已存在，保留先注册的资源组");
+  ExpectLogged(engine::LogType::Error, "找不到资源组(nowhere)");
   Preloader::AddGroup("screen", {{"P/A", ".txt"}, {"P/Icon", ".PNG"}, {"P/Bag", ".prefab"}, {"P/Click", ".wav"},
                                  {"P/Material", ".mat"}});
   Preloader::AddGroup("screen", {{"P/B", ".txt"}});

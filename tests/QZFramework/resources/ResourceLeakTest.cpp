@@ -55,6 +55,7 @@ class ResourceLeakTest : public qztest::ResourceTest {
 }  // namespace
 
 TEST_F(ResourceLeakTest, CyclesOfInstancesAndTexturesEndWithEverythingReleased) {
+  ExpectLogged(engine::LogType::Error, "(__sys/ResourceMap)拆分失败");  // this content has no name map
   const std::size_t assetsBefore = engine::AssetStore::count();
   std::vector<std::shared_ptr<PrefabResource>> templates;
   std::vector<std::shared_ptr<TextureResource>> textures;

@@ -132,6 +132,11 @@ TEST_F(ResourceManagerTest, InitializeCalledWhileRunningWaitsForTheFirstCall) {
 }
 
 TEST_F(ResourceManagerTest, BrokenContentFailsInitializeWithAnErrorNamingTheFile) {
+  ExpectLogged(engine::LogType::Error, "载入文件失败：");
+  ExpectLogged(engine::LogType::Error, "资源清单", 4);
+  ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData): 不是合法的JSON");
+  ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData): 顶层 应为对象，实际为array");
+  ExpectLogged(engine::LogType::Error, "资源名映射表(__sys/ResourceMap)格式错误：");
   const std::string manifestFile = (root_ / "Manifest.json").string();
   struct Case {
     const char* what;
@@ -203,6 +208,8 @@ TEST_F(ResourceManagerTest, FileLocationsPreferTheHotUpdateCopy) {
 }
 
 TEST_F(ResourceManagerTest, FileLocationsOutsideTheContentFoldersAreRefused) {
+  ExpectLogged(engine::LogType::Error, "拒绝文件路径(", 7);
+  ExpectLogged(engine::LogType::Error, "参数错误");
   Init();  // the name map maps "Outside" to "../secret.txt"
   UpdateManager::Initialize("1.0.1");
   for (const char* name : {"../Manifest.json", "AssetBundle/../../x.ab", "a\\..\\..\\x", "/etc/passwd", "\\share\\x",
@@ -235,6 +242,11 @@ TEST_F(ResourceManagerTest, AContainerThatDoesNotOpenIsNullUnlessRequired) {
 // Loading
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceManagerTest, LoadCallsCallBackOnlyWithAResult) {
+  ExpectLogged(engine::LogType::Error, "(Elsewhere/Title)拆分失败");
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'ui' has no asset 'Nothing'");
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'ui' has no asset 'Silence'");
+  ExpectLogged(engine::LogType::Error, "载入资源(UI/Nothing)失败");
+  ExpectLogged(engine::LogType::Error, "载入资源(UI/Silence)失败");
   Init();
   std::vector<std::string> texts;
   auto title = ResourceManager::LoadTextAsync("UI/Title", [&](const std::string& text) { texts.push_back(text); });
@@ -254,6 +266,8 @@ TEST_F(ResourceManagerTest, LoadCallsCallBackOnlyWithAResult) {
 }
 
 TEST_F(ResourceManagerTest, InstancesHoldTheirTemplateAndAFailedTemplateIsNotRetried) {
+  ExpectLogged(engine::LogType::Error, "cannot load 'Broken.prefab' as Template");
+  ExpectLogged(engine::LogType::Error, "载入资源(UI/Common/Broken)失败");
   Init();
   const auto bag = ResourceManager::GetResource<engine::Template>("UI/Common/Bag");
   std::vector<engine::GameObject*> calledBack;
@@ -342,6 +356,7 @@ TEST_F(ResourceManagerTest, MarkedResourceGoesOnTheNextSweepOnceNobodyHoldsIt) {
 }
 
 TEST_F(ResourceManagerTest, UnloadingCallsReleaseNowOrForceThePackage) {
+  ExpectLogged(engine::LogType::Error, "强制卸载失败，找不到：Nowhere");
   Init();
   const auto title = ResourceManager::GetResource<engine::TextAsset>("UI/Title");
   const auto icon = ResourceManager::GetResource<engine::Texture2D>("UI/Common/Icon");
@@ -366,6 +381,8 @@ TEST_F(ResourceManagerTest, UnloadingCallsReleaseNowOrForceThePackage) {
 // External files
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceManagerTest, ExternalFilesAreReadWholeOrReportedMissing) {
+  ExpectLogged(engine::LogType::Error, "载入文件失败：", 3);
+  ExpectLogged(engine::LogType::Error, "参数错误");
   WriteFile("Data/bom.txt", "\xEF\xBB\xBFtext after the mark");
   const std::filesystem::path outside = root_ / "save" / "download.bin";
   WriteFile(outside, std::string_view("\x00\x01\x02", 3));

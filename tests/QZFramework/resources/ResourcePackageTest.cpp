@@ -99,6 +99,8 @@ TEST_F(ResourcePackageTest, DependencyClosedDuringTheWaitIsOpenedAgain) {
 }
 
 TEST_F(ResourcePackageTest, FailedDependencyDoesNotHoldUpItsDependant) {
+  ExpectLogged(engine::LogType::Error, "Unable to open the AssetBundle '");
+  ExpectLogged(engine::LogType::Error, "AssetBundle(pkg.missing)载入失败");
   WriteBundle("pkg.a", {{"A.txt", TextBytes("a")}});
   ApplyManifest(R"({"assetBundleDictionary": {"A": {"name": "pkg.a"}, "M": {"name": "pkg.missing"}},
                     "packageDependenceDictionary": {"pkg.a": ["pkg.missing"]}})");
@@ -116,6 +118,7 @@ TEST_F(ResourcePackageTest, FailedDependencyDoesNotHoldUpItsDependant) {
 }
 
 TEST_F(ResourcePackageTest, TwoLoadsOnAClosedPackageOpenTheBundleOnce) {
+  ExpectLogged(engine::LogType::Error, "(资源问题)资源包(pkg.a)载入");
   Common::AddDebugAllowedTag("资源问题");
   TwoPackages("{}");
   auto first = a_->LoadAssetAsync<engine::TextAsset>("A.txt");
@@ -133,6 +136,8 @@ TEST_F(ResourcePackageTest, TwoLoadsOnAClosedPackageOpenTheBundleOnce) {
 }
 
 TEST_F(ResourcePackageTest, PackageClosesOnlyAfterItsLastUseIsIdleLongEnough) {
+  ExpectLogged(engine::LogType::Error, "(资源问题)资源包(pkg.a)载入");
+  ExpectLogged(engine::LogType::Error, "(资源问题)资源包(pkg.a)卸载，是否强制：False");
   Common::AddDebugAllowedTag("资源问题");
   TwoPackages("{}");
   EXPECT_EQ(LoadText(a_, "A.txt"), "a");
@@ -165,6 +170,7 @@ TEST_F(ResourcePackageTest, DependencyStaysOpenWhileItsDependantIsOpen) {
 // A package built from an open bundle never referenced the dependencies wired afterwards: its close
 // must not take counts it never gave.
 TEST_F(ResourcePackageTest, PackageAddedOpenReleasesOnlyWhatItReferenced) {
+  ExpectLogged(engine::LogType::Error, "资源包(Startup/Cover)已存在");
   WriteBundle("startup.cover", {{"Cover.txt", TextBytes("cover")}});
   WriteBundle("pkg.a", {{"A.txt", TextBytes("a")}});
   engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile((root_ / "AssetBundle" / "startup.cover.ab").string());
@@ -202,6 +208,7 @@ TEST_F(ResourcePackageTest, SelfDependencyIsIgnored) {
 }
 
 TEST_F(ResourcePackageTest, PackageOfAMissingBundleIsAnError) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle(pkg.gone)载入失败");
   ASSERT_TRUE(ResourceManager::AddAssetBundle("Gone", "pkg.gone", nullptr));
   auto gone = Package("Gone");
   EXPECT_EQ(gone->loadStatus(), LoadStatus::Error);
@@ -211,6 +218,7 @@ TEST_F(ResourcePackageTest, PackageOfAMissingBundleIsAnError) {
 }
 
 TEST_F(ResourcePackageTest, ClosingOffTheMainThreadIsRefused) {
+  ExpectLogged(engine::LogType::Error, "在非主线程卸载资源包：pkg.a");
   TwoPackages("{}");
   EXPECT_EQ(LoadText(a_, "A.txt"), "a");
   StepPastIdle({a_.get()});

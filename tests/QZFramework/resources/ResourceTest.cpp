@@ -140,6 +140,10 @@ TEST_F(ResourceTest, LaterRequestRaisesTheWaitingLoadsPriority) {
 }
 
 TEST_F(ResourceTest, FailedOrThrowingLoadReturnsItsSlotAndEndsInError) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'pkg.r' has no asset 'missing'");
+  ExpectLogged(engine::LogType::Error, "载入资源(R/missing)失败");
+  ExpectLogged(engine::LogType::Exception, "decoder exploded");
+  ExpectLogged(engine::LogType::Error, "载入资源(R/Readme)失败");
   const auto missing = Text("R/missing");
   auto load = missing->LoadAsync(LoadPriority::High);
   ASSERT_TRUE(Finish(load));
@@ -189,6 +193,7 @@ TEST_F(ResourceTest, DependencyTableTeachesAPathItsExtension) {
 }
 
 TEST_F(ResourceTest, LookupsShareOneResourcePerPathAndType) {
+  ExpectLogged(engine::LogType::Error, "资源类型: Object, 路径名为空");
   const auto texture = ResourceManager::_GetResource("R/Icon.PNG");
   EXPECT_EQ(ResourceManager::GetResource<engine::Texture2D>("R/Icon"), texture);
   const auto sprite = ResourceManager::GetResource<engine::Sprite>("R/Icon");
@@ -213,6 +218,8 @@ TEST_F(ResourceTest, LookupsShareOneResourcePerPathAndType) {
 }
 
 TEST_F(ResourceTest, PathsSplitByThePackageKeysInManifestOrder) {
+  ExpectLogged(engine::LogType::Error, "(Nowhere/Bag.prefab)拆分失败");
+  ExpectLogged(engine::LogType::Error, "(Nowhere/x)拆分失败");
   // Listed "UI/Common" first: a sorted dictionary would try "UI" first.
   ApplyManifest(R"({"assetBundleDictionary": {"UI/Common": {"name": "ui.common"}, "UI": {"name": "ui"}}})");
   struct Case {
@@ -313,6 +320,10 @@ TEST_F(ResourceTest, AudioAndOtherKindsLoadTheirAssets) {
 // References and release
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceTest, ReferencersAreKnownByIdAndMisuseIsLogged) {
+  ExpectLogged(engine::LogType::Error, "(R/Readme)添加引用时，引用者(Holder)已存在，描述：y");
+  ExpectLogged(engine::LogType::Error, "(R/Readme)移除引用时，引用者不存在：Stranger 描述：d");
+  ExpectLogged(engine::LogType::Error, "参数错误");
+  ExpectLogged(engine::LogType::Error, "在错误线程调用 AddReference Worker bg");
   const auto readme = Text("R/Readme");
   const auto twin = ResourceReferencer::New("Holder");  // same text form, another referencer
   readme->AddReference(holder_, "x");
@@ -346,6 +357,7 @@ TEST_F(ResourceTest, ReferencersAreKnownByIdAndMisuseIsLogged) {
 }
 
 TEST_F(ResourceTest, ReferencedResourceIsKeptAndReleasedOnceFreeAndIdle) {
+  ExpectLogged(engine::LogType::Error, "(R/Readme)移除引用时，引用者不存在：Second 描述：");
   const auto readme = Text("R/Readme");
   readme->AddReference(holder_, "");
   readme->AddReference(ResourceReferencer::New("Second"), "");
@@ -400,6 +412,7 @@ TEST_F(ResourceTest, AnnouncedResourceThatLosesItsLastReferencerReleasesItsDepen
 }
 
 TEST_F(ResourceTest, UnloadingOffTheMainThreadIsRefused) {
+  ExpectLogged(engine::LogType::Error, "在非主线程卸载资源：Readme");
   const auto readme = Text("R/Readme");
   Load(readme);
   readme->MarkOverTime();
@@ -416,6 +429,8 @@ TEST_F(ResourceTest, UnloadingOffTheMainThreadIsRefused) {
 // Editor mode
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceTest, EditorModeWithoutALoaderFailsWithAMessage) {
+  ExpectLogged(engine::LogType::Error, "未设置editorLoadAssetFunction");
+  ExpectLogged(engine::LogType::Error, "载入资源(R/Readme)失败");
   ResourceManager::isEditor = true;
   const auto readme = AResourceBase<>::Create<TextResource>("R/Readme");
   auto load = readme->LoadAsync(LoadPriority::High);

@@ -47,6 +47,8 @@ class ResourceUserTest : public qztest::ResourceTest {
 }  // namespace
 
 TEST_F(ResourceUserTest, OnlyTheNewestRequestSwitchesAndTheOldStaysUntilTheNewHasLoaded) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'img' has no asset 'Missing'");
+  ExpectLogged(engine::LogType::Error, "载入资源(Img/Missing)失败");
   auto first = user_->SetResource(a_);
   ASSERT_TRUE(Finish(first));
   EXPECT_EQ(first.Result(), a_->asset());
@@ -80,6 +82,8 @@ TEST_F(ResourceUserTest, OnlyTheNewestRequestSwitchesAndTheOldStaysUntilTheNewHa
 }
 
 TEST_F(ResourceUserTest, EmptyOrFailedRequestStillSwitchesAndClearsTheImage) {
+  ExpectLogged(engine::LogType::Error, "AssetBundle 'img' has no asset 'Missing'");
+  ExpectLogged(engine::LogType::Error, "载入资源(Img/Missing)失败");
   auto toA = user_->SetResource(a_);
   ASSERT_TRUE(Finish(toA));
   auto toNothing = user_->SetResource(nullptr);

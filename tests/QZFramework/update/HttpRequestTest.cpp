@@ -6,8 +6,7 @@
 #include <stdexcept>
 
 #include "engine/net/WebRequest.h"
-#include "fixtures/EngineFixture.h"
-#include "fixtures/NginxServer.h"
+#include "fixtures/NginxTest.h"
 
 using QZ::Framework::HttpRequest;
 
@@ -32,24 +31,14 @@ struct Response {
   }
 };
 
-class HttpRequestTest : public qztest::EngineTest {
+class HttpRequestTest : public qztest::NginxTest {
  protected:
+  HttpRequestTest() : NginxTest({{}, kLocations, false}) {}
   void SetUp() override {
-    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
-    EngineTest::SetUp();
-    server_ = std::make_unique<qztest::NginxServer>(qztest::NginxServer::Options{{}, kLocations, false});
-    ASSERT_TRUE(server_->started()) << server_->error();
+    NginxTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     server_->WriteFile("hello.txt", "你好, nginx");
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    server_.reset();
-  }
-  bool Until(const std::function<bool()>& done) {
-    return qztest::StepUntilNetwork(done, [&] { Step(1, 0.001f); });
-  }
-
-  std::unique_ptr<qztest::NginxServer> server_;
 };
 
 TEST_F(HttpRequestTest, EachRequestCallsBackWithItsOwnOutcome) {
@@ -91,6 +80,7 @@ TEST_F(HttpRequestTest, EachRequestCallsBackWithItsOwnOutcome) {
 }
 
 TEST_F(HttpRequestTest, BadArgumentsLogAndNeverCallBack) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 5);
   Response r;
   HttpRequest::Get("", r.process());
   HttpRequest::Post("", r.process());
@@ -112,6 +102,7 @@ TEST_F(HttpRequestTest, SentFromTheRoutineNotInsideTheCall) {
 }
 
 TEST_F(HttpRequestTest, AThrowingCallbackIsLoggedAndOthersStillRun) {
+  ExpectLogged(engine::LogType::Exception, "boom");
   Response after;
   HttpRequest::Get(server_->url("/hello.txt"), [](bool, const std::string&) { throw std::runtime_error("boom"); });
   HttpRequest::Get(server_->url("/hello.txt"), after.process());

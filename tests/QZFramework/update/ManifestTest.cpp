@@ -101,6 +101,7 @@ TEST_F(ManifestTest, WrittenRecordsReadBackEqualInTheirOrder) {
 
 // Nesting is refused before the parser sees it; brackets inside strings do not count.
 TEST_F(ManifestTest, NestingLimitIsExact) {
+  log_.ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateLiteConfigData): 嵌套超过64层");
   const std::string atLimit = "{\"x\":" + Nested(63, "[", "", "]") + ",\"latestVersion\":\"1\"}";
   EXPECT_EQ(UpdateLiteConfigData::FromJson(atLimit).latestVersion, "1");
   const std::string inString = "{\"latestVersion\":\"" + std::string(1000, '[') + "\\\"{\"}";
@@ -183,6 +184,7 @@ TEST_F(ManifestTest, WrongShapeLogsWhereAndYieldsTheEmptyRecord) {
       {&file, "VersionFileData", "{\"size\": \"12\"}", "size 应为整数，实际为string"},
       {&file, "VersionFileData", "{\"size\": 9223372036854775808}", "size 应为64位整数范围内的整数，实际为number"},
   };
+  log_.ExpectLogged(engine::LogType::Error, "清单格式错误(", static_cast<int>(cases.size()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record + " <- " + c.text.substr(0, 80));
     log_.Clear();

@@ -17,7 +17,7 @@
 #include "QZFramework/update/UpdateTestServer.h"
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
-#include "fixtures/NginxServer.h"
+#include "fixtures/NginxTest.h"
 
 extern char** environ;
 
@@ -46,25 +46,22 @@ bool UntilDone(const std::function<bool()>& done, const std::function<void()>& s
   return done();
 }
 
-class UpdateManagerTest : public qztest::EngineTest {
+class UpdateManagerTest : public qztest::NginxTest {
  protected:
   void SetUp() override {
-    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
-    EngineTest::SetUp();
     root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "server");
-    server_ = std::make_unique<qztest::NginxServer>(
-        qztest::NginxServer::Options{(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false});
-    ASSERT_TRUE(server_->started()) << server_->error();
+    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false};
+    NginxTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
     UseDevice("device");
     UpdateManager::updateUrl = server_->url("/");
     UpdateManager::hotUpdatePublicKey = publisher_->keys().publicKeyPem;
   }
   void TearDown() override {
-    EngineTest::TearDown();
-    server_.reset();
+    NginxTest::TearDown();
     if (!root_.empty()) fs::remove_all(root_);
   }
 
@@ -76,6 +73,7 @@ class UpdateManagerTest : public qztest::EngineTest {
   }
   fs::path Folder() const { return writable_ / "1.0.0"; }
 
+  // Bounded by real time rather than frames (see UntilDone).
   bool Until(const std::function<bool()>& done) { return UntilDone(done, [&] { Step(1, 0.001f); }); }
   std::optional<UpdateStatus> Check() {
     std::optional<UpdateStatus> status;
@@ -147,7 +145,6 @@ class UpdateManagerTest : public qztest::EngineTest {
   }
 
   fs::path root_, writable_;
-  std::unique_ptr<qztest::NginxServer> server_;
   std::unique_ptr<qztest::UpdatePublisher> publisher_;
 };
 
@@ -157,6 +154,8 @@ class UpdateManagerTest : public qztest::EngineTest {
 // Planning, end to end
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
+  ExpectLogged(engine::LogType::Error, "没有从版本1.0.0到1.0.3的更新包");
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 2);
   const std::vector<std::string> history = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
   for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip", "1.0.0 - 1.0.2.zip",
                                   "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
@@ -203,6 +202,7 @@ TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
 }
 
 TEST_F(UpdateManagerTest, AFinishedUpdateIsTheContentVersionOfTheNextCheck) {
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新");
   PublishTwoSteps();
   ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
   std::vector<float> progress;
@@ -238,6 +238,7 @@ TEST_F(UpdateManagerTest, ReplacedContainerFilesAreReported) {
 // Failed downloads
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, A404OnTheSecondPackageKeepsTheOldVersionAndTheNextStartPlansAgain) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.2.zip)下载失败，本次更新中止");
   SeedOldContent();
   PublishTwoSteps();
   publisher_->Remove("1.0.2.zip");
@@ -281,6 +282,7 @@ TEST_F(UpdateManagerTest, AFailedAttemptIsRetriedWithAFreshDownload) {
 }
 
 TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUntouched) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.2.zip)下载失败，本次更新中止", 3);
   struct Case {
     const char* name;
     std::function<void(qztest::UpdatePublisher&)> damage;
@@ -324,6 +326,7 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
 }
 
 TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOutsideTheFolder) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.1.zip)下载失败，本次更新中止", 3);
   for (const char* entry : {"../x", "/abs", "a\\..\\..\\x"}) {
     UseDevice("device-" + std::to_string(std::hash<std::string>{}(entry)));
     SeedOldContent();
@@ -344,6 +347,12 @@ TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOut
 // Manifests
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "VersionNewConfig.json签名校验失败", 3);
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 7);  // each refused check, then its StartUpdate
+  ExpectLogged(engine::LogType::Error, "未配置公钥(HotUpdatePublicKey)");
+  ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateLiteConfigData): 不是合法的JSON");
+  ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateConfigData): 不是合法的JSON");
+  ExpectLogged(engine::LogType::Error, "VersionLiteConfig.json的版本号无效");
   std::string error;
   const auto stranger = Signature::GenerateKeyPair(error).value();
   struct Case {
@@ -392,6 +401,7 @@ TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
 }
 
 TEST_F(UpdateManagerTest, AnUnsignedServerIsAcceptedOnlyWhenAllowed) {
+  ExpectLogged(engine::LogType::Error, "热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
   PublishTwoSteps();
   fs::remove(publisher_->folder() / "VersionNewConfig.json.sig");
   UpdateManager::hotUpdatePublicKey.clear();
@@ -404,12 +414,14 @@ TEST_F(UpdateManagerTest, AnUnsignedServerIsAcceptedOnlyWhenAllowed) {
 }
 
 TEST_F(UpdateManagerTest, AnUnreachableServerIsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
   UpdateManager::updateUrl = server_->url("/nothing-here/");
   EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
   EXPECT_TRUE(log_.Contains("获取VersionLiteConfig.json失败"));
 }
 
 TEST_F(UpdateManagerTest, NullCallbacksAreRefused) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 2);
   UpdateManager::CheckUpdateStatus({});
   UpdateManager::UpdateAsync({});
   EXPECT_EQ(log_.CountContaining("参数错误"), 2);
@@ -431,7 +443,9 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);
   EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
+  ExpectLogged(engine::LogType::Error, "预配置的热更新设置类型错误");
   EXPECT_FALSE(UpdateManager::ApplyPreConfig("<html>"));
+  ExpectLogged(engine::LogType::Error, "预配置不是JSON对象");
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting

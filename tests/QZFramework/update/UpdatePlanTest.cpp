@@ -49,6 +49,10 @@ class UpdatePlanTest : public qztest::EngineTest {};
 }  // namespace
 
 TEST_F(UpdatePlanTest, PlansTheChainOrFailsWhenItCannotReachLatest) {
+  ExpectLogged(engine::LogType::Error, "服务器版本号无效(endVersion): x");
+  ExpectLogged(engine::LogType::Error, "服务器版本号无效(versionHistoryList): ../../1");
+  ExpectLogged(engine::LogType::Error, "服务器版本号无效(beginVersion): 1.0.0/..");
+  ExpectLogged(engine::LogType::Error, "服务器版本号无效(latestVersion): 1.0.2?x");
   for (const PlanCase& c : Cases()) {
     std::vector<std::string> queue{"stale"};
     std::string error;

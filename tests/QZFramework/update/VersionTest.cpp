@@ -75,6 +75,7 @@ TEST_F(VersionTest, BadTextKeepsThePreviousValue) {
       "1.x.3", "1..2", "1.", ".1", "a", "1.0x", "0x10", "1,2", "1e3", "+", "-", "1.+", "- 1", "1. .2",
       "2147483648", "-2147483649", "99999999999999999999999", "\xEF\xBC\x91",  // a full-width digit one
   };
+  log_.ExpectLogged(engine::LogType::Error, "版本格式错误", 2 * std::size(bad));  // set_text and the constructor
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     log_.Clear();
@@ -102,6 +103,7 @@ TEST_F(VersionTest, ThirtyTwoBitLimitsAndSpacingAreValid) {
 }
 
 TEST_F(VersionTest, EmptyTextIsABadArgument) {
+  log_.ExpectLogged(engine::LogType::Error, "参数错误", 3);
   Version v("1.0");
   v.set_text("");
   EXPECT_EQ(v.text(), "1.0");
@@ -111,6 +113,7 @@ TEST_F(VersionTest, EmptyTextIsABadArgument) {
 }
 
 TEST_F(VersionTest, IncreaseVersionRewritesTheTextAndRefusesBadIndexOrOverflow) {
+  log_.ExpectLogged(engine::LogType::Error, "参数错误", 5);
   Version v("+1.0.9");
   v.IncreaseVersion(1, 2);
   EXPECT_EQ(v.text(), "1.0.10");

@@ -205,6 +205,8 @@ TEST_F(SortingTest, ManyResortCallsGiveOnePassAndAResortDuringThePassGivesTheNex
 }
 
 TEST_F(SortingTest, UnitsOnPlainTransformsAreReported) {
+  ExpectLogged(engine::LogType::Error, "plain SortingOrder must be attached to a RectTransform");
+  ExpectLogged(engine::LogType::Error, "Normal.plain SortingUnit must be attached to a RectTransform");
   engine::GameObject* plain = engine::GameObject::Create("plain", UIHierarchy::normalRT());
   int order = 0;
   SortingOrder::SortWnd(plain->transform(), order);

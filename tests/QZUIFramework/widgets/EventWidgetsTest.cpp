@@ -81,6 +81,7 @@ TEST_F(EventWidgetsTest, GlobalMouseReportsEveryPressWithInsideOrOutside) {
 }
 
 TEST_F(EventWidgetsTest, GlobalMouseOnAPlainTransformLogsEachPressAndCallsNothing) {
+  ExpectLogged(engine::LogType::Error, "GlobalMouseListener处于非RectTransform组件上", 2);
   auto* listener = engine::GameObject::Create("plain")->AddComponent<GlobalMouseEventListener>();
   int calls = 0;
   listener->_onGlobalMouseDown = [&calls](bool) { ++calls; };

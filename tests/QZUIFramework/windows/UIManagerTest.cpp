@@ -101,6 +101,7 @@ TEST_F(UIManagerTest, ASecondInitWarnsAndReturnsTheFirstTaskWithoutBuildingAgain
 }
 
 TEST_F(UIManagerTest, NoUICanvasFailsTheTaskWithoutRootsOrHandlers) {
+  ExpectLogged(engine::LogType::Error, "UI get root failed.Please set UICanvas in Scenes.");
   BuildScene(1920, 1080, /*withCamera=*/true, /*withCanvas=*/false);
   const std::size_t handlersBefore = HandlerCount();
   int actions = 0;

@@ -174,6 +174,7 @@ TEST_P(UIScalerFailTest, InitFailsWithAClearErrorAndStoresNothing) {
   const FailCase& c = GetParam();
   BuildScene(1920, 1080);
   if (c.resolution) AddText(UIScaler::RESOLUTION_PATH, c.resolution);
+  else ExpectLogged(engine::LogType::Error, "载入资源(Data/cfgjson/resolution)失败");
   UIHierarchy::set_rootRT(engine::RectTransform::Of(canvas_->gameObject()));
   auto init = UIScaler::Init();
   ASSERT_TRUE(Finish(init));

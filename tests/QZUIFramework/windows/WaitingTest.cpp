@@ -68,6 +68,7 @@ TEST_F(WaitingTest, TheOverlayFollowsTheCountOfOpenLoads) {
 }
 
 TEST_F(WaitingTest, ANullOverlayIsABadArgumentAndInstallsNothing) {
+  ExpectLogged(engine::LogType::Error, "参数错误");
   UIManager::openWaitingProcess = {};
   QZUIFrameworkExtension::SetupWaiting(nullptr, {});
   EXPECT_TRUE(log_.Contains("参数错误"));

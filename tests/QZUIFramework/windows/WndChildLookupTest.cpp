@@ -57,6 +57,7 @@ TEST_F(WndChildLookupTest, MissingChildIsReportedAtTheChosenLevel) {
 }
 
 TEST_F(WndChildLookupTest, UnknownBaseNodeIsAnErrorAtAnyLevel) {
+  ExpectLogged(engine::LogType::Error, "Bag 上找不到 196648 子窗口");
   EXPECT_EQ(wnd_->GetChildNodeId(RAID(uint16_t{40}, uint16_t{3}), "Button", WndLogLevel::None), RAID::NULL_ID);
   ASSERT_EQ(log_.Count(LogType::Error), 1);
   EXPECT_EQ(log_.Messages(LogType::Error)[0], "Bag 上找不到 " + std::to_string(RAID(uint16_t{40}, uint16_t{3}).intValue()) + " 子窗口");
@@ -72,6 +73,7 @@ TEST_F(WndChildLookupTest, BaseNodeWhoseObjectIsGoneIsNotRead) {
 }
 
 TEST_F(WndChildLookupTest, WindowNotLoadedRefusesLookupsAndChanges) {
+  ExpectLogged(engine::LogType::Error, "Shop 未加载完成或已被卸载", 4);
   const RAID declared = Declare("Shop", "UI/Shop");
   WndBase* shop = WndPool::Get(declared);
   EXPECT_EQ(shop->GetChildNodeId(0, "Panel", WndLogLevel::None), RAID::NULL_ID);

@@ -114,6 +114,9 @@ TEST_F(WndLifecycleTest, FreedDuringLoadDiscardsTheLateInstance) {
 }
 
 TEST_F(WndLifecycleTest, FailedLoadReturnsToNoneKeepingShowAndClosesWaiting) {
+  ExpectLogged(engine::LogType::Error, "WndBase Load Failed: UI/Missing", 3);
+  ExpectLogged(engine::LogType::Exception, "bundle missing");
+  ExpectLogged(engine::LogType::Exception, "loader broke");
   enum class Failure { EmptyInstance, FaultedTask, ThrowingLoader };
   struct Case {
     Failure failure;
@@ -227,6 +230,7 @@ TEST_F(WndLifecycleTest, RootWithoutUIWndLoadsButNeverShowsOrHides) {
 }
 
 TEST_F(WndLifecycleTest, ExceptionWhileBindingIsLoggedAndTheWindowStaysComplete) {
+  ExpectLogged(engine::LogType::Exception, "script init failed");
   loadInline_ = true;
   const RAID id = WndManager::LoadWnd("Bag", "UI/Bag", Action([] { throw std::runtime_error("script init failed"); }));
   Wnd(id).ShowWindow(true);
@@ -276,6 +280,7 @@ TEST_F(WndLifecycleTest, LoadedCanvasRootGetsARaycaster) {
 }
 
 TEST_F(WndLifecycleTest, EmptyNameOrPathIsABadArgument) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 3);
   EXPECT_EQ(WndManager::LoadWnd("", "UI/Bag"), RAID::NULL_ID);
   EXPECT_EQ(WndManager::LoadWnd("Bag", ""), RAID::NULL_ID);
   EXPECT_EQ(WndInstanceManager().LoadWnd("", {}), RAID::NULL_ID);

@@ -77,6 +77,7 @@ TEST_F(WndPoolTest, TableDoublesAndRecordsStayPut) {
 }
 
 TEST_F(WndPoolTest, CappedAt65535SlotsSoNoIdIsMinusOneOrAliasesSlotZero) {
+  ExpectLogged(engine::LogType::Error, "WndPool: 窗口数量超过上限 65535", 2);
   std::set<int32_t> ids;
   for (int i = 0; i < WndPool::MAX_SLOTS; ++i) ids.insert(WndPool::Alloc());
   EXPECT_EQ(ids.size(), 65535u);

@@ -90,6 +90,7 @@ TEST_F(AwaiterTest, InvalidArgumentsLogOnceAndDoNotSuspend) {
       [](int* f) { return AwaitThen(std::shared_ptr<engine::AssetBundleRequest>(), f); },
       [](int* f) { return AwaitThen(std::shared_ptr<TestWebRequest>(), f); },
   };
+  ExpectLogged(engine::LogType::Error, "参数错误", std::size(cases));
   int index = 0;
   for (const auto& start : cases) {
     SCOPED_TRACE(index++);
@@ -116,6 +117,7 @@ TEST_F(AwaiterTest, ThrowingConditionIsLoggedOnceAndEndsTheWait) {
   EXPECT_EQ(resumed, 1);
   EXPECT_EQ(evaluations, 1);
   EXPECT_EQ(log_.Count(engine::LogType::Exception), 1);
+  ExpectLogged(engine::LogType::Exception, "condition failed");
   EXPECT_TRUE(log_.Contains("condition failed"));
 }
 

@@ -101,6 +101,7 @@ TEST_F(CoroutineAgentTest, StepsOncePerPassAndDropsWhatEnds) {
 
 TEST_F(CoroutineAgentTest, MissingRoutineIsRefused) {
   CoroutineAgent::ins()->AddCoroutine(Routine());
+  ExpectLogged(engine::LogType::Error, "参数错误");
   EXPECT_EQ(log_.CountContaining("参数错误"), 1);
   EXPECT_EQ(Counts().total(), 0);
 }
@@ -155,6 +156,7 @@ TEST_F(CoroutineAgentTest, NaNWaitIsLoggedAndTreatedAsTheNextPass) {
   Util::StartCoroutine(YieldOnce(std::numeric_limits<float>::quiet_NaN(), &frames));
   Step(2);
   EXPECT_EQ(frames, (std::vector<int>{1, 2}));
+  ExpectLogged(engine::LogType::Error, "waits NaN seconds");
   EXPECT_EQ(log_.CountContaining("NaN"), 1);
 }
 
@@ -230,6 +232,11 @@ TEST_F(CoroutineAgentTest, FailingRoutineIsLoggedAndDroppedWhileOthersKeepTheirT
   ASSERT_EQ(timed.size(), 3u);
   EXPECT_EQ(timed[1] - timed[0], 0.25f);
   EXPECT_EQ(timed[2] - timed[1], 0.25f);
+  // Each failure is an exception entry and a line naming the routine and its step.
+  ExpectLogged(engine::LogType::Exception, "step failed");
+  ExpectLogged(engine::LogType::Exception, "unknown exception");
+  ExpectLogged(engine::LogType::Error, "threw at step 2 (waiting for the next pass)");
+  ExpectLogged(engine::LogType::Error, "threw at step 1 (first step)");
   EXPECT_EQ(log_.Count(engine::LogType::Exception), 2);
   EXPECT_TRUE(log_.Contains("step failed"));
   EXPECT_EQ(log_.CountContaining("CoroutineAgent: routine #"), 2);

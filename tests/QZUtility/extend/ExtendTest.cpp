@@ -80,6 +80,7 @@ TEST_F(ExtendTest, MissingArgumentsLogParameterErrorAndYieldNothing) {
       {"GetOrAdd on destroyed component",
        [&] { return ComponentExtend::GetOrAddComponent<Marker>(deadComponent) == nullptr; }},
   };
+  ExpectLogged(engine::LogType::Error, "参数错误", std::size(calls));
   for (const auto& [what, call] : calls) {
     SCOPED_TRACE(what);
     log_.Clear();

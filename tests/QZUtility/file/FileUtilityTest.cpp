@@ -124,6 +124,7 @@ TEST(FileUtilityPatternTest, WildcardsMatchWholeNames) {
 TEST_F(FileUtilityTest, TargetInsideTheSourceIsRefused) {
   Write(src_ / "a.txt", "a");
   fs::create_directory_symlink(src_, root_ / "alias");
+  log_.ExpectLogged(engine::LogType::Error, "位于源文件夹", 4);
   for (const fs::path& target : {src_ / "out", src_, src_ / "sub/../out/", root_ / "alias/out"}) {
     SCOPED_TRACE(target.string());
     log_.Clear();
@@ -160,6 +161,7 @@ TEST_F(FileUtilityTest, OneFailingFileIsLoggedAndTheRestIsCopied) {
   Copy();
   EXPECT_EQ(Read(dst_ / "a.txt"), "a");
   EXPECT_EQ(Read(dst_ / "c.txt"), "c");
+  log_.ExpectLogged(engine::LogType::Error, "复制文件失败");
   EXPECT_EQ(log_.Count(engine::LogType::Error), 1);
   EXPECT_TRUE(log_.Contains("复制文件失败"));
 }
@@ -167,11 +169,13 @@ TEST_F(FileUtilityTest, OneFailingFileIsLoggedAndTheRestIsCopied) {
 TEST_F(FileUtilityTest, BadArgumentsAndMissingFolders) {
   FileUtility::CopyDirectory("", dst_.string(), "*");
   FileUtility::CopyDirectory(src_.string(), "", "*");
+  log_.ExpectLogged(engine::LogType::Error, "参数错误", 2);
   EXPECT_EQ(log_.Messages(engine::LogType::Error), (std::vector<std::string>{"参数错误", "参数错误"}));
 
   log_.Clear();
   const std::string missing = (root_ / "missing").string();
   FileUtility::CopyDirectory(missing, dst_.string(), "*");
+  log_.ExpectLogged(engine::LogType::Error, "源文件夹(" + missing + ")不存在");
   EXPECT_EQ(log_.Messages(engine::LogType::Error), std::vector<std::string>{"源文件夹(" + missing + ")不存在"});
   EXPECT_FALSE(fs::exists(dst_));
 
@@ -180,6 +184,7 @@ TEST_F(FileUtilityTest, BadArgumentsAndMissingFolders) {
   Write(src_ / "a.txt", "a");
   Write(root_ / "blocker", "file");
   FileUtility::CopyDirectory(src_.string(), (root_ / "blocker/target").string(), "*");
+  log_.ExpectLogged(engine::LogType::Exception, "blocker/target");
   ASSERT_EQ(log_.Count(engine::LogType::Exception), 1);
   EXPECT_TRUE(log_.Contains("blocker"));
   EXPECT_EQ(log_.entries().size(), 1u);

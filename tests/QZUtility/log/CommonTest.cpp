@@ -39,6 +39,7 @@ TEST_F(CommonTest, WorkerEntriesAreDeferredAndComeOutBeforeTheNextMainEntry) {
   });
   EXPECT_FALSE(log_.Contains("worker"));
   Common::Log("main");
+  ExpectLogged(LogType::Error, "worker 2");
   ASSERT_EQ(log_.entries().size(), 3u);
   EXPECT_EQ(log_.entries()[0].message, "worker 1");
   EXPECT_EQ(log_.entries()[0].type, LogType::Warning);
@@ -56,6 +57,7 @@ TEST_F(CommonTest, FinishedMessagesAreLiteralAndFormatErrorsStayInside) {
   Common::Log("C:/{dir}/file {0}");
   EXPECT_EQ(log_.entries().back().message, "C:/{dir}/file {0}");
   EXPECT_NO_THROW(Common::LogError("{0} and {1}", "only one"));
+  ExpectLogged(LogType::Error, "{0} and {1} [format error");
   EXPECT_TRUE(log_.entries().back().message.starts_with("{0} and {1} [format error"));
   Common::Log("{0,5}|{1:F2}", "ab", 3.14159);
   EXPECT_EQ(log_.entries().back().message, "   ab|3.14");
@@ -67,6 +69,7 @@ TEST_F(CommonTest, DebugLogWritesOnlyAllowedTagsAtValidLevels) {
   Common::DebugLog("res", "never allowed", ELogType::Log);
   EXPECT_TRUE(log_.entries().empty());
   Common::AddDebugAllowedTag("res");
+  ExpectLogged(LogType::Error, "(res)load {a}");
   struct Case {
     ELogType level;
     LogType expected;
@@ -106,10 +109,12 @@ TEST_F(CommonTest, InvokeInSafeThreadRunsOnTheMainThread) {
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
+  ExpectLogged(LogType::Exception, "action failed");
   EXPECT_TRUE(log_.Contains("action failed"));
 
   log_.Clear();
   Common::InvokeInSafeThread(nullptr);
+  ExpectLogged(LogType::Error, "参数错误");
   EXPECT_TRUE(log_.Contains("参数错误"));
 }
 
@@ -174,6 +179,7 @@ TEST_F(CommonTest, ExceptionsKeepTheirTypeAndTextFromEveryThread) {
   Common::LogException(error);
   OnWorker([&] { Common::LogException(error); });
   Common::Log("flush");
+  ExpectLogged(LogType::Exception, "index 7 is out of range", 2);
   ASSERT_EQ(log_.Count(LogType::Exception), 2);
   for (auto& e : log_.entries())
     if (e.type == LogType::Exception) {

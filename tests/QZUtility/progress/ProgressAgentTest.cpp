@@ -287,6 +287,7 @@ TEST_F(ProgressAgentTest, EveryStepTargetCompletes) {
 TEST_F(ProgressAgentTest, NaNProgressIsIgnored) {
   auto agent = MakeAgent(0.01f, 0.4f);
   agent->ChangeProgressImmediately(0.3f);
+  ExpectLogged(engine::LogType::Error, "参数错误", 4);  // three refused values, then the NaN step below
   log_.Clear();
   agent->ChangeProgressImmediately(kNaN);
   agent->set_progress(kNaN);
@@ -338,6 +339,7 @@ TEST_F(ProgressAgentTest, SequenceEdges) {
   std::vector<IProgressStep*> pointers = {nullptr};
   Task<> withNull = agent->IncreaseByStepAsync(pointers);
   EXPECT_TRUE(withNull.IsCompletedSuccessfully());
+  ExpectLogged(engine::LogType::Error, "参数错误");
   EXPECT_EQ(log_.CountContaining("参数错误"), 1);
   EXPECT_TRUE(StepUntilDone(byValue, 2.0f));
 

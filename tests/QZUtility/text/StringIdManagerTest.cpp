@@ -42,6 +42,7 @@ TEST_F(StringIdManagerTest, IdsOutOfRangeLogAndReadAsEmpty) {
   EXPECT_EQ(StringIdManager::GetString(-1), "");
   EXPECT_EQ(StringIdManager::GetString(2), "");
   EXPECT_EQ(StringIdManager::GetString(1), "one");
+  ExpectLogged(engine::LogType::Error, "out of range", 2);
   EXPECT_EQ(log_.Messages(engine::LogType::Error),
             (std::vector<std::string>{"StringIdManager.GetString: id -1 out of range",
                                       "StringIdManager.GetString: id 2 out of range"}));

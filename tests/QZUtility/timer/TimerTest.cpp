@@ -69,6 +69,7 @@ TEST_F(TimerTest, ThrowingCallbackIsLoggedAndStaysRegistered) {
   Step(2);
   EXPECT_EQ(thrown, 2);
   EXPECT_EQ(after.calls.size(), 2u);
+  ExpectLogged(engine::LogType::Exception, "unknown exception", 2);
   EXPECT_EQ(log_.Count(engine::LogType::Exception), 2);
 }
 

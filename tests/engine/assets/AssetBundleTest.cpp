@@ -155,13 +155,16 @@ TEST_F(AssetBundleTest, LoadsEveryKindByNameWithOrWithoutExtensionAnyCase) {
 
   EXPECT_NE(b->LoadAsset<BinaryAsset>("data.bin"), nullptr);
   EXPECT_EQ(b->LoadAsset("missing"), nullptr);
+  ExpectLogged(LogType::Error, "has no asset 'missing'");
   EXPECT_EQ(b->LoadAsset<Texture2D>("Readme"), nullptr);  // not an image: error, no crash
+  ExpectLogged(LogType::Error, "cannot load 'Readme.txt' as Texture2D");
   EXPECT_TRUE(log_.Contains("cannot load 'Readme.txt' as Texture2D"));
 }
 
 TEST_F(AssetBundleTest, SecondOpenOfAnOpenContainerFails) {
   ASSERT_NE(Open(), nullptr);
   EXPECT_EQ(Open(), nullptr);
+  ExpectLogged(LogType::Error, "already loaded");
   EXPECT_TRUE(log_.Contains("already loaded"));
   EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u);
 }
@@ -290,6 +293,7 @@ TEST_F(AssetBundleTest, DamagedAndUnsafeContainersAreRefused) {
   std::ofstream(damaged, std::ios::binary) << bytes;
   if (AssetBundle* b = AssetBundle::LoadFromFile(damaged)) {
     EXPECT_EQ(b->LoadAsset("Readme"), nullptr);
+    ExpectLogged(LogType::Error, "entry 'Readme.txt' is damaged");
     b->Unload(true);
   }
 
@@ -301,8 +305,10 @@ TEST_F(AssetBundleTest, DamagedAndUnsafeContainersAreRefused) {
   zip_file_add(z, "../evil.txt", zip_source_buffer(z, kData, 1, 0), 0);
   zip_close(z);
   EXPECT_EQ(AssetBundle::LoadFromFile(unsafe), nullptr);
+  ExpectLogged(LogType::Error, "unsafe entry name '../evil.txt'");
   EXPECT_TRUE(log_.Contains("unsafe entry name '../evil.txt'"));
   EXPECT_EQ(AssetBundle::LoadFromFile((dir_ / "none.ab").string()), nullptr);
+  ExpectLogged(LogType::Error, "none.ab': No such file");
 }
 
 TEST_F(AssetBundleTest, SceneFileBuildsItsRoots) {

@@ -31,6 +31,7 @@ TEST_F(ScreenTest, SetResolutionResetsTheSafeAreaAndRefusesEmptySizes) {
     EXPECT_EQ(Screen::width(), 720);
     EXPECT_EQ(Screen::height(), 1280);
   }
+  ExpectLogged(LogType::Error, "width and height must be at least 1 pixel", 2);
   EXPECT_EQ(log_.Count(LogType::Error), 2);
 }
 
@@ -77,6 +78,7 @@ TEST_F(QualityTest, SetLevelsClampsTheCurrentLevelAndRefusesNone) {
   QualitySettings::SetLevels({"A", "B"}, 9);
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
   QualitySettings::SetLevels({}, 0);
+  ExpectLogged(LogType::Error, "at least one quality level is needed");
   EXPECT_EQ(QualitySettings::names(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(log_.Count(LogType::Error), 1);
 }

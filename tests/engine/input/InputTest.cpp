@@ -140,6 +140,7 @@ TEST_F(InputTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
   Input::PushPointerDown({540, 960});
   Step();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"thrower.down@540,960"}));
+  ExpectLogged(engine::LogType::Exception, "handler failed");
   EXPECT_EQ(log_.Count(engine::LogType::Exception), 1);
 }
 

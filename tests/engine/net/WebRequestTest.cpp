@@ -11,8 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Scene.h"
-#include "fixtures/EngineFixture.h"
-#include "fixtures/NginxServer.h"
+#include "fixtures/NginxTest.h"
 
 using engine::WebRequest;
 using engine::WebRequestResult;
@@ -46,30 +45,24 @@ constexpr const char* kLocations = R"(
   location = /slow { limit_rate 256k; alias @ROOT@/big.bin; }
 )";
 
-class WebRequestTest : public qztest::EngineTest {
+class WebRequestTest : public qztest::NginxTest {
  protected:
+  WebRequestTest() : NginxTest({{}, kLocations, true}) {}
   void SetUp() override {
-    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
-    EngineTest::SetUp();
-    server_ = std::make_unique<qztest::NginxServer>(qztest::NginxServer::Options{{}, kLocations, true});
-    ASSERT_TRUE(server_->started()) << server_->error();
+    NginxTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     server_->WriteFile("file.txt", "hello from nginx");
     server_->WriteFile("big.bin", big_);
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    server_.reset();
-  }
   // Steps tiny frames until the request is done; false when it never ends.
   bool Finish(const WebRequest& r) {
-    return qztest::StepUntilNetwork([&] { return r.isDone(); }, [&] { Step(1, 0.001f); });
+    return Until([&] { return r.isDone(); });
   }
   std::unique_ptr<WebRequest> Sent(std::unique_ptr<WebRequest> r) {
     r->SendWebRequest();
     return r;
   }
 
-  std::unique_ptr<qztest::NginxServer> server_;
   const std::string big_ = RandomBytes(300 * 1024);
 };
 

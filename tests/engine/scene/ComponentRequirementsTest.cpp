@@ -85,6 +85,9 @@ TEST_F(ComponentRequirementsTest, RefusedAddsAreReportedAndReturnNull) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.added, nullptr) << c.what;
   // The refused requirement is reported, then the add that needed it: four lines for three adds.
+  ExpectLogged(engine::LogType::Error, "because the object already has one of that kind", 2);
+  ExpectLogged(engine::LogType::Error, "because its requirement");
+  ExpectLogged(engine::LogType::Error, "which cannot be added");
   EXPECT_EQ(log_.Count(engine::LogType::Error), 4);
   EXPECT_TRUE(log_.Contains("its requirement"));
   EXPECT_TRUE(log_.Contains("Can't add component"));

@@ -284,6 +284,7 @@ TEST_F(EventSystemTest, APressSelectsThroughHandlersAndElsewhereDeselects) {
   eventSystem_->SetSelectedGameObject(nullptr);
   EXPECT_EQ(Take(), (std::vector<std::string>{"field.select", "field.deselect"}));
   EXPECT_EQ(eventSystem_->currentSelectedGameObject(), nullptr);
+  ExpectLogged(engine::LogType::Error, "while already selecting an object");
   EXPECT_EQ(log_.Count(engine::LogType::Error), 1);
 }
 
@@ -302,6 +303,7 @@ TEST_F(EventSystemTest, TargetsDestroyedOrBlockedMidPressAreSafeAndAThrowingHand
   b->AddComponent<ClickOnly>();
   Click({50, 50});
   EXPECT_EQ(Take(), (std::vector<std::string>{"b.click"}));
+  ExpectLogged(engine::LogType::Exception, "click handler failed");
   EXPECT_EQ(log_.Count(engine::LogType::Exception), 1);
 
   // A group that stops raycasts hides b from the pointer altogether.

@@ -116,10 +116,13 @@ TEST_F(FontTest, LoadingCachesByFileAndFailuresAreLoggedNotFatal) {
   EXPECT_EQ(Font::Load(""), nullptr);
 
   EXPECT_EQ(Font::LoadFromFile("/no/such/font.ttf"), nullptr);
+  ExpectLogged(LogType::Error, "cannot open the font file '/no/such/font.ttf'");
   EXPECT_TRUE(log_.Contains("/no/such/font.ttf"));
   EXPECT_EQ(Font::LoadFromFile(kFontPath, 99), nullptr);  // no such face in the collection
+  ExpectLogged(LogType::Error, "(face 99,");
   auto junk = std::make_shared<const Bytes>(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
   EXPECT_EQ(Font::LoadFromMemory(junk, "junk.ttf"), nullptr);
+  ExpectLogged(LogType::Error, "'junk.ttf' is not a font");
   EXPECT_TRUE(log_.Contains("junk.ttf"));
 
   // Destroyed fonts read null and a later load makes a fresh one.
@@ -143,6 +146,8 @@ TEST_F(FontTest, DefaultFontPathComesFromSettingThenEnvironmentThenPackage) {
   log_.Clear();
   EXPECT_EQ(Font::GetDefault(), nullptr);
   EXPECT_EQ(Font::GetDefault(), nullptr);
+  ExpectLogged(LogType::Error, "cannot open the font file '/setting/missing.ttf'");
+  ExpectLogged(LogType::Error, "default font '/setting/missing.ttf'");
   EXPECT_EQ(log_.CountContaining("default font '/setting/missing.ttf'"), 1);
 
   Font::SetDefaultFontPath("");
@@ -171,6 +176,7 @@ TEST_F(FontTest, FontInAContainerLoadsByPathAndOutlivesTheContainer) {
   EXPECT_FLOAT_EQ(font->GetAdvance(U'中', 30), raw_.Advance(U'中', 30));
 
   EXPECT_EQ(Font::Load("ui.fonts/fonts/Missing.ttf"), nullptr);
+  ExpectLogged(LogType::Error, "has no asset 'fonts/Missing.ttf'");
 
   // Templates name the font by asset reference or by path.
   RegisterUICoreComponents();

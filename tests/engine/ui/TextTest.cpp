@@ -215,6 +215,8 @@ TEST_F(TextTest, AMissingFontMeasuresZeroWithOneClearError) {
   r->set_text("Hello");
   EXPECT_EQ(r->GetPreferredValues(), Vector2(0, 0));
   Step(2);
+  ExpectLogged(LogType::Error, "cannot open the font file '/no/such/default.ttf'");
+  ExpectLogged(LogType::Error, "default font '/no/such/default.ttf'");
   EXPECT_EQ(log_.CountContaining("default font '/no/such/default.ttf'"), 1);
 
   // A font set on the label that goes away falls back to the default.
@@ -309,6 +311,7 @@ TEST_F(TextTest, TemplatesCarryTheAuthoredFields) {
   auto* r = root->GetChild(1)->gameObject()->GetComponent<RichText>();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->text(), "QZGlyphane");
+  ExpectLogged(LogType::Error, "cannot open the font file '/no/such/face.otf'");
   EXPECT_TRUE(log_.Contains("/no/such/face.otf"));  // the font that failed is named ...
   EXPECT_EQ(r->font(), font_);                      // ... and the default font stands in
   EXPECT_EQ(r->faceColor(), (Color32{255, 128, 0, 255}));

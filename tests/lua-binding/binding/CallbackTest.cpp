@@ -91,12 +91,15 @@ TEST_F(CallbackTest, TheSelfFormPassesTheTableFirst) {
 }
 
 TEST_F(CallbackTest, CallbackResultsConvertAndABadOneIsLoggedAsTheDefault) {
+  ExpectLogged(engine::LogType::Error, "a Lua callback returned string where number was expected");
   EXPECT_EQ(Run("return C.Apply(function(v) return v * 2 end, 4)"), "8");
   EXPECT_EQ(Run("return C.Apply(function() return 'x' end, 4)"), "0");
   EXPECT_TRUE(log_.Contains("a Lua callback returned string where number was expected"));
 }
 
 TEST_F(CallbackTest, ALuaErrorInACallbackIsLoggedWithItsTracebackAndTheCallerGoesOn) {
+  ExpectLogged(engine::LogType::Error, "]:1: bad 2");
+  ExpectLogged(engine::LogType::Error, "]:1: beat", 3);
   ASSERT_EQ(Run("function explode(v) error('bad ' .. v) end; C.SetOnInt(explode)"), "");
   g_onInt(2);
   EXPECT_EQ(lua_gettop(L()), 0);
@@ -115,6 +118,7 @@ TEST_F(CallbackTest, ALuaErrorInACallbackIsLoggedWithItsTracebackAndTheCallerGoe
 }
 
 TEST_F(CallbackTest, CalledOffTheMainThreadItLogsAndDoesNothing) {
+  ExpectLogged(engine::LogType::Error, "called off the main thread");
   ASSERT_EQ(Run("hits = 0; C.SetOnInt(function() hits = hits + 1 end)"), "");
   std::thread worker([] { g_onInt(1); });
   worker.join();
@@ -180,6 +184,7 @@ TEST_F(CallbackTest, ReferencesIntoAClosedStateAreInert) {
 }
 
 TEST_F(CallbackTest, MissingGlobalFunctionsAreReportedWhenLookedUp) {
+  ExpectLogged(engine::LogType::Error, "Lua function Main not exists");
   EXPECT_FALSE(state_->GetFunction("Main").valid());
   EXPECT_TRUE(log_.Contains("Lua function Main not exists"));
   EXPECT_FALSE(state_->GetFunction("OnUpdate", false).valid());

@@ -68,6 +68,7 @@ TEST_F(CoroutineTest, WaitOutsideACoroutineIsAnError) {
 }
 
 TEST_F(CoroutineTest, AFailingCoroutineIsLoggedWithItsTracebackAndTheOthersGoOn) {
+  ExpectLogged(engine::LogType::Error, "]:2: gave up");
   ASSERT_EQ(Run("ticks = 0\n"
                 "function fails() coroutine.step(2); error('gave up') end\n"
                 "coroutine.start(fails)\n"

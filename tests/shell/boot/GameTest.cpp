@@ -73,6 +73,8 @@ TEST_F(GameLuaTest, LowMemoryCallsOnLowMemoryWithoutArguments) {
 }
 
 TEST_F(GameLuaTest, MissingOnUpdateAndOnLowMemoryAreReportedAndSkipped) {
+  ExpectLogged(engine::LogType::Error, "Lua function OnUpdate not exists");
+  ExpectLogged(engine::LogType::Error, "Lua function OnLowMemory not exists");
   Lua("OnUpdate = nil; OnLowMemory = nil");
   BindFunctions();
   EXPECT_TRUE(log_.Contains("Lua function OnUpdate not exists"));

@@ -50,6 +50,8 @@ class LuaHostTest : public EngineTest {
     engine::Application::SetDataPaths((root_ / "data").string(), (root_ / "save").string());
   }
   void TearDown() override {
+    if (bootsWithoutLevelLoaded_ > 0)
+      ExpectLogged(engine::LogType::Error, "Lua function OnLevelWasLoaded not exists", bootsWithoutLevelLoaded_);
     EngineTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -66,8 +68,13 @@ class LuaHostTest : public EngineTest {
     return engine::GameObject::Create(name)->AddComponent<LuaHost>();
   }
 
-  // Container, host, Initialize and StartMain: the boot up to "Main".
+  // Container, host, Initialize and StartMain: the boot up to "Main". Most scripts here have no
+  // OnLevelWasLoaded, which StartMain reports; the fixture declares that error for them.
   LuaHost* Boot(const ScriptEntries& entries) {
+    bool levelLoaded = false;
+    for (const auto& [name, bytes] : entries)
+      levelLoaded |= bytes.find("function OnLevelWasLoaded") != std::string::npos;
+    bootsWithoutLevelLoaded_ += !levelLoaded;
     WriteContainer(entries);
     LuaHost* host = MakeHost();
     EXPECT_TRUE(host->Initialize());
@@ -78,6 +85,7 @@ class LuaHostTest : public EngineTest {
   std::string Run(LuaHost* host, const std::string& chunk) { return RunLuaChunk(host->state()->L(), chunk); }
 
   std::filesystem::path root_;
+  int bootsWithoutLevelLoaded_ = 0;
 };
 
 }  // namespace qztest

@@ -79,6 +79,9 @@ TEST_F(LuaHostTest, MainGetsTheSchemaAsAStringOnlyWhenTheContainerHasIt) {
 }
 
 TEST_F(LuaHostTest, MissingGlobalFunctionsAreReportedAndSkipped) {
+  ExpectLogged(engine::LogType::Error, "Lua function Main not exists");
+  ExpectLogged(engine::LogType::Error, "Lua function OnUpdate not exists");
+  ExpectLogged(engine::LogType::Error, "Lua function bindNativeSdk not exists");
   LuaHost* host = Boot({{"Main.lua.bytes", "x = 1\n"}});
   EXPECT_TRUE(log_.Contains("Lua function OnLevelWasLoaded not exists"));
   host->CallMain();
@@ -92,6 +95,7 @@ TEST_F(LuaHostTest, MissingGlobalFunctionsAreReportedAndSkipped) {
 }
 
 TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
+  ExpectLogged(engine::LogType::Error, "参数错误");
   LuaHost* host = Boot({{"Main.lua.bytes", "function bindNativeSdk(bridge) boundTo = bridge.className end\n"}});
   host->BindNativeSdk(nullptr);
   EXPECT_TRUE(log_.Contains("参数错误"));
@@ -100,6 +104,9 @@ TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
 }
 
 TEST_F(LuaHostTest, ScriptErrorsAreLoggedWithTheirTraceback) {
+  ExpectLogged(engine::LogType::Error, "Main.lua:1: boom in main");
+  ExpectLogged(engine::LogType::Error, "Main.lua:4: attempt to index local 't' (a nil value)");
+  ExpectLogged(engine::LogType::Error, "Missing.lua (Missing.lua.bytes) is not in the script container");
   LuaHost* host = Boot({{"Main.lua.bytes", "local function fail() error('boom in main') end\n"
                                            "function Main() fail() end\n"
                                            "local t = nil\n"
@@ -135,6 +142,10 @@ TEST_F(LuaHostTest, OnLevelWasLoadedGetsTheBuildIndexOfEachLoadThenTheCallbackMa
 }
 
 TEST_F(LuaHostTest, WithoutAContainerThereIsNoStateAndTheLaterStepsOnlyLog) {
+  ExpectLogged(engine::LogType::Error, "Unable to open the AssetBundle '");
+  ExpectLogged(engine::LogType::Error, "LuaHost: cannot open the script container");
+  ExpectLogged(engine::LogType::Error, "LuaHost.StartMain: the Lua host is not initialised");
+  ExpectLogged(engine::LogType::Error, "LuaHost.CallMain: the Lua host is not initialised");
   LuaHost* host = MakeHost();
   EXPECT_FALSE(host->Initialize());
   EXPECT_EQ(host->state(), nullptr);
@@ -145,6 +156,8 @@ TEST_F(LuaHostTest, WithoutAContainerThereIsNoStateAndTheLaterStepsOnlyLog) {
 }
 
 TEST_F(LuaHostTest, TheFirstHostIsTheInstanceAndASecondStaysIdle) {
+  ExpectLogged(engine::LogType::Error, "another host (on First) is already registered");
+  ExpectLogged(engine::LogType::Error, "LuaHost.Initialize: this host is not the registered instance");
   WriteContainer({{"Main.lua.bytes", kMainSource}});
   LuaHost* first = MakeHost("First");
   LuaHost* second = MakeHost("Second");

@@ -48,6 +48,9 @@ TEST_F(SwitchCallerTest, LuaSwitchCallerReturnsTheArrayPartOfALuaTable) {
 }
 
 TEST_F(SwitchCallerTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterOrAnError) {
+  ExpectLogged(engine::LogType::Error, "a Lua callback returned number where table was expected");
+  ExpectLogged(engine::LogType::Error, "参数错误", 2);
+  ExpectLogged(engine::LogType::Error, "]:1: routing failed");
   struct Case {
     const char* function;
     const char* parameter;

@@ -44,6 +44,7 @@ TEST_F(FrameworkExportsTest, QualityLevelsByName) {
 }
 
 TEST_F(FrameworkExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsComponent) {
+  ExpectLogged(engine::LogType::Error, "SetQualityLevelPanelVisible: no scene object");
   EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)"), "");
   EXPECT_TRUE(log_.Contains("QualityLevelPanel"));  // no such object yet: logged, nothing else
 
@@ -67,6 +68,7 @@ TEST_F(FrameworkExportsTest, EditorUtilAndTheResourceManagerAreThere) {
 }
 
 TEST_F(FrameworkExportsTest, PreloaderGroupsAndJsonManagerAreThere) {
+  ExpectLogged(engine::LogType::Error, "找不到资源组(missing)");
   EXPECT_EQ(Lua(R"lua(
     local P = QZ.Framework.Preloader
     P.AddGroup('g', {{name = 'Data/blob', extension = '.bin'}})

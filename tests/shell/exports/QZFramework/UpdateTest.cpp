@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/WebRequest.h"
-#include "fixtures/EngineFixture.h"
 #include "fixtures/LuaChunk.h"
-#include "fixtures/NginxServer.h"
+#include "fixtures/NginxTest.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 
@@ -17,13 +16,12 @@ constexpr const char* kLocations = R"(
   location = /echo-body { @BODY@ }
 )";
 
-class HttpRequestAgentTest : public qztest::EngineTest {
+class HttpRequestAgentTest : public qztest::NginxTest {
  protected:
+  HttpRequestAgentTest() : NginxTest({{}, kLocations, false}) {}
   void SetUp() override {
-    if (!qztest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
-    EngineTest::SetUp();
-    server_ = std::make_unique<qztest::NginxServer>(qztest::NginxServer::Options{{}, kLocations, false});
-    ASSERT_TRUE(server_->started()) << server_->error();
+    NginxTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     server_->WriteFile("hello.txt", "hello");
     state_ = std::make_unique<qz::lua::LuaState>();
     qz::lua::OpenExports(*state_);
@@ -33,15 +31,10 @@ class HttpRequestAgentTest : public qztest::EngineTest {
   }
   void TearDown() override {
     state_.reset();
-    EngineTest::TearDown();
-    server_.reset();
+    NginxTest::TearDown();
   }
   std::string Lua(const std::string& chunk) { return qztest::RunLuaChunk(state_->L(), chunk); }
-  bool Until(const std::function<bool()>& done) {
-    return qztest::StepUntilNetwork(done, [&] { Step(1, 0.001f); });
-  }
 
-  std::unique_ptr<qztest::NginxServer> server_;
   std::unique_ptr<qz::lua::LuaState> state_;
 };
 
@@ -62,6 +55,7 @@ TEST_F(HttpRequestAgentTest, ScriptsGetEachOutcome) {
 }
 
 TEST_F(HttpRequestAgentTest, BadArgumentsSendNothing) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 6);
   const char* calls[] = {
       "HttpRequestAgent.Post(base .. '/echo-body', nil, recorder('x'))",
       "HttpRequestAgent.Post(base .. '/echo-body', {a = 1}, recorder('x'))",
