@@ -225,6 +225,8 @@ TEST_F(ResourceManagerTest, FileLocationsOutsideTheContentFoldersAreRefused) {
 }
 
 TEST_F(ResourceManagerTest, AContainerThatDoesNotOpenIsNullUnlessRequired) {
+  ExpectLogged(engine::LogType::Error, "Unable to open the AssetBundle", 2);
+  ExpectLogged(engine::LogType::Error, "拒绝文件路径(../outside.ab)");
   Init();
   EXPECT_EQ(ResourceManager::ContainerPathOf("UI.Common"), "AssetBundle/ui.common.ab");
   EXPECT_EQ(ResourceManager::OpenContainer("AssetBundle/none.ab", false), nullptr);

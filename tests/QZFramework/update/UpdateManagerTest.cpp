@@ -443,9 +443,9 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);
   EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
-  ExpectLogged(engine::LogType::Error, "预配置的热更新设置类型错误");
+  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: \"AllowUnsignedHotUpdate\" needs true or false");
   EXPECT_FALSE(UpdateManager::ApplyPreConfig("<html>"));
-  ExpectLogged(engine::LogType::Error, "预配置不是JSON对象");
+  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: the pre-configuration is not a JSON object");
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
@@ -458,6 +458,7 @@ TEST_F(UpdateManagerConfigTest, ANumericUrlIsItsTextAndTheKeyIsStillRead) {
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": 8080, "HotUpdatePublicKey": "PEM"})"));
   EXPECT_EQ(UpdateManager::updateUrl, "8080");
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
+  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: \"HotUpdateUrl\" needs a string or a number");
   EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": null, "HotUpdatePublicKey": "KEY"})"));
   EXPECT_EQ(log_.CountContaining("\"HotUpdateUrl\""), 1);
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");

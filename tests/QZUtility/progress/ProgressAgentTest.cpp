@@ -313,6 +313,7 @@ TEST_F(ProgressAgentTest, NaNProgressIsIgnored) {
 }
 
 TEST_F(ProgressAgentTest, AStepWithoutAFunctionIsReportedAndRunsAtOnce) {
+  ExpectLogged(engine::LogType::Error, "参数错误", 2);
   // Empty, or a script's nil (the delegate's no-op): both mean "no step".
   using StepProcess = ProgressStep<>::StepProcess;
   for (const StepProcess& process : {StepProcess(), StepProcess::NoOp()}) {
