@@ -5,7 +5,11 @@
 
 namespace QZ::Framework {
 
-void SafeThreadInvoker::Register() { Util::AddTimer(&SafeThreadInvoker::_OnUpdate, 0.1f); }
+SafeThreadInvoker::State& SafeThreadInvoker::state() { return engine::EngineOwned<State>(); }
+
+void SafeThreadInvoker::Register() {
+  Util::AddTimer(&SafeThreadInvoker::_OnUpdate, 0.1f);
+}
 
 void SafeThreadInvoker::InvokeInSafeThread(std::function<void()> invoke) {
   if (!invoke) {
@@ -20,18 +24,20 @@ void SafeThreadInvoker::InvokeInSafeThread(std::function<void()> invoke) {
     }
     return;
   }
-  std::lock_guard lock(s_lock);
-  _invokeQueue.push_back(std::move(invoke));
-  s_hasWork.store(true, std::memory_order_release);
+  State& s = state();
+  std::lock_guard lock(s.lock);
+  s.invokeQueue.push_back(std::move(invoke));
+  s.hasWork.store(true, std::memory_order_release);
 }
 
 void SafeThreadInvoker::_OnUpdate(float) {
-  if (!s_hasWork.load(std::memory_order_acquire)) return;
+  State& s = state();
+  if (!s.hasWork.load(std::memory_order_acquire)) return;
   std::deque<std::function<void()>> batch;
   {
-    std::lock_guard lock(s_lock);
-    batch.swap(_invokeQueue);
-    s_hasWork.store(false, std::memory_order_release);
+    std::lock_guard lock(s.lock);
+    batch.swap(s.invokeQueue);
+    s.hasWork.store(false, std::memory_order_release);
   }
   for (auto& action : batch) {
     try {

@@ -21,9 +21,12 @@ class SafeThreadInvoker {
   static void Register();
   static void _OnUpdate(float passedTime);
 
-  static inline std::mutex s_lock;
-  static inline std::deque<std::function<void()>> _invokeQueue;
-  static inline std::atomic<bool> s_hasWork{false};
+  struct State {
+    std::mutex lock;
+    std::deque<std::function<void()>> invokeQueue;
+    std::atomic<bool> hasWork{false};
+  };
+  static State& state();
 };
 
 }  // namespace QZ::Framework

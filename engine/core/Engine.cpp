@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/assets/AssetBundle.h"
 #include "engine/core/EngineInternal.h"
 #include "engine/scene/Scene.h"
 
@@ -27,9 +26,15 @@ PostQueue& postQueue() {
   return q;
 }
 
-std::vector<void (*)()>& teardownHooks() {
-  static std::vector<void (*)()> hooks;
-  return hooks;
+// Facade state is often first reached from a worker thread (a log line), which registers its
+// teardown hook there: the list has its own lock.
+struct TeardownHooks {
+  std::mutex mutex;
+  std::vector<void (*)()> hooks;
+};
+TeardownHooks& teardownHooks() {
+  static TeardownHooks h;
+  return h;
 }
 std::vector<void (*)()>& afterLoadHooks() {
   static std::vector<void (*)()> hooks;
@@ -71,8 +76,12 @@ void Application::Quit(int exitCode) {
   exitCode_ = exitCode;
 }
 Event<>& Application::quitting() {
-  static Event<> e;
-  return e;
+  // Quit watchers belong to one engine's content. lowMemory keeps its process-wide subscribers
+  // (the boot installs its platform hooks once per process).
+  struct Quitting {
+    Event<> event;
+  };
+  return EngineOwned<Quitting>().event;
 }
 Event<>& Application::lowMemory() {
   static Event<> e;
@@ -326,8 +335,6 @@ Engine::Engine() : impl_(std::make_unique<Impl>()), mainThread_(std::this_thread
 
 Engine::~Engine() {
   impl_->worker.reset();  // joined before anything it might still post about goes away
-  AssetBundle::UnloadAllAssetBundles(true);
-  AssetStore::Clear();
   auto& roots = SceneManager::mutableRoots();
   while (!roots.empty()) DestroyImmediate(roots.back().get());
   impl_->destroyQueue.clear();
@@ -339,9 +346,17 @@ Engine::~Engine() {
     std::lock_guard lock(q.mutex);
     q.work.clear();
   }
-  // A hook may reach a facade whose state is not yet made, which registers one more hook: index.
-  auto& hooks = teardownHooks();
-  for (size_t i = hooks.size(); i-- > 0;) SafeCall(nullptr, hooks[i]);
+  // A hook may reach a facade whose state is not yet made, which registers one more hook (run by
+  // the next engine's teardown): walk by index, taking each hook under the lock.
+  auto& t = teardownHooks();
+  for (size_t i = [&] { std::lock_guard lock(t.mutex); return t.hooks.size(); }(); i-- > 0;) {
+    void (*hook)() = nullptr;
+    {
+      std::lock_guard lock(t.mutex);
+      hook = t.hooks[i];
+    }
+    SafeCall(nullptr, hook);
+  }
   Application::isPlaying_ = false;
   g_engine = nullptr;
 }
@@ -378,8 +393,9 @@ void Engine::RegisterFrameHook(FramePhase phase, void (*hook)()) {
 }
 
 void Engine::RegisterTeardownHook(void (*hook)()) {
-  auto& hooks = teardownHooks();
-  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+  auto& t = teardownHooks();
+  std::lock_guard lock(t.mutex);
+  if (std::find(t.hooks.begin(), t.hooks.end(), hook) == t.hooks.end()) t.hooks.push_back(hook);
 }
 
 void Engine::LoadFirstScene(const std::function<void()>& build, const std::string& name) {
