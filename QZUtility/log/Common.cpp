@@ -1,7 +1,7 @@
 #include "QZUtility/log/Common.h"
 
 #include "QZUtility/log/SafeThreadInvoker.h"
-#include "QZUtility/timer/TimeGetter.h"
+#include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -136,10 +136,19 @@ void Common::Init() {
   go->set_hideFlags(engine::HideFlags::DontSave);
   state().hookerObject = go;
   state().isPlaying.store(true, std::memory_order_release);
-  // Claim the timer drain and the clock here, on the main thread, before any worker can touch them.
+  // Claim the drains and the clock here, on the main thread, before any worker can touch them.
   SafeThreadInvoker::Register();
-  (void)TimeGetter::instance();
-  engine::SceneManager::sceneLoaded().Add(&TimeGetter::OnSceneLoaded);
+  state().initialised = true;
+  SetTime(engine::Time::time());
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &Common::FrameHook);
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::WillRender, &Common::FrameHook);
+}
+
+void Common::FrameHook() {
+  if (!state().initialised) return;  // this engine has not started the framework
+  // The frame clock, once at the start of the frame (and again before rendering: same value).
+  SetTime(engine::Time::time());
+  ClearLogCommands();
 }
 
 }  // namespace QZ::Framework

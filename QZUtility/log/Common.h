@@ -10,6 +10,7 @@
 //   never parsed, so braces in paths or script text are safe. A format error is reported in the
 //   entry itself; it never escapes the logger.
 // - InvokeInSafeThread runs work on the main thread: at once there, else within about 0.1 s.
+// - The log folder stands on the engine alone: its drains are engine frame hooks, not timers.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,17 +42,17 @@ class Common {
  public:
   static constexpr TextEncoding UTF8_WITHOUT_BOM{"utf-8", false};
 
-  // Records the thread it was created on as the main thread; flushes worker entries every frame.
+  // Records the thread it was created on as the main thread; flushes worker entries at quit. The
+  // frame's flushes are engine frame hooks: at the start of the frame and after LateUpdate.
   class MainThreadHooker : public engine::Behaviour {
    public:
     MainThreadHooker();
     static std::thread::id mainThread() { return state().mainThread.load(); }
-    void Update() override { ClearLogCommands(); }
-    void LateUpdate() override { ClearLogCommands(); }
     void OnApplicationQuit() override { ClearLogCommands(); }
   };
 
-  // The framework clock: engine time since start, as captured once per frame by TimeGetter.
+  // The framework clock: engine time since start, captured at the start of every frame (and by
+  // TimeGetter, which sets the same value).
   static float time() { return state().time.load(std::memory_order_relaxed); }
   static std::thread::id safeThread();
   static bool inSafeThread();
@@ -94,6 +95,7 @@ class Common {
  private:
   friend class TimeGetter;
   static void Init();
+  static void FrameHook();
   static const bool s_initRegistered;
   static void SetTime(float t) { state().time.store(t, std::memory_order_relaxed); }
 
@@ -124,6 +126,7 @@ class Common {
     std::atomic<bool> hasCommands{false};
     std::deque<std::function<void()>> draining;  // main thread only
     engine::Ref<engine::GameObject> hookerObject;
+    bool initialised = false;  // Init ran in this engine (main thread only)
   };
   static State& state() { return engine::EngineOwned<State>(); }
 };

@@ -1,14 +1,32 @@
 #include "QZUtility/log/SafeThreadInvoker.h"
 
 #include "QZUtility/log/Common.h"
-#include "QZUtility/timer/Timer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 
 namespace QZ::Framework {
 
 SafeThreadInvoker::State& SafeThreadInvoker::state() { return engine::EngineOwned<State>(); }
 
 void SafeThreadInvoker::Register() {
-  Util::AddTimer(&SafeThreadInvoker::_OnUpdate, 0.1f);
+  state().registered = true;
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &SafeThreadInvoker::FrameHook);
+}
+
+void SafeThreadInvoker::FrameHook() {
+  constexpr float kInterval = 0.1f;
+  State& s = state();
+  if (!s.registered) return;  // this engine has not started the framework
+  const float passedTime = engine::Time::deltaTime();
+  if (passedTime >= kInterval) {
+    _OnUpdate(passedTime);
+    return;
+  }
+  s.accumulateTime += passedTime;
+  if (s.accumulateTime >= kInterval) {
+    s.accumulateTime -= kInterval;
+    _OnUpdate(kInterval);
+  }
 }
 
 void SafeThreadInvoker::InvokeInSafeThread(std::function<void()> invoke) {

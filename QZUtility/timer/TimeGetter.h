@@ -3,10 +3,6 @@
 // that needs "now" without asking the engine (and for Common::time, which any thread may read).
 #include "engine/scene/GameObject.h"
 
-namespace engine {
-struct Scene;
-}
-
 namespace QZ::Framework {
 
 class TimeGetter : public engine::Behaviour {
@@ -17,7 +13,6 @@ class TimeGetter : public engine::Behaviour {
   // Created on first use as "TimeGetter", first among its siblings; re-created after a scene load
   // removed it. Only the main thread creates it: elsewhere a missing clock yields null.
   static TimeGetter* instance();
-  static void OnSceneLoaded(const engine::Scene&) { (void)instance(); }
 
   float time() const { return time_; }
   void set_time(float t);
