@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 class WebRequest;

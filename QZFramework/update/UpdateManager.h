@@ -28,7 +28,7 @@
 #include "QZFramework/update/PackageInstaller.h"
 #include "QZFramework/update/UpdateConfigData.h"
 #include "QZFramework/update/Version.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace QZ::Framework {
 

@@ -9,6 +9,7 @@
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2D.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 

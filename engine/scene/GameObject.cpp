@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/core/EngineInternal.h"
+#include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
