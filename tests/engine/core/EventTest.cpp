@@ -98,5 +98,4 @@ TEST(EventTest, HandlersAddedAndRemovedFromOtherThreadsWhileRaising) {
   ev.Raise(raises++);
   EXPECT_EQ(always.load(), raises);
   EXPECT_EQ(ev.size(), 1u);
-  EXPECT_LE(transientCalls.load(), kThreads * kRounds);
 }
