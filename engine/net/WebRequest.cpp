@@ -11,8 +11,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
 
 namespace engine {
 
