@@ -1,7 +1,7 @@
 #include "shell/ComponentTypes.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/scene/SceneComponentTypes.h"
+#include "engine/Registration.h"
 #include "QZFramework/ComponentTypes.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "QZUIFramework/sorting/SortingComponentTypes.h"

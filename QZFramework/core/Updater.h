@@ -8,7 +8,7 @@
 //   onRareLateUpdate   (the same rule with the late rare timer)
 //   onLastLateUpdate   (the late driver's LateUpdate: the last thing in the frame)
 //
-// Handlers (engine::Delegate<void()>) may be added and removed from any thread, lock-free. A raise
+// Handlers (engine::Delegate<void()>) may be added and removed from any thread. A raise
 // runs the list as it was when it began: a handler removed meanwhile still runs in it unless its
 // target object is gone, a handler added meanwhile first runs at the next raise. Remove takes out
 // the last equal handler. A throwing handler ends that raise (the frame's later handlers of the

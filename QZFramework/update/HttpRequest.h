@@ -24,7 +24,7 @@
 #include <string>
 
 #include "engine/core/Delegate.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 class WebRequest;

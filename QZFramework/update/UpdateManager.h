@@ -29,7 +29,7 @@
 #include "QZFramework/update/UpdateConfigData.h"
 #include "QZFramework/update/Version.h"
 #include "engine/core/Engine.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace QZ::Framework {
 

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "QZUtility/extend/UtilExtend.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace QZ::Framework {
 

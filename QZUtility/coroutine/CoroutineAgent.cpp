@@ -60,11 +60,11 @@ std::vector<Record> CoroutineAgent::WaitList<Record>::TakeAll() {
 // Public API
 // ---------------------------------------------------------------------------------------------
 CoroutineAgent* CoroutineAgent::ins() {
-  if (CoroutineAgent* agent = _instance.get()) return agent;
+  if (CoroutineAgent* agent = state().instance.get()) return agent;
   engine::GameObject* go = engine::GameObject::Create("Coroutine");
   engine::DontDestroyOnLoad(go);
-  _instance = go->AddComponent<CoroutineAgent>();
-  return _instance.get();
+  state().instance = go->AddComponent<CoroutineAgent>();
+  return state().instance.get();
 }
 
 void CoroutineAgent::AddCoroutine(engine::Routine coroutine) {
@@ -77,7 +77,7 @@ void CoroutineAgent::AddCoroutine(engine::Routine coroutine) {
     ins()->AddCoroutine(std::move(coroutine));
     return;
   }
-  _waitCoroutineQueue.PushBack(AgentRoutine{std::move(coroutine), ++s_lastRoutineId, 0});
+  _waitCoroutineQueue.PushBack(AgentRoutine{std::move(coroutine), ++state().lastRoutineId, 0});
 }
 
 CoroutineAgent::Counts CoroutineAgent::GetCounts() const {
@@ -103,7 +103,7 @@ void CoroutineAgent::OnDisable() { ++_passGeneration; }
 
 void CoroutineAgent::OnDestroy() {
   _dead = true;
-  if (_instance.get() == this) _instance.reset();
+  if (state().instance.get() == this) state().instance.reset();
   const int32_t lost = GetCounts().total() + (_stepping ? 1 : 0);
   // Out of the members before they die: a dying routine's frame may run code that reaches for
   // the agent again.

@@ -129,8 +129,11 @@ class CoroutineAgent : public engine::Behaviour {
   void _File(AgentRoutine coroutine);
 
   static constexpr int32_t kQueueCapacity = 16;
-  static inline engine::Ref<CoroutineAgent> _instance;
-  static inline uint32_t s_lastRoutineId = 0;
+  struct State {  // reset when an engine goes (engine::EngineOwned)
+    engine::Ref<CoroutineAgent> instance;
+    uint32_t lastRoutineId = 0;
+  };
+  static State& state() { return engine::EngineOwned<State>(); }
 
   Dequeue<AgentRoutine> _waitCoroutineQueue{kQueueCapacity};
   WaitList<AssetBundleRequestData> _assetBundleRequestDataList;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/core/AsyncOperation.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace QZ::Framework {
 

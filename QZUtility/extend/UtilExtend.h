@@ -4,7 +4,7 @@
 // - The agent owns the routine from then on; its first step runs in the agent's next queue stage,
 //   never inside this call.
 // - An empty routine logs "参数错误" and is ignored. Main thread only.
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace QZ::Framework {
 

@@ -32,10 +32,16 @@ class Dragger : public engine::Behaviour, public engine::IPointerHandler {
   using Process = engine::Delegate<void(engine::Vector3)>;
   using RaycastBlockedFunction = engine::Delegate<bool(engine::Vector2)>;
 
-  // Movement in each axis, after scaling, below which a press still counts as a click.
-  static inline float clickLimitOffset = 5;
-  // Tells whether a press at this screen point is taken by something above; may be empty.
-  static inline RaycastBlockedFunction IsRaycastBlocked;
+  // The settings shared by every dragger, reset when an engine goes (engine::EngineOwned); the two
+  // names below refer into it (its address never changes).
+  struct Settings {
+    // Movement in each axis, after scaling, below which a press still counts as a click.
+    float clickLimitOffset = 5;
+    // Tells whether a press at this screen point is taken by something above; may be empty.
+    RaycastBlockedFunction IsRaycastBlocked;
+  };
+  static inline float& clickLimitOffset = engine::EngineOwned<Settings>().clickLimitOffset;
+  static inline RaycastBlockedFunction& IsRaycastBlocked = engine::EngineOwned<Settings>().IsRaycastBlocked;
 
   engine::Ref<engine::Transform> moveTarget;
   Process moveProcess;

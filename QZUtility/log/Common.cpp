@@ -1,7 +1,7 @@
 #include "QZUtility/log/Common.h"
 
 #include "QZUtility/log/SafeThreadInvoker.h"
-#include "QZUtility/timer/TimeGetter.h"
+#include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -10,21 +10,21 @@ namespace QZ::Framework {
 // The engine runs Init once the first scene has loaded, before any Start.
 const bool Common::s_initRegistered = (engine::Engine::RegisterAfterFirstSceneLoad(&Common::Init), true);
 
-Common::MainThreadHooker::MainThreadHooker() { s_mainThread.store(std::this_thread::get_id()); }
+Common::MainThreadHooker::MainThreadHooker() { state().mainThread.store(std::this_thread::get_id()); }
 
 std::thread::id Common::safeThread() {
-  return _isPlaying.load(std::memory_order_acquire) ? MainThreadHooker::mainThread() : std::this_thread::get_id();
+  return state().isPlaying.load(std::memory_order_acquire) ? MainThreadHooker::mainThread() : std::this_thread::get_id();
 }
 
 bool Common::inSafeThread() { return safeThread() == std::this_thread::get_id(); }
 
 void Common::AddDebugAllowedTag(std::string_view flag) {
   if (flag.empty()) return;
-  _allowedDebugTag.emplace(flag);
+  state().allowedDebugTag.emplace(flag);
 }
 
 void Common::DebugLog(std::string_view tag, const FormatArg& message, ELogType logType) {
-  if (std::holds_alternative<std::monostate>(message.value()) || tag.empty() || !_allowedDebugTag.contains(tag)) return;
+  if (std::holds_alternative<std::monostate>(message.value()) || tag.empty() || !state().allowedDebugTag.contains(tag)) return;
   std::string text = Format("({0}){1}", tag, message);
   switch (logType) {
     case ELogType::Error: LogError(text); break;
@@ -84,22 +84,24 @@ void Common::Assert(bool, const FormatArg&) {
 }
 
 void Common::Enqueue(std::function<void()> command) {
-  std::lock_guard lock(s_lock);
-  s_LogCommands.push_back(std::move(command));
-  s_hasCommands.store(true, std::memory_order_release);
+  State& s = state();
+  std::lock_guard lock(s.lock);
+  s.logCommands.push_back(std::move(command));
+  s.hasCommands.store(true, std::memory_order_release);
 }
 
 void Common::ClearLogCommands() {
-  if (s_hasCommands.load(std::memory_order_acquire)) {
-    std::lock_guard lock(s_lock);
-    for (auto& c : s_LogCommands) s_draining.push_back(std::move(c));
-    s_LogCommands.clear();
-    s_hasCommands.store(false, std::memory_order_release);
+  State& s = state();
+  if (s.hasCommands.load(std::memory_order_acquire)) {
+    std::lock_guard lock(s.lock);
+    for (auto& c : s.logCommands) s.draining.push_back(std::move(c));
+    s.logCommands.clear();
+    s.hasCommands.store(false, std::memory_order_release);
   }
   // Pop before running: a command that logs re-enters here and continues with the next one.
-  while (!s_draining.empty()) {
-    std::function<void()> command = std::move(s_draining.front());
-    s_draining.pop_front();
+  while (!s.draining.empty()) {
+    std::function<void()> command = std::move(s.draining.front());
+    s.draining.pop_front();
     if (!command) continue;
     try {
       command();
@@ -109,6 +111,10 @@ void Common::ClearLogCommands() {
       engine::Debug::Write(engine::LogType::Exception, "unknown exception in a deferred log entry");
     }
   }
+}
+
+void Common::InvokeInSafeThread(std::function<void()> invoke) {
+  SafeThreadInvoker::InvokeInSafeThread(std::move(invoke));
 }
 
 std::string Common::GetTimeStamp() { return GetTimeStamp(std::chrono::system_clock::now()); }
@@ -123,21 +129,26 @@ std::string Common::GetTimeStamp(std::chrono::system_clock::time_point when) {
   return std::to_string(ms);
 }
 
-void Common::InvokeInSafeThread(std::function<void()> invoke) {
-  SafeThreadInvoker::InvokeInSafeThread(std::move(invoke));
-}
-
 void Common::Init() {
-  _isPlaying.store(false, std::memory_order_release);
+  state().isPlaying.store(false, std::memory_order_release);
   engine::GameObject* go = engine::GameObject::Create("MainThreadHooker");
   go->AddComponent<MainThreadHooker>();
   go->set_hideFlags(engine::HideFlags::DontSave);
-  s_hookerObject = go;
-  _isPlaying.store(true, std::memory_order_release);
-  // Claim the timer drain and the clock here, on the main thread, before any worker can touch them.
+  state().hookerObject = go;
+  state().isPlaying.store(true, std::memory_order_release);
+  // Claim the drains and the clock here, on the main thread, before any worker can touch them.
   SafeThreadInvoker::Register();
-  (void)TimeGetter::instance();
-  engine::SceneManager::sceneLoaded().Add([](const engine::Scene&) { (void)TimeGetter::instance(); });
+  state().initialised = true;
+  SetTime(engine::Time::time());
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &Common::FrameHook);
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::WillRender, &Common::FrameHook);
+}
+
+void Common::FrameHook() {
+  if (!state().initialised) return;  // this engine has not started the framework
+  // The frame clock, once at the start of the frame (and again before rendering: same value).
+  SetTime(engine::Time::time());
+  ClearLogCommands();
 }
 
 }  // namespace QZ::Framework

@@ -10,6 +10,7 @@
 //   never parsed, so braces in paths or script text are safe. A format error is reported in the
 //   entry itself; it never escapes the logger.
 // - InvokeInSafeThread runs work on the main thread: at once there, else within about 0.1 s.
+// - The log folder stands on the engine alone: its drains are engine frame hooks, not timers.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,21 +42,18 @@ class Common {
  public:
   static constexpr TextEncoding UTF8_WITHOUT_BOM{"utf-8", false};
 
-  // Records the thread it was created on as the main thread; flushes worker entries every frame.
+  // Records the thread it was created on as the main thread; flushes worker entries at quit. The
+  // frame's flushes are engine frame hooks: at the start of the frame and after LateUpdate.
   class MainThreadHooker : public engine::Behaviour {
    public:
     MainThreadHooker();
-    static std::thread::id mainThread() { return s_mainThread.load(); }
-    void Update() override { ClearLogCommands(); }
-    void LateUpdate() override { ClearLogCommands(); }
+    static std::thread::id mainThread() { return state().mainThread.load(); }
     void OnApplicationQuit() override { ClearLogCommands(); }
-
-   private:
-    static inline std::atomic<std::thread::id> s_mainThread{};
   };
 
-  // The framework clock: engine time since start, as captured once per frame by TimeGetter.
-  static float time() { return s_time.load(std::memory_order_relaxed); }
+  // The framework clock: engine time since start, captured at the start of every frame (and by
+  // TimeGetter, which sets the same value).
+  static float time() { return state().time.load(std::memory_order_relaxed); }
   static std::thread::id safeThread();
   static bool inSafeThread();
 
@@ -97,8 +95,9 @@ class Common {
  private:
   friend class TimeGetter;
   static void Init();
+  static void FrameHook();
   static const bool s_initRegistered;
-  static void SetTime(float t) { s_time.store(t, std::memory_order_relaxed); }
+  static void SetTime(float t) { state().time.store(t, std::memory_order_relaxed); }
 
   template <class M, class... A>
   static void Write(engine::LogType level, const M& message, const A&... args) {
@@ -112,18 +111,24 @@ class Common {
   static void WriteNow(engine::LogType level, const std::string& format, const std::vector<FormatArg>& args);
   static void Enqueue(std::function<void()> command);
 
-  static inline std::atomic<float> s_time{0.0f};
-  static inline std::atomic<bool> _isPlaying{false};
-  static inline std::set<std::string, std::less<>> _allowedDebugTag;
+  // Everything the facade keeps, reset when an engine goes (engine::EngineOwned).
+  struct State {
+    std::atomic<float> time{0.0f};
+    std::atomic<bool> isPlaying{false};
+    std::atomic<std::thread::id> mainThread{};
+    std::set<std::string, std::less<>> allowedDebugTag;
 
-  // s_LogCommands: appended by any thread under the lock; the main thread moves them into its own
-  // drain queue and runs them outside the lock, so a listener that logs never deadlocks and a
-  // nested drain continues in order.
-  static inline std::mutex s_lock;
-  static inline std::vector<std::function<void()>> s_LogCommands;
-  static inline std::atomic<bool> s_hasCommands{false};
-  static inline std::deque<std::function<void()>> s_draining;  // main thread only
-  static inline engine::Ref<engine::GameObject> s_hookerObject;
+    // logCommands: appended by any thread under the lock; the main thread moves them into its own
+    // drain queue and runs them outside the lock, so a listener that logs never deadlocks and a
+    // nested drain continues in order.
+    std::mutex lock;
+    std::vector<std::function<void()>> logCommands;
+    std::atomic<bool> hasCommands{false};
+    std::deque<std::function<void()>> draining;  // main thread only
+    engine::Ref<engine::GameObject> hookerObject;
+    bool initialised = false;  // Init ran in this engine (main thread only)
+  };
+  static State& state() { return engine::EngineOwned<State>(); }
 };
 
 }  // namespace QZ::Framework

@@ -1,11 +1,33 @@
 #include "QZUtility/log/SafeThreadInvoker.h"
 
 #include "QZUtility/log/Common.h"
-#include "QZUtility/timer/Timer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 
 namespace QZ::Framework {
 
-void SafeThreadInvoker::Register() { Util::AddTimer(&SafeThreadInvoker::_OnUpdate, 0.1f); }
+SafeThreadInvoker::State& SafeThreadInvoker::state() { return engine::EngineOwned<State>(); }
+
+void SafeThreadInvoker::Register() {
+  state().registered = true;
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &SafeThreadInvoker::FrameHook);
+}
+
+void SafeThreadInvoker::FrameHook() {
+  constexpr float kInterval = 0.1f;
+  State& s = state();
+  if (!s.registered) return;  // this engine has not started the framework
+  const float passedTime = engine::Time::deltaTime();
+  if (passedTime >= kInterval) {
+    _OnUpdate(passedTime);
+    return;
+  }
+  s.accumulateTime += passedTime;
+  if (s.accumulateTime >= kInterval) {
+    s.accumulateTime -= kInterval;
+    _OnUpdate(kInterval);
+  }
+}
 
 void SafeThreadInvoker::InvokeInSafeThread(std::function<void()> invoke) {
   if (!invoke) {
@@ -20,18 +42,20 @@ void SafeThreadInvoker::InvokeInSafeThread(std::function<void()> invoke) {
     }
     return;
   }
-  std::lock_guard lock(s_lock);
-  _invokeQueue.push_back(std::move(invoke));
-  s_hasWork.store(true, std::memory_order_release);
+  State& s = state();
+  std::lock_guard lock(s.lock);
+  s.invokeQueue.push_back(std::move(invoke));
+  s.hasWork.store(true, std::memory_order_release);
 }
 
 void SafeThreadInvoker::_OnUpdate(float) {
-  if (!s_hasWork.load(std::memory_order_acquire)) return;
+  State& s = state();
+  if (!s.hasWork.load(std::memory_order_acquire)) return;
   std::deque<std::function<void()>> batch;
   {
-    std::lock_guard lock(s_lock);
-    batch.swap(_invokeQueue);
-    s_hasWork.store(false, std::memory_order_release);
+    std::lock_guard lock(s.lock);
+    batch.swap(s.invokeQueue);
+    s.hasWork.store(false, std::memory_order_release);
   }
   for (auto& action : batch) {
     try {

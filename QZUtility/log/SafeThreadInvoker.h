@@ -1,7 +1,8 @@
 #pragma once
 // SafeThreadInvoker: runs actions on the main thread.
 // - On the main thread the action runs before the call returns; its exception is logged.
-// - On any other thread it is queued; the timer service drains the queue every 0.1 s. The drain
+// - On any other thread it is queued; an engine frame hook drains the queue every 0.1 s of scaled
+//   time (counted like a 0.1 s timer entry: a longer frame drains at once). The drain
 //   takes the whole queue out under the lock and runs it outside, so a worker that posts during a
 //   drain never waits for it, and an action that posts again runs in the next drain.
 #include <atomic>
@@ -17,13 +18,19 @@ class SafeThreadInvoker {
 
  private:
   friend class Common;
-  // Hooks the drain into the timer service; main thread, once per engine.
+  // Hooks the drain into the frame (once per process; the interval restarts with each engine).
   static void Register();
+  static void FrameHook();
   static void _OnUpdate(float passedTime);
 
-  static inline std::mutex s_lock;
-  static inline std::deque<std::function<void()>> _invokeQueue;
-  static inline std::atomic<bool> s_hasWork{false};
+  struct State {
+    std::mutex lock;
+    std::deque<std::function<void()>> invokeQueue;
+    std::atomic<bool> hasWork{false};
+    bool registered = false;  // main thread only, from here on
+    float accumulateTime = 0;
+  };
+  static State& state();
 };
 
 }  // namespace QZ::Framework

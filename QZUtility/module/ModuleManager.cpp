@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/Engine.h"
+
 namespace QZ::Framework {
 
 namespace {
@@ -11,17 +13,19 @@ void CheckUnchanged(uint64_t expected, uint64_t actual, const char* walk) {
 }
 }  // namespace
 
+ModuleManager::State& ModuleManager::state() { return engine::EngineOwned<State>(); }
+
 void ModuleManager::AddModule(std::shared_ptr<AModuleBase> module) {
-  _moduleList.push_back(std::move(module));
-  ++s_listVersion;
+  state().moduleList.push_back(std::move(module));
+  ++state().listVersion;
 }
 
 engine::Task<> ModuleManager::Initialize() {
-  const uint64_t version = s_listVersion;
+  const uint64_t version = state().listVersion;
   for (std::size_t i = 0;; ++i) {
-    CheckUnchanged(version, s_listVersion, "Initialize");
-    if (i >= _moduleList.size()) break;
-    std::shared_ptr<AModuleBase> module = _moduleList[i];
+    CheckUnchanged(version, state().listVersion, "Initialize");
+    if (i >= state().moduleList.size()) break;
+    std::shared_ptr<AModuleBase> module = state().moduleList[i];
     if (!module) throw std::invalid_argument("ModuleManager.Initialize: module " + std::to_string(i) + " is null");
     engine::Task<> task = module->_InitializeAsync();
     if (!task.valid())
@@ -31,12 +35,12 @@ engine::Task<> ModuleManager::Initialize() {
 }
 
 void ModuleManager::Reset() {
-  const uint64_t version = s_listVersion;
-  for (std::size_t i = 0; i < _moduleList.size(); ++i) {
-    CheckUnchanged(version, s_listVersion, "Reset");
-    if (_moduleList[i]) _moduleList[i]->_Reset();
+  const uint64_t version = state().listVersion;
+  for (std::size_t i = 0; i < state().moduleList.size(); ++i) {
+    CheckUnchanged(version, state().listVersion, "Reset");
+    if (state().moduleList[i]) state().moduleList[i]->_Reset();
   }
-  CheckUnchanged(version, s_listVersion, "Reset");
+  CheckUnchanged(version, state().listVersion, "Reset");
 }
 
 }  // namespace QZ::Framework

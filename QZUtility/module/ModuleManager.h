@@ -31,8 +31,11 @@ class ModuleManager {
   static void Reset();
 
  private:
-  static inline std::vector<std::shared_ptr<AModuleBase>> _moduleList;
-  static inline uint64_t s_listVersion = 0;
+  struct State {  // reset when an engine goes (engine::EngineOwned)
+    std::vector<std::shared_ptr<AModuleBase>> moduleList;
+    uint64_t listVersion = 0;
+  };
+  static State& state();
 };
 
 }  // namespace QZ::Framework

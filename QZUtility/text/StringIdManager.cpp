@@ -1,6 +1,6 @@
 #include "QZUtility/text/StringIdManager.h"
 
-#include "QZUtility/log/Common.h"
+#include "engine/core/Log.h"
 
 namespace QZ::Framework {
 
@@ -67,7 +67,8 @@ int32_t StringIdManager::Query(const char* str) { return str ? Table().Intern(st
 const std::string& StringIdManager::GetString(int32_t id) {
   StringInternTable& table = Table();
   if (!table.Contains(id)) {
-    Common::LogError("StringIdManager.GetString: id {0} out of range", id);
+    // Straight to the engine log: the text folder sits below Common (which formats with it).
+    engine::Debug::LogError("StringIdManager.GetString: id " + std::to_string(id) + " out of range");
     return EmptyString();
   }
   return table.Get(id);

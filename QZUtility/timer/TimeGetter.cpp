@@ -5,13 +5,15 @@
 
 namespace QZ::Framework {
 
+engine::Ref<TimeGetter>& TimeGetter::_instance() { return engine::EngineOwned<engine::Ref<TimeGetter>>(); }
+
 TimeGetter* TimeGetter::instance() {
-  if (TimeGetter* t = _instance.get()) return t;
+  if (TimeGetter* t = _instance().get()) return t;
   if (!Common::inSafeThread()) return nullptr;
   engine::GameObject* go = engine::GameObject::Create("TimeGetter");
   go->transform()->SetAsFirstSibling();
-  _instance = go->AddComponent<TimeGetter>();
-  return _instance.get();
+  _instance() = go->AddComponent<TimeGetter>();
+  return _instance().get();
 }
 
 void TimeGetter::set_time(float t) {

@@ -21,7 +21,7 @@ class TimeGetter : public engine::Behaviour {
   void Update() override;
 
  private:
-  static inline engine::Ref<TimeGetter> _instance;
+  static engine::Ref<TimeGetter>& _instance();
   float time_ = 0;
 };
 

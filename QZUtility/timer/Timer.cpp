@@ -18,12 +18,14 @@ void TimerData::Update(float passedTime) {
   }
 }
 
+engine::Ref<Timer>& Timer::_instance() { return engine::EngineOwned<engine::Ref<Timer>>(); }
+
 Timer* Timer::instance() {
-  if (Timer* t = _instance.get()) return t;
+  if (Timer* t = _instance().get()) return t;
   engine::GameObject* go = engine::GameObject::Create("Timer");
   go->set_hideFlags(engine::HideFlags::DontSave);
-  _instance = go->AddComponent<Timer>();
-  return _instance.get();
+  _instance() = go->AddComponent<Timer>();
+  return _instance().get();
 }
 
 void Timer::Update() {

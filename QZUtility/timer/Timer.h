@@ -41,7 +41,7 @@ class Timer : public engine::Behaviour {
   EnumerableList<std::shared_ptr<TimerData>> timerDataList;
 
  private:
-  static inline engine::Ref<Timer> _instance;
+  static engine::Ref<Timer>& _instance();  // reset when an engine goes (engine::EngineOwned)
 };
 
 class Util {

@@ -62,6 +62,9 @@ void AssetStore::Release(Asset* asset) {
 
 std::size_t AssetStore::count() { return store().size(); }
 
+// Assets made in an engine go with it (after the containers that made some of them).
+[[maybe_unused]] const bool g_teardownRegistered = (Engine::RegisterTeardownHook(&AssetStore::Clear), true);
+
 void AssetStore::Clear() {
   std::vector<Asset*> all;
   for (auto& [raw, owned] : store()) all.push_back(raw);

@@ -150,6 +150,10 @@ AssetBundle* AssetBundle::Find(std::string_view name) {
   return nullptr;
 }
 
+// Containers open in an engine close with it, destroying what they made.
+[[maybe_unused]] const bool g_teardownRegistered =
+    (Engine::RegisterTeardownHook(+[] { AssetBundle::UnloadAllAssetBundles(true); }), true);
+
 void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
   while (!openBundles().empty()) openBundles().back()->Unload(unloadAllObjects);
 }

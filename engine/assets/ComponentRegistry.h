@@ -13,6 +13,8 @@
 //   the template still loads.
 // - Registration is explicit: each library lists its types in one function (the engine's own are
 //   registered before first use), so content can name a type no code references directly.
+// - The table describes the program, not an engine: it outlives engines. Registering a name again
+//   replaces its entry, so whoever builds an engine (runner, tools, fixtures) may register again.
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>

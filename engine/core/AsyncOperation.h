@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 

@@ -12,8 +12,8 @@
 //   callback there" treats it as absent (see QZUIFramework's IsCallbackSet).
 // Event<A...>: a multicast list of Delegate<void(A...)>; see its own comment.
 #include <algorithm>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -155,11 +155,12 @@ class Delegate<R(A...)> {
 
 // Event<A...>: multicast list of handlers taking A....
 // - Add appends (a handler added twice runs twice); Remove takes out the LAST equal handler.
-// - Both are lock-free and safe from any thread: the new list is built from the current one and
-//   swapped in with compare-and-exchange on an atomic shared pointer to an immutable list, so a
-//   writer never frees a list that a raise is walking.
-// - Raise walks the list as it was when the raise began, without allocating; handlers whose target
-//   is gone are skipped. An exception from a handler ends the raise and propagates.
+// - Both are safe from any thread. The list is an immutable snapshot behind a mutex: a change
+//   builds the next list and swaps it in, a raise copies the current pointer under the mutex and
+//   walks it outside, so a writer never frees a list that a raise is walking, and a handler may
+//   add or remove handlers (the change shows from the next raise).
+// - Raise allocates nothing; handlers whose target is gone are skipped. An exception from a
+//   handler ends the raise and propagates.
 template <class... A>
 class Event {
  public:
@@ -171,25 +172,20 @@ class Event {
   Event& operator=(const Event&) = delete;
 
   void Add(Handler handler) {
-    auto current = list_.load(std::memory_order_acquire);
-    std::shared_ptr<const List> next;
-    do {
-      auto copy = std::make_shared<List>(*current);
-      copy->push_back(handler);
-      next = std::move(copy);
-    } while (!list_.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(*list_);
+    next->push_back(std::move(handler));
+    list_ = std::move(next);
   }
 
   void Remove(const Handler& handler) {
-    auto current = list_.load(std::memory_order_acquire);
-    std::shared_ptr<const List> next;
-    do {
-      auto it = std::find(current->rbegin(), current->rend(), handler);
-      if (it == current->rend()) return;
-      auto copy = std::make_shared<List>(*current);
-      copy->erase(copy->begin() + (std::distance(it, current->rend()) - 1));
-      next = std::move(copy);
-    } while (!list_.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+    std::shared_ptr<const List> old;  // released after the unlock: its handlers may own anything
+    std::lock_guard lock(mutex_);
+    auto it = std::find(list_->rbegin(), list_->rend(), handler);
+    if (it == list_->rend()) return;
+    auto next = std::make_shared<List>(*list_);
+    next->erase(next->begin() + (std::distance(it, list_->rend()) - 1));
+    old = std::exchange(list_, std::move(next));
   }
 
   Event& operator+=(Handler h) { Add(std::move(h)); return *this; }
@@ -197,17 +193,23 @@ class Event {
 
   template <class... Args>
   void Raise(Args&&... args) const {
-    const auto snapshot = list_.load(std::memory_order_acquire);
+    const auto snapshot = Snapshot();
     for (const Handler& h : *snapshot) {
       if (h.alive()) h.InvokeUnchecked(args...);
     }
   }
 
-  std::size_t size() const { return list_.load(std::memory_order_acquire)->size(); }
+  std::size_t size() const { return Snapshot()->size(); }
   bool empty() const { return size() == 0; }
 
  private:
-  std::atomic<std::shared_ptr<const List>> list_;
+  std::shared_ptr<const List> Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return list_;
+  }
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const List> list_;
 };
 
 }  // namespace engine

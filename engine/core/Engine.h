@@ -10,6 +10,8 @@
 //   6. LateUpdate, then the WillRender frame hooks (layout and canvas updates); 7. OnGUI; 8. routines waiting for the end of the frame;
 //   9. end-of-frame destruction (Destroy), then the memory of destroyed objects is released.
 // Within each phase behaviours run by execution order, then by the order they were enabled.
+// The engine's life and Tick are the frame loop's (engine/scene/FrameLoop.cpp); this folder keeps
+// the process-wide part (posted work, hook lists, EngineOwned) and includes nothing of the scene.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,7 +105,8 @@ class Engine {
 // The state of a static facade, owned by the engine's lifetime: one T per process, reset to a
 // freshly constructed T by a teardown hook when an engine goes. On a device (one engine per
 // process) it lives as long as the process. Access is a plain reference; the reset destroys and
-// rebuilds in place, so T need not be assignable (mutexes, atomics).
+// rebuilds in place, so T need not be assignable (mutexes, atomics), and a reference taken once
+// stays valid. The first access may come from any thread.
 template <class T>
 T& EngineOwned() {
   static T state;

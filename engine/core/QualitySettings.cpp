@@ -6,21 +6,18 @@
 
 namespace engine {
 
-Event<int, int>& QualitySettings::activeQualityLevelChanged() {
-  static Event<int, int> e;
-  return e;
-}
+Event<int, int>& QualitySettings::activeQualityLevelChanged() { return state().activeQualityLevelChanged; }
 
 void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
-  if (index < 0 || index >= static_cast<int>(names_.size())) {
+  if (index < 0 || index >= static_cast<int>(state().names.size())) {
     Debug::LogWarning("QualitySettings::SetQualityLevel: no quality level " + std::to_string(index) + " (there are " +
-                      std::to_string(names_.size()) + ")");
+                      std::to_string(state().names.size()) + ")");
     return;
   }
-  const int previous = current_;
-  current_ = index;
-  if (applyExpensiveChanges) pending_ = false;
-  else if (previous != index) pending_ = true;
+  const int previous = state().current;
+  state().current = index;
+  if (applyExpensiveChanges) state().pending = false;
+  else if (previous != index) state().pending = true;
   if (previous != index) activeQualityLevelChanged().Raise(previous, index);
 }
 
@@ -29,9 +26,9 @@ void QualitySettings::SetLevels(std::vector<std::string> names, int current) {
     Debug::LogError("QualitySettings::SetLevels: at least one quality level is needed");
     return;
   }
-  names_ = std::move(names);
-  current_ = std::clamp(current, 0, static_cast<int>(names_.size()) - 1);
-  pending_ = false;
+  state().names = std::move(names);
+  state().current = std::clamp(current, 0, static_cast<int>(state().names.size()) - 1);
+  state().pending = false;
 }
 
 }  // namespace engine

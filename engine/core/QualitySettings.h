@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/Engine.h"
 
 namespace engine {
 
 class QualitySettings {
  public:
-  static const std::vector<std::string>& names() { return names_; }
-  static int GetQualityLevel() { return current_; }
+  static const std::vector<std::string>& names() { return state().names; }
+  static int GetQualityLevel() { return state().current; }
   static void SetQualityLevel(int index, bool applyExpensiveChanges = true);
-  static bool pendingExpensiveChanges() { return pending_; }
+  static bool pendingExpensiveChanges() { return state().pending; }
 
   // Replaces the levels. `current` is clamped into them; an empty list is refused (logged).
   static void SetLevels(std::vector<std::string> names, int current);
@@ -30,9 +31,14 @@ class QualitySettings {
   static Event<int, int>& activeQualityLevelChanged();
 
  private:
-  static inline std::vector<std::string> names_{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
-  static inline int current_ = 2;
-  static inline bool pending_ = false;
+  // Back to the built-in levels when an engine goes (EngineOwned), like a fresh process.
+  struct State {
+    std::vector<std::string> names{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+    int current = 2;
+    bool pending = false;
+    Event<int, int> activeQualityLevelChanged;
+  };
+  static State& state() { return EngineOwned<State>(); }
 };
 
 }  // namespace engine

@@ -13,21 +13,21 @@ void Screen::SetResolution(int width, int height, bool fullscreen) {
                     std::to_string(width) + "x" + std::to_string(height));
     return;
   }
-  width_ = width;
-  height_ = height;
-  fullScreen_ = fullscreen;
-  safeArea_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+  state().width = width;
+  state().height = height;
+  state().fullScreen = fullscreen;
+  state().safeArea = {0, 0, static_cast<float>(width), static_cast<float>(height)};
 }
 
 void Screen::SetSafeArea(Rect area) {
-  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const float w = static_cast<float>(state().width), h = static_cast<float>(state().height);
   const float x0 = std::clamp(area.x, 0.0f, w), y0 = std::clamp(area.y, 0.0f, h);
   const float x1 = std::clamp(area.xMax(), x0, w), y1 = std::clamp(area.yMax(), y0, h);
-  safeArea_ = {x0, y0, x1 - x0, y1 - y0};
+  state().safeArea = {x0, y0, x1 - x0, y1 - y0};
 }
 
 void Screen::set_dpi(float dpi) {
-  if (dpi > 0) dpi_ = dpi;
+  if (dpi > 0) state().dpi = dpi;
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 // - SetSafeArea and set_dpi are for the platform layer (and tests); the safe area is clipped to
 //   the screen.
 // Main thread only, like the rest of the engine's settings.
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -21,11 +22,11 @@ class Screen {
   static constexpr int kDefaultHeight = 1920;
   static constexpr float kDefaultDpi = 480;
 
-  static int width() { return width_; }
-  static int height() { return height_; }
-  static bool fullScreen() { return fullScreen_; }
-  static float dpi() { return dpi_; }
-  static Rect safeArea() { return safeArea_; }
+  static int width() { return state().width; }
+  static int height() { return state().height; }
+  static bool fullScreen() { return state().fullScreen; }
+  static float dpi() { return state().dpi; }
+  static Rect safeArea() { return state().safeArea; }
 
   static void SetResolution(int width, int height, bool fullscreen = true);
   static void SetSafeArea(Rect area);
@@ -37,16 +38,20 @@ class Screen {
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
   };
-  static int sleepTimeout() { return sleepTimeout_; }
-  static void set_sleepTimeout(int value) { sleepTimeout_ = value; }
+  static int sleepTimeout() { return state().sleepTimeout; }
+  static void set_sleepTimeout(int value) { state().sleepTimeout = value; }
 
  private:
-  static inline int width_ = kDefaultWidth;
-  static inline int height_ = kDefaultHeight;
-  static inline bool fullScreen_ = true;
-  static inline float dpi_ = kDefaultDpi;
-  static inline Rect safeArea_{0, 0, kDefaultWidth, kDefaultHeight};
-  static inline int sleepTimeout_ = SleepTimeout::SystemSetting;
+  // Back to the defaults when an engine goes (EngineOwned), like a fresh process.
+  struct State {
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    bool fullScreen = true;
+    float dpi = kDefaultDpi;
+    Rect safeArea{0, 0, kDefaultWidth, kDefaultHeight};
+    int sleepTimeout = SleepTimeout::SystemSetting;
+  };
+  static State& state() { return EngineOwned<State>(); }
 };
 
 }  // namespace engine

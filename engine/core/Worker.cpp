@@ -42,10 +42,20 @@ void Worker::Loop() {
   }
 }
 
-Worker& Worker::instance() {
-  auto& impl = *Engine::instance().impl_;
-  if (!impl.worker) impl.worker = std::make_unique<Worker>();
-  return *impl.worker;
+namespace {
+std::unique_ptr<Worker>& current() {
+  static std::unique_ptr<Worker> worker;  // one engine's; made on first use, joined as it goes
+  return worker;
 }
+}  // namespace
+
+Worker& Worker::instance() {
+  (void)Engine::instance();  // throws without an engine
+  auto& worker = current();
+  if (!worker) worker = std::make_unique<Worker>();
+  return *worker;
+}
+
+void detail::StopWorker() { current().reset(); }
 
 }  // namespace engine

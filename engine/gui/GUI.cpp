@@ -96,7 +96,8 @@ void ResetForNewEngine() {
   GUI::color = Color::white();
   gui::detail::ResetPointerSource();
 }
-const bool g_resetRegistered = (Engine::RegisterAfterFirstSceneLoad(&ResetForNewEngine), true);
+// Windows, presses and settings of one engine are not the next one's.
+const bool g_resetRegistered = (Engine::RegisterTeardownHook(&ResetForNewEngine), true);
 
 Rect ScreenRect() { return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
 

@@ -9,6 +9,7 @@
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2D.h"
+#include "engine/scene/GameObject.h"
 
 namespace engine {
 
@@ -17,10 +18,6 @@ struct Queue {
   std::mutex mutex;
   std::vector<InputEvent> events;
 };
-Queue& queue() {
-  static Queue q;
-  return q;
-}
 
 // Main-thread state of the acting pointer.
 constexpr int kNoPointer = -1;
@@ -31,10 +28,6 @@ struct MouseState {
   Ref<GameObject> pressed;
   bool processing = false;
 };
-MouseState& mouse() {
-  static MouseState m;
-  return m;
-}
 
 // Main-thread record of what this frame handled.
 struct FrameLog {
@@ -50,35 +43,34 @@ struct FrameLog {
     return events;
   }
 };
-FrameLog& frameLog() {
-  static FrameLog log;
-  return log;
-}
+
+class InputModule;
+
+// Nothing queued or pressed belongs to the next engine: all of it goes with this one.
+struct InputState {
+  Queue queue;
+  MouseState mouse;
+  FrameLog frameLog;
+  Ref<InputModule> module;
+};
+InputState& state() { return EngineOwned<InputState>(); }
+Queue& queue() { return state().queue; }
+MouseState& mouse() { return state().mouse; }
+FrameLog& frameLog() { return state().frameLog; }
 
 // The per-frame drain; see Input.h for where it sits in the frame.
 class InputModule final : public Behaviour {
  public:
   static constexpr int kExecutionOrder = Input::kInputExecutionOrder;
   void Update() override { Input::ProcessEvents(); }
-  // The engine is going away (or someone removed the module): nothing queued or pressed belongs
-  // to the next one.
-  void OnDestroy() override {
-    {
-      auto& q = queue();
-      std::lock_guard lock(q.mutex);
-      q.events.clear();
-    }
-    mouse() = MouseState{};
-    frameLog().events.clear();
-  }
 };
-Ref<InputModule> g_module;
 
 void EnsureModule() {
-  if (g_module || !Engine::exists()) return;
+  Ref<InputModule>& module = state().module;
+  if (module || !Engine::exists()) return;
   GameObject* go = GameObject::Create("InputModule");
   go->set_hideFlags(HideFlags::DontSave);
-  g_module = go->AddComponent<InputModule>();
+  module = go->AddComponent<InputModule>();
 }
 
 GameObject* ObjectUnder(Vector2 screen) {

@@ -19,6 +19,8 @@
 //   that runs before every other Update (execution order kInputExecutionOrder). Calling it more
 //   often is harmless: an empty queue does nothing. Events pushed by a handler wait for the next
 //   drain.
+// - The queue, the acting pointer and the frame's record belong to one engine: they are reset when
+//   it goes (engine::EngineOwned), whatever was still queued.
 // Mouse messages (IPointerHandler):
 // - One pointer at a time acts as the mouse: the first one pressed while none is down. Until it is
 //   released, other pointers' events are ignored altogether (they neither move mousePosition nor

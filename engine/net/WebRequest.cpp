@@ -12,8 +12,6 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
 
 namespace engine {
 
@@ -23,15 +21,9 @@ namespace engine {
 
 // Lives on a hidden object so that the engine's teardown (which destroys every root object) tells
 // the pump to let go of its transfers before the next engine could poll them.
-class WebRequestKeeper final : public Behaviour {
- public:
-  void OnDestroy() override;
-};
-
 struct WebRequestPump {
   CURLM* multi = nullptr;
   std::unordered_map<CURL*, WebRequest*> active;
-  Ref<GameObject> keeper;
   uint64_t nextSerial = 1;
 
   static WebRequestPump& get() {
@@ -50,12 +42,8 @@ struct WebRequestPump {
       multi = curl_multi_init();
       if (!multi) return false;
       Engine::RegisterFrameHook(Engine::FramePhase::EarlyUpdate, &WebRequestPump::Poll);
-    }
-    if (!keeper) {
-      GameObject* go = GameObject::Create("WebRequestPump");
-      go->set_hideFlags(HideFlags::HideAndDontSave);
-      go->AddComponent<WebRequestKeeper>();
-      keeper = go;
+      // The multi handle serves every engine of the process; the transfers end with theirs.
+      Engine::RegisterTeardownHook(+[] { get().DetachAll(); });
     }
     return true;
   }
@@ -114,8 +102,6 @@ void WebRequest::WaitForActivity(int maxMilliseconds) {
 }
 
 int WebRequest::activeCount() { return static_cast<int>(WebRequestPump::get().active.size()); }
-
-void WebRequestKeeper::OnDestroy() { WebRequestPump::get().DetachAll(); }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Helpers

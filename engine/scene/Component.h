@@ -15,7 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 

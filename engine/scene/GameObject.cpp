@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/core/EngineInternal.h"
+#include "engine/scene/FrameLoop.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -35,8 +35,11 @@ std::vector<std::unique_ptr<GameObject>>& SceneManager::mutableRoots() {
 }
 const std::vector<std::unique_ptr<GameObject>>& SceneManager::roots() { return mutableRoots(); }
 Event<const Scene&>& SceneManager::sceneLoaded() {
-  static Event<const Scene&> e;
-  return e;
+  // Subscribers belong to one engine's content; the next engine starts with none.
+  struct Loaded {
+    Event<const Scene&> event;
+  };
+  return EngineOwned<Loaded>().event;
 }
 
 void SceneManager::LoadScene(const std::string& name, const std::function<void()>& build) {

@@ -35,8 +35,10 @@ void Canvas::ForceUpdateCanvases() { UpdateAll(); }
 const std::vector<Canvas*>& Canvas::all() { return enabledCanvases(); }
 
 Event<>& Canvas::willRenderCanvases() {
-  static Event<> e;
-  return e;
+  struct WillRender {  // subscribers belong to one engine's content
+    Event<> event;
+  };
+  return EngineOwned<WillRender>().event;
 }
 
 void Canvas::OnEnable() {

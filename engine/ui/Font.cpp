@@ -13,6 +13,7 @@
 #include <set>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 
@@ -45,10 +46,9 @@ struct Registry {
   }
 };
 
-Registry& registry() {
-  static Registry r;
-  return r;
-}
+// Fonts are engine objects: they, the failures already reported and the default go with the
+// engine (a fresh FreeType library comes with the next one).
+Registry& registry() { return EngineOwned<Registry>(); }
 
 bool ReadFile(const std::string& path, Bytes& out) {
   std::ifstream in(path, std::ios::binary);

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
 namespace {
-std::vector<SortingLayer>& table() {
+// The built-in layers are constants; layers added at run time go with the engine.
+struct Table {
   // Bottom to top: the map's bands sit under the UI.
-  static std::vector<SortingLayer> layers = {
+  std::vector<SortingLayer> layers = {
       {0, "Default", 0},        {4, "MapEffectBack", 1}, {2, "MapObject", 2},
       {3, "MapEffectFront", 3}, {5, "MapTop", 4},        {1, "UI", 5},
   };
-  return layers;
-}
+};
+std::vector<SortingLayer>& table() { return EngineOwned<Table>().layers; }
 
 const SortingLayer* ById(int id) {
   for (const SortingLayer& l : table())

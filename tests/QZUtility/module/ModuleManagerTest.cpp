@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,13 @@ class Module : public AModuleBase {
   Mode mode_;
 };
 
+// The registry lives as long as an engine: each test has its own, so each builds its own list.
+class ModuleManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_log.clear(); }
+  engine::Engine engine_;
+};
+
 std::string FailureOf(const Task<>& t) {
   try {
     t.Result();
@@ -53,10 +62,9 @@ std::string FailureOf(const Task<>& t) {
 }
 }  // namespace
 
-TEST(ModuleManagerTest, EmptyListCompletesAtOnce) { EXPECT_TRUE(ModuleManager::Initialize().IsCompletedSuccessfully()); }
+TEST_F(ModuleManagerTest, EmptyListCompletesAtOnce) { EXPECT_TRUE(ModuleManager::Initialize().IsCompletedSuccessfully()); }
 
-// The registry is process-wide and every test runs in its own process, so each test builds its list.
-TEST(ModuleManagerTest, SecondModuleThrowingStopsTheWalk) {
+TEST_F(ModuleManagerTest, SecondModuleThrowingStopsTheWalk) {
   ModuleManager::AddModule(std::make_shared<Module>("a", Mode::Succeed));
   ModuleManager::AddModule(std::make_shared<Module>("b", Mode::Throw));
   ModuleManager::AddModule(std::make_shared<Module>("c", Mode::Succeed));
@@ -66,7 +74,7 @@ TEST(ModuleManagerTest, SecondModuleThrowingStopsTheWalk) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"init a", "init b"}));
 }
 
-TEST(ModuleManagerTest, FailedTaskOfTheSecondModuleIsTheResult) {
+TEST_F(ModuleManagerTest, FailedTaskOfTheSecondModuleIsTheResult) {
   ModuleManager::AddModule(std::make_shared<Module>("a", Mode::Succeed));
   ModuleManager::AddModule(std::make_shared<Module>("b", Mode::FailTask));
   ModuleManager::AddModule(std::make_shared<Module>("c", Mode::Succeed));
@@ -75,7 +83,7 @@ TEST(ModuleManagerTest, FailedTaskOfTheSecondModuleIsTheResult) {
   EXPECT_EQ(g_log.back(), "init b");
 }
 
-TEST(ModuleManagerTest, NextModuleWaitsForThePreviousTask) {
+TEST_F(ModuleManagerTest, NextModuleWaitsForThePreviousTask) {
   auto a = std::make_shared<Module>("a", Mode::Pending);
   ModuleManager::AddModule(a);
   ModuleManager::AddModule(std::make_shared<Module>("b", Mode::Succeed));
@@ -86,24 +94,24 @@ TEST(ModuleManagerTest, NextModuleWaitsForThePreviousTask) {
   EXPECT_TRUE(t.IsCompletedSuccessfully());
 }
 
-TEST(ModuleManagerTest, ModuleAddedDuringInitializeFailsTheWalk) {
+TEST_F(ModuleManagerTest, ModuleAddedDuringInitializeFailsTheWalk) {
   auto adder = std::make_shared<Module>("adder", Mode::Succeed);
   adder->addOnInit = std::make_shared<Module>("late", Mode::Succeed);
   ModuleManager::AddModule(adder);
   EXPECT_NE(FailureOf(ModuleManager::Initialize()).find("added while Initialize"), std::string::npos);
 }
 
-TEST(ModuleManagerTest, EmptyTaskFailsTheTask) {
+TEST_F(ModuleManagerTest, EmptyTaskFailsTheTask) {
   ModuleManager::AddModule(std::make_shared<Module>("empty", Mode::EmptyTask));
   EXPECT_NE(FailureOf(ModuleManager::Initialize()).find("returned no task"), std::string::npos);
 }
 
-TEST(ModuleManagerTest, NullModuleFailsTheTask) {
+TEST_F(ModuleManagerTest, NullModuleFailsTheTask) {
   ModuleManager::AddModule(nullptr);
   EXPECT_NE(FailureOf(ModuleManager::Initialize()).find("is null"), std::string::npos);
 }
 
-TEST(ModuleManagerTest, ResetRunsInOrderAndPropagatesTheFirstFailure) {
+TEST_F(ModuleManagerTest, ResetRunsInOrderAndPropagatesTheFirstFailure) {
   ModuleManager::AddModule(std::make_shared<Module>("a", Mode::Succeed));
   ModuleManager::AddModule(std::make_shared<Module>("b", Mode::Throw));
   ModuleManager::AddModule(std::make_shared<Module>("c", Mode::Succeed));

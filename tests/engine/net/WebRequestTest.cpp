@@ -9,7 +9,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Routine.h"
+#include "engine/core/Routine.h"
 #include "engine/scene/Scene.h"
 #include "fixtures/NginxTest.h"
 

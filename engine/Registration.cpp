@@ -1,4 +1,4 @@
-#include "engine/scene/SceneComponentTypes.h"
+#include "engine/Registration.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/input/Camera.h"
