@@ -35,11 +35,14 @@ TEST(ShortStringIdTest, EmptyIsZeroMissingIsMinusOneAndNewStringsCountUp) {
   EXPECT_EQ(ShortStringId::Get(static_cast<const char*>(nullptr)), -1);
   EXPECT_EQ(ShortStringId::Get(-1), "");
 
-  const int32_t first = ShortStringId::Get("ShortStringIdTest.first");
-  EXPECT_EQ(ShortStringId::Register("ShortStringIdTest.second"), first + 1);
-  EXPECT_EQ(ShortStringId::Get("ShortStringIdTest.first"), first);
-  EXPECT_EQ(ShortStringId::Get("ShortStringIdTest.FIRST"), first + 2);  // case-sensitive
-  EXPECT_EQ(ShortStringId::Get(first + 1), "ShortStringIdTest.second");
+  // Ids are interned for the process: names of their own on every run of the test (--gtest_repeat).
+  static int run = 0;
+  const std::string name = "ShortStringIdTest." + std::to_string(run++) + ".";
+  const int32_t first = ShortStringId::Get(name + "first");
+  EXPECT_EQ(ShortStringId::Register(name + "second"), first + 1);
+  EXPECT_EQ(ShortStringId::Get(name + "first"), first);
+  EXPECT_EQ(ShortStringId::Get(name + "FIRST"), first + 2);  // case-sensitive
+  EXPECT_EQ(ShortStringId::Get(first + 1), name + "second");
   EXPECT_EQ(ShortStringId::Get(first + 3), "");  // not handed out yet
 }
 
