@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks that the C++ lines a change touches are formatted as .clang-format says (clang-format 14):
-# the lines changed since the base commit, plus uncommitted changes. Fails with the diff that
-# clang-format would apply. Lines nobody touched are left alone.
+# Checks that the C++ lines a change touches are formatted as .clang-format says: the lines changed
+# since the base commit, plus uncommitted changes. Fails with the diff that clang-format would apply.
+# Lines nobody touched are left alone. clang-format 19 (Debian's clang-format-19), not 14: 14 mangles
+# requires-clauses.
 #
-#   scripts/format-check.sh               base: the merge-base with origin/main, or HEAD~1 when
-#                                         that is HEAD itself (on main) or there is no origin/main
+#   scripts/format-check.sh               base: the merge-base with origin/main (else main), or
+#                                         HEAD~1 when that is HEAD itself (on main) or neither exists
 #   QZ_FORMAT_BASE=<commit> scripts/format-check.sh
 #                                         the lines changed since <commit> (HEAD: uncommitted only)
 set -euo pipefail
@@ -15,17 +16,20 @@ case "${1:-}" in
   -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
 esac
 
-tool="$(command -v clang-format-diff-14 || command -v clang-format-diff || true)"
-if [ -z "$tool" ]; then
-  echo "format-check: clang-format-diff-14 is missing; run scripts/setup.sh (package clang-format-14)" >&2
+tool=/usr/bin/clang-format-diff-19
+if [ ! -x "$tool" ]; then
+  echo "format-check: $tool is missing; run scripts/setup.sh (package clang-format-19)" >&2
   exit 1
 fi
 
 base="${QZ_FORMAT_BASE:-}"
 if [ -z "$base" ]; then
-  if git rev-parse -q --verify origin/main >/dev/null; then
-    base="$(git merge-base HEAD origin/main || true)"
-  fi
+  for upstream in origin/main main; do
+    if git rev-parse -q --verify "$upstream" >/dev/null; then
+      base="$(git merge-base HEAD "$upstream" || true)"
+      break
+    fi
+  done
   if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
     base="$(git rev-parse -q --verify HEAD~1 || true)"
   fi
@@ -41,11 +45,11 @@ if [ -z "$changes" ]; then
   echo "format-check: no C++ line changed since $(git rev-parse --short "$base")"
   exit 0
 fi
-fixes="$(printf '%s\n' "$changes" | "$tool" -p1 -binary clang-format-14)"
+fixes="$(printf '%s\n' "$changes" | "$tool" -p1 -binary /usr/bin/clang-format-19)"
 if [ -n "$fixes" ]; then
   printf '%s\n' "$fixes"
   echo "format-check: the changed lines above are not formatted as .clang-format says (since $(git rev-parse --short "$base"))." >&2
-  echo "format-check: apply with: git diff -U0 $base | $tool -p1 -i" >&2
+  echo "format-check: apply with: git diff -U0 $base | $tool -p1 -binary /usr/bin/clang-format-19 -i" >&2
   exit 1
 fi
 echo "format-check: the C++ lines changed since $(git rev-parse --short "$base") are formatted"
