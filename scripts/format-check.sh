@@ -45,7 +45,13 @@ if [ -z "$changes" ]; then
   echo "format-check: no C++ line changed since $(git rev-parse --short "$base")"
   exit 0
 fi
-fixes="$(printf '%s\n' "$changes" | "$tool" -p1 -binary /usr/bin/clang-format-19)"
+# clang-format-diff exits 1 when it has a diff to show; a failure without one is the tool's own.
+status=0
+fixes="$(printf '%s\n' "$changes" | "$tool" -p1 -binary /usr/bin/clang-format-19)" || status=$?
+if ((status)) && [ -z "$fixes" ]; then
+  echo "format-check: $tool failed ($status)" >&2
+  exit 1
+fi
 if [ -n "$fixes" ]; then
   printf '%s\n' "$fixes"
   echo "format-check: the changed lines above are not formatted as .clang-format says (since $(git rev-parse --short "$base"))." >&2
