@@ -1,21 +1,62 @@
 #!/usr/bin/env bash
-# The whole test suite: sets up and builds both trees, runs every test of the release tree, then
-# the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, then every fuzz target
-# for a bounded time (QZ_FUZZ_SECONDS per target, default 20).
+# The whole test suite, as CI runs it (.ci/run):
+#   1. installs the packages and builds three trees: build/release (GCC), build/asan (clang, ASan +
+#      UBSan, unit tests and fuzz targets), build/tsan (clang, ThreadSanitizer, the threaded test
+#      programs); -Werror everywhere (QZ_WERROR=0 turns it off);
+#   2. runs every test of the release tree, then the unit tests under ASan + UBSan, then the threaded
+#      test programs under ThreadSanitizer (suppressions: tests/tsan.supp);
+#   3. runs every fuzz target for a bounded time, two at a time (QZ_FUZZ_SECONDS each, default 20);
+#   4. checks the format of the C++ lines the change touches (scripts/format-check.sh; base:
+#      QZ_FORMAT_BASE).
+# A failing test phase does not stop the later ones; the times of all phases are printed at the end
+# and the exit code is 1 when any phase failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source scripts/trees.sh
 
-bash scripts/setup.sh --asan
-jobs="$(nproc 2>/dev/null || echo 2)"
+case "${1:-}" in
+  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+esac
+
+export QZ_PHASE_LOG="$root/build/phases.tsv"
+mkdir -p build
+: >"$QZ_PHASE_LOG"
+total_start=$SECONDS
+
+summary() {
+  echo
+  echo "== phase times =="
+  local name secs rc
+  while IFS=$'\t' read -r name secs rc; do
+    printf '  %-28s %4d:%02d  %s\n' "$name" $((secs / 60)) $((secs % 60)) "$([ "$rc" = 0 ] && echo ok || echo "FAILED ($rc)")"
+  done <"$QZ_PHASE_LOG"
+  local total=$((SECONDS - total_start))
+  printf '  %-28s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
+}
+trap summary EXIT
+
+# A tree that does not build stops the run: its tests would not mean anything.
+bash scripts/setup.sh --asan --tsan
+
+failed=0
 
 echo "== tests (release) =="
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+qz_phase "tests release" ctest --test-dir build/release --output-on-failure -j "$qz_jobs" || failed=1
 
 echo "== unit tests (address + undefined behaviour sanitizers) =="
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
+qz_phase "tests asan+ubsan" ctest --test-dir build/asan --output-on-failure -j "$qz_jobs" -L unit || failed=1
+
+echo "== threaded test programs (thread sanitizer) =="
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+qz_phase "tests tsan" ctest --test-dir build/tsan --output-on-failure -j "$qz_jobs" -L unit || failed=1
 
 echo "== fuzz targets (bounded run) =="
-bash scripts/fuzz.sh "${QZ_FUZZ_SECONDS:-20}"
+qz_phase "fuzz" bash scripts/fuzz.sh "${QZ_FUZZ_SECONDS:-20}" || failed=1
+
+echo "== format of the changed lines =="
+qz_phase "format check" bash scripts/format-check.sh || failed=1
+
+exit "$failed"

@@ -69,6 +69,10 @@ concept UnicodeChar = std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
 template <class T>
 concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !UnicodeChar<T>;
 
+// The alternative an integer widens to: int64 or uint64 by signedness.
+template <class T>
+using Widened = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
+
 template <class T>
 concept HasToString = requires(const T& v) {
   { v.ToString() };
@@ -124,23 +128,14 @@ class FormatArg {
   template <detail::UnicodeChar T>
   FormatArg(T) = delete;
 
+  // Numbers are built in place, not emplaced over the null state: GCC's -Wmaybe-uninitialized
+  // misreads the latter as reading the string alternative.
   template <detail::Integer T>
-  FormatArg(T v) noexcept {
-    if constexpr (std::is_signed_v<T>) {
-      value_.emplace<std::int64_t>(v);
-    } else {
-      value_.emplace<std::uint64_t>(v);
-    }
-  }
+  FormatArg(T v) noexcept : value_(std::in_place_type<detail::Widened<T>>, v) {}
 
   template <std::floating_point T>
-  FormatArg(T v) noexcept {
-    if constexpr (std::same_as<T, float>) {
-      value_.emplace<float>(v);
-    } else {
-      value_.emplace<double>(static_cast<double>(v));
-    }
-  }
+  FormatArg(T v) noexcept
+      : value_(std::in_place_type<std::conditional_t<std::same_as<T, float>, float, double>>, v) {}
 
   FormatArg(const char* text) {
     if (text != nullptr) value_.emplace<std::string>(text);
@@ -150,14 +145,9 @@ class FormatArg {
 
   template <class T>
     requires std::is_enum_v<T> && (!detail::StreamObject<T>)
-  FormatArg(T v) noexcept {
-    using U = std::underlying_type_t<T>;
-    if constexpr (std::is_signed_v<U>) {
-      value_.emplace<std::int64_t>(static_cast<U>(v));
-    } else {
-      value_.emplace<std::uint64_t>(static_cast<U>(v));
-    }
-  }
+  FormatArg(T v) noexcept
+      : value_(std::in_place_type<detail::Widened<std::underlying_type_t<T>>>,
+               static_cast<std::underlying_type_t<T>>(v)) {}
 
   template <detail::ToStringObject T>
   FormatArg(const T& object) : value_(std::in_place_type<std::string>, std::string(object.ToString())) {}

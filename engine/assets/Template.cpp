@@ -409,7 +409,8 @@ Json SerializeTree(GameObject* root, WriteContext& ctx) {
     Json o{{"name", go->name()}, {"id", ctx.ids[go]}, {"active", go->activeSelf()}, {"layer", go->layer()}};
     Json comps = Json::array();
     for (auto& c : go->components()) {
-      const ComponentTypeInfo* info = ComponentRegistry::Find(std::type_index(typeid(*c)));
+      const Component& component = *c;  // typeid of a plain reference: no call inside its operand
+      const ComponentTypeInfo* info = ComponentRegistry::Find(std::type_index(typeid(component)));
       if (!info) continue;  // not a content type: it is not copied
       Json cj{{"type", info->name}, {"id", ctx.ids[c.get()]}};
       if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->enabled()) cj["enabled"] = false;

@@ -17,7 +17,13 @@ struct Resolution {
   int height = 0;
   std::string name = "unnamed";
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Resolution, width, height, name)
+// Missing keys keep their defaults, a wrong type throws (what the library's WITH_DEFAULT macro
+// does; written out because only reading is tested and an unused to_json fails the build).
+void from_json(const nlohmann::json& j, Resolution& r) {
+  r.width = j.value("width", r.width);
+  r.height = j.value("height", r.height);
+  r.name = j.value("name", r.name);
+}
 
 class JsonManagerTest : public qztest::ResourceTest {
  protected:

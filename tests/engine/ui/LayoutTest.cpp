@@ -32,7 +32,6 @@ namespace {
 // and its size.
 struct Box {
   float left, top, width, height;
-  friend bool operator==(const Box&, const Box&) = default;
 };
 
 Box BoxOf(const RectTransform* child) {
