@@ -18,6 +18,16 @@
 
 namespace QZ::Framework {
 
+void ResourceManager::_ResetSettings() {
+  assetRoot = kDefaultAssetRoot;
+  assetBundleRoot = kDefaultAssetBundleRoot;
+  manifestPackageName = kDefaultManifestPackageName;
+  assetBundleConfigFileName = kDefaultAssetBundleConfigFileName;
+  versionConfigFileName = kDefaultVersionConfigFileName;
+  cacheResourceTime = kDefaultCacheResourceTime;
+  isEditor = true;
+}
+
 ResourceManager::EditorLoadAssetFunction& ResourceManager::editorLoadAssetFunction = s().editorLoadAssetFunction;
 std::array<ResourceManager::ResourceMap, ResourceManager::kMapCount>& ResourceManager::_resourceDictionary = s()._resourceDictionary;
 std::array<std::vector<AResourceBase<>*>, ResourceManager::kMapCount>& ResourceManager::_sweepList = s()._sweepList;

@@ -68,28 +68,17 @@ struct ResourceKindOf<engine::AudioClip> {
   using type = AudioClipResource;
 };
 
-namespace detail {
-// ResourceManager's settings that scripts read and write by address (the Lua export binds the
-// variables), so they live in a class-static record of constant address instead of its State; a
-// teardown hook puts them back to these values when an engine goes, as it does State.
-struct ResourceManagerSettings {
-  std::string assetRoot = "Assets/OriginalResource";
-  std::string assetBundleRoot = "AssetBundle";
-  std::string manifestPackageName = "AssetBundle";
-  std::string assetBundleConfigFileName = "AssetBundle.json";
-  std::string versionConfigFileName = "Manifest.json";
-  float cacheResourceTime = 30.0f;
-  bool isEditor = true;
-};
-}  // namespace detail
-
 class ResourceManager : public AModuleBase {
-  using Settings = detail::ResourceManagerSettings;
-  static inline Settings _settings;
-  static void _ResetSettings() {
-    std::destroy_at(&_settings);
-    std::construct_at(&_settings);
-  }
+  // The settings scripts read and write by address (the Lua export binds the variables), so they
+  // are static variables of their own instead of members of State; a teardown hook puts them back
+  // to these defaults when an engine goes, as it does State.
+  static constexpr std::string_view kDefaultAssetRoot = "Assets/OriginalResource";
+  static constexpr std::string_view kDefaultAssetBundleRoot = "AssetBundle";
+  static constexpr std::string_view kDefaultManifestPackageName = "AssetBundle";
+  static constexpr std::string_view kDefaultAssetBundleConfigFileName = "AssetBundle.json";
+  static constexpr std::string_view kDefaultVersionConfigFileName = "Manifest.json";
+  static constexpr float kDefaultCacheResourceTime = 30.0f;
+  static void _ResetSettings();
   static inline const bool _settingsOwned = (engine::Engine::RegisterTeardownHook(&_ResetSettings), true);
 
  public:
@@ -109,13 +98,13 @@ class ResourceManager : public AModuleBase {
   static constexpr engine::AssetType SPRITE_TYPE = engine::AssetType::Sprite;
   static constexpr std::string_view ASSET_BUNDLE_MANIFEST_NAME = "AssetBundleManifest";
   static EditorLoadAssetFunction& editorLoadAssetFunction;
-  static inline std::string& assetRoot = _settings.assetRoot;
-  static inline std::string& assetBundleRoot = _settings.assetBundleRoot;
-  static inline std::string& manifestPackageName = _settings.manifestPackageName;
-  static inline std::string& assetBundleConfigFileName = _settings.assetBundleConfigFileName;
-  static inline std::string& versionConfigFileName = _settings.versionConfigFileName;
-  static inline float& cacheResourceTime = _settings.cacheResourceTime;
-  static inline bool& isEditor = _settings.isEditor;
+  static inline std::string assetRoot{kDefaultAssetRoot};
+  static inline std::string assetBundleRoot{kDefaultAssetBundleRoot};
+  static inline std::string manifestPackageName{kDefaultManifestPackageName};
+  static inline std::string assetBundleConfigFileName{kDefaultAssetBundleConfigFileName};
+  static inline std::string versionConfigFileName{kDefaultVersionConfigFileName};
+  static inline float cacheResourceTime = kDefaultCacheResourceTime;
+  static inline bool isEditor = true;
 
   // Seconds between two sweeps of idle resources and packages.
   static constexpr float kSweepInterval = 10.0f;

@@ -40,6 +40,8 @@ TEST(SafePath, RefusesOnlyPathsThatLeaveTheirFolder) {
     const auto normalised = NormaliseRelativePath(c.path, &fault);
     EXPECT_EQ(fault, c.fault) << c.path;
     EXPECT_EQ(IsSafeRelativePath(c.path), c.normalised != nullptr) << c.path;
-    if (c.normalised) EXPECT_EQ(normalised.value_or("<refused>"), c.normalised) << c.path;
+    if (c.normalised) {
+      EXPECT_EQ(normalised.value_or("<refused>"), c.normalised) << c.path;
+    }
   }
 }
