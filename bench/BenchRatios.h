@@ -33,7 +33,8 @@ namespace qzbench {
 
 // Adds the "min" statistic that ratios are computed from.
 inline void Timed(benchmark::internal::Benchmark* b) {
-  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics(
+      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 // Keeps the fastest per-iteration CPU time (seconds) of every benchmark, by name: from its "min"
@@ -48,7 +49,8 @@ class CapturingReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || run.iterations == 0) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
       // Seconds: the adjusted time is in the run's display unit.
-      const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double seconds =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       auto [it, inserted] = seconds_.try_emplace(run.run_name.function_name, seconds);
       if (!inserted) it->second = std::min(it->second, seconds);
     }
@@ -73,10 +75,10 @@ struct Ratio {
 };
 
 // measured / baseline, from two benchmarks' times.
-inline std::function<std::optional<double>(const CapturingReporter&)> TimeRatio(std::string measured,
-                                                                                std::string baseline) {
-  return [measured = std::move(measured), baseline = std::move(baseline)](const CapturingReporter& r)
-             -> std::optional<double> {
+inline std::function<std::optional<double>(const CapturingReporter&)> TimeRatio(
+    std::string measured, std::string baseline) {
+  return [measured = std::move(measured),
+          baseline = std::move(baseline)](const CapturingReporter& r) -> std::optional<double> {
     auto m = r.Seconds(measured), b = r.Seconds(baseline);
     if (!m || !b || *b <= 0) return std::nullopt;
     return *m / *b;
@@ -92,7 +94,8 @@ inline benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char**
     std::string_view arg = argv[i];
     if (arg.substr(0, kFlag.size()) == kFlag) color = arg.substr(kFlag.size());
   }
-  const bool on = color == "auto" ? isatty(fileno(stdout)) != 0 : (color == "true" || color == "yes" || color == "1");
+  const bool on = color == "auto" ? isatty(fileno(stdout)) != 0
+                                  : (color == "true" || color == "yes" || color == "1");
   return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
 }
 

@@ -85,7 +85,8 @@ void BM_LoadAssetsFromContainers(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t total = 0;
     for (int c = 0; c < kContainers; ++c) {
-      engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(f.containers[static_cast<std::size_t>(c)]);
+      engine::AssetBundle* bundle =
+          engine::AssetBundle::LoadFromFile(f.containers[static_cast<std::size_t>(c)]);
       for (const std::string& name : f.names[static_cast<std::size_t>(c)])
         total += bundle->LoadAsset<engine::TextAsset>(name)->bytes().size();
       bundle->Unload(true);
@@ -104,5 +105,6 @@ int main(int argc, char** argv) {
   engine::Debug::SetConsoleOutput(false);
   return qzbench::RunWithRatios(
       argc, argv,
-      {{"asset_load_vs_disk_read", 3, qzbench::TimeRatio("BM_LoadAssetsFromContainers", "BM_ReadFilesFromDisk")}});
+      {{"asset_load_vs_disk_read", 3,
+        qzbench::TimeRatio("BM_LoadAssetsFromContainers", "BM_ReadFilesFromDisk")}});
 }

@@ -28,7 +28,8 @@ namespace {
 int g_framesToMain = -1;
 
 fs::path PackDemo() {
-  const fs::path scratch = fs::temp_directory_path() / ("qz-boot-bench-" + std::to_string(::getpid()));
+  const fs::path scratch =
+      fs::temp_directory_path() / ("qz-boot-bench-" + std::to_string(::getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", scratch / "src", fs::copy_options::recursive);
@@ -38,10 +39,11 @@ fs::path PackDemo() {
   text << std::ifstream(scene).rdbuf();
   std::string s = text.str();
   const std::string from = "\"needSkipHotUpdate\": false";
-  if (auto at = s.find(from); at != std::string::npos) s.replace(at, from.size(), "\"needSkipHotUpdate\": true");
+  if (auto at = s.find(from); at != std::string::npos)
+    s.replace(at, from.size(), "\"needSkipHotUpdate\": true");
   std::ofstream(scene) << s;
-  const std::string command = std::string(QZPACK_PATH) + " build --quiet " + (scratch / "src").string() + " " +
-                              (scratch / "data").string();
+  const std::string command = std::string(QZPACK_PATH) + " build --quiet " +
+                              (scratch / "src").string() + " " + (scratch / "data").string();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "boot bench: packing the demo content failed\n");
     std::exit(1);
@@ -62,7 +64,8 @@ void BM_BootFramesToMain(benchmark::State& state) {
     });
     engine::Debug::logMessageReceived().Add(onLog);
     std::string error;
-    engine.LoadFirstScene([&] { engine::LoadSceneFile((scratch / "data/FirstScene.scene").string(), error); });
+    engine.LoadFirstScene(
+        [&] { engine::LoadSceneFile((scratch / "data/FirstScene.scene").string(), error); });
     auto next = std::chrono::steady_clock::now();
     while (!mainCalled && frames < 10000 && Game::bootError().empty()) {
       next += std::chrono::microseconds(16667);
@@ -85,7 +88,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("figure frames_to_main = %d (frames of 1/60 s from the first frame to \"Main\"; keep it low)\n",
-              g_framesToMain);
+  std::printf(
+      "figure frames_to_main = %d (frames of 1/60 s from the first frame to \"Main\"; keep it "
+      "low)\n",
+      g_framesToMain);
   return g_framesToMain > 0 ? 0 : 1;
 }

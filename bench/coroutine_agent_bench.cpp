@@ -64,7 +64,8 @@ void BM_CoroutineAgentPass(benchmark::State& state) {
   allocations.Start();
   for (int i = 0; i < kCountedPasses; ++i) world.Tick(kFrame);
   // The worst repetition counts: an allocation now and then is still an allocation.
-  g_allocationsPerPass = std::max(g_allocationsPerPass, static_cast<double>(allocations.Stop()) / kCountedPasses);
+  g_allocationsPerPass =
+      std::max(g_allocationsPerPass, static_cast<double>(allocations.Stop()) / kCountedPasses);
   if (QZ::Framework::CoroutineAgent::ins()->GetCounts().timeWaits != kRoutines)
     state.SkipWithError("the routines did not stay in the time list");
 }

@@ -83,7 +83,8 @@ void BM_UpdaterRaise(benchmark::State& state) {
   allocations.Start();
   for (int i = 0; i < kCountedRaises; ++i) QZ::Framework::Updater::onUpdate.Raise();
   // The worst repetition counts: an allocation now and then is still an allocation.
-  g_allocationsPerRaise = std::max(g_allocationsPerRaise, static_cast<double>(allocations.Stop()) / kCountedRaises);
+  g_allocationsPerRaise =
+      std::max(g_allocationsPerRaise, static_cast<double>(allocations.Stop()) / kCountedRaises);
   if (counters.front()->hits == 0) state.SkipWithError("handlers did not run");
 }
 
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
       argc, argv,
       {
-          {"updater_raise_vs_std_function", 1.5, qzbench::TimeRatio("BM_UpdaterRaise", "BM_StdFunctionLoop")},
+          {"updater_raise_vs_std_function", 1.5,
+           qzbench::TimeRatio("BM_UpdaterRaise", "BM_StdFunctionLoop")},
           {"updater_raise_allocations_per_raise", 0,
            [](const qzbench::CapturingReporter&) -> std::optional<double> {
              if (g_allocationsPerRaise < 0) return std::nullopt;

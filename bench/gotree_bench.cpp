@@ -57,15 +57,18 @@ void MakeScene(Scene& s) {
     const bool last = depth == kDepth;
     const int want = last ? kObjects - made : static_cast<int>(parents.size()) * kFanOut;
     for (int i = 0; i < want && made < kObjects; ++i, ++made) {
-      engine::GameObject* parent = parents[static_cast<std::size_t>(last ? i % parents.size() : i / kFanOut)];
-      level.push_back(engine::GameObject::Create(s.names[static_cast<std::size_t>(pick(rng))], parent->transform()));
+      engine::GameObject* parent =
+          parents[static_cast<std::size_t>(last ? i % parents.size() : i / kFanOut)];
+      level.push_back(engine::GameObject::Create(s.names[static_cast<std::size_t>(pick(rng))],
+                                                 parent->transform()));
     }
     levels.push_back(std::move(level));
   }
 
   // Paths to level-4 objects that the first-match rules of both sides agree on: every segment is
   // the first child of that name in scene order (the index takes the earliest inserted sibling).
-  const auto firstNamed = [](engine::GameObject* parent, const std::string& name) -> engine::GameObject* {
+  const auto firstNamed = [](engine::GameObject* parent,
+                             const std::string& name) -> engine::GameObject* {
     for (const auto& c : parent->children())
       if (c->name() == name) return c.get();
     return nullptr;
@@ -134,13 +137,15 @@ engine::GameObject* FindDepthFirst(engine::GameObject* go, std::string_view name
 
 void BM_SceneNameSearch(benchmark::State& state) {
   for (auto _ : state)
-    for (const auto& name : g_scene->names) benchmark::DoNotOptimize(FindDepthFirst(g_scene->root, name));
+    for (const auto& name : g_scene->names)
+      benchmark::DoNotOptimize(FindDepthFirst(g_scene->root, name));
 }
 
 void BM_IndexNameLookup(benchmark::State& state) {
   const GOTree& tree = g_scene->tree;
   for (auto _ : state)
-    for (const auto& name : g_scene->names) benchmark::DoNotOptimize(tree.GetId(0, name).intValue());
+    for (const auto& name : g_scene->names)
+      benchmark::DoNotOptimize(tree.GetId(0, name).intValue());
 }
 
 // --- path lookups -----------------------------------------------------------------------------------
@@ -148,7 +153,8 @@ engine::GameObject* ScanPath(engine::GameObject* go, std::string_view path) {
   std::size_t begin = 0;
   while (go) {
     const std::size_t end = path.find('/', begin);
-    const std::string_view segment = path.substr(begin, end == std::string_view::npos ? end : end - begin);
+    const std::string_view segment =
+        path.substr(begin, end == std::string_view::npos ? end : end - begin);
     engine::GameObject* next = nullptr;
     for (const auto& c : go->children()) {
       if (c->name() == segment) {
@@ -171,7 +177,8 @@ void BM_ScanPathLookup(benchmark::State& state) {
 void BM_IndexPathLookup(benchmark::State& state) {
   const GOTree& tree = g_scene->tree;
   for (auto _ : state)
-    for (const auto& path : g_scene->paths) benchmark::DoNotOptimize(tree.GetId(0, path).intValue());
+    for (const auto& path : g_scene->paths)
+      benchmark::DoNotOptimize(tree.GetId(0, path).intValue());
 }
 
 BENCHMARK(BM_RecursiveWalk)->Apply(qzbench::Timed);
@@ -205,7 +212,9 @@ int main(int argc, char** argv) {
       argc, argv,
       {
           {"gotree_build_vs_recursive_walk", 3, qzbench::TimeRatio("BM_Build", "BM_RecursiveWalk")},
-          {"gotree_name_lookup_vs_scene_dfs", 0.1, qzbench::TimeRatio("BM_IndexNameLookup", "BM_SceneNameSearch")},
-          {"gotree_path_lookup_vs_child_scan", 2, qzbench::TimeRatio("BM_IndexPathLookup", "BM_ScanPathLookup")},
+          {"gotree_name_lookup_vs_scene_dfs", 0.1,
+           qzbench::TimeRatio("BM_IndexNameLookup", "BM_SceneNameSearch")},
+          {"gotree_path_lookup_vs_child_scan", 2,
+           qzbench::TimeRatio("BM_IndexPathLookup", "BM_ScanPathLookup")},
       });
 }

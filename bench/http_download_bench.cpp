@@ -84,7 +84,8 @@ void BM_WebRequestToFile(benchmark::State& state) {
       g_setup->engine->Tick(0.001f);
     }
     RecordWall("BM_WebRequestToFile", std::chrono::steady_clock::now() - start);
-    if (request.result() != engine::WebRequestResult::Success || request.downloadedBytes() != kFileBytes) {
+    if (request.result() != engine::WebRequestResult::Success ||
+        request.downloadedBytes() != kFileBytes) {
       state.SkipWithError(("web request failed: " + request.error()).c_str());
       break;
     }
@@ -140,11 +141,14 @@ int main(int argc, char** argv) {
   args.push_back(repetitions);
   args.push_back(minTime);
   args.insert(args.end(), argv + 1, argv + argc);
-  const int code = qzbench::RunWithRatios(
-      static_cast<int>(args.size()), args.data(),
-      {{"web_request_vs_curl_download_wall", 1.2,
-        [](const qzbench::CapturingReporter&) { return WallRatio("BM_WebRequestToFile", "BM_CurlEasyToFile"); }},
-       {"web_request_vs_curl_download_cpu", 1.2, qzbench::TimeRatio("BM_WebRequestToFile", "BM_CurlEasyToFile")}});
+  const int code =
+      qzbench::RunWithRatios(static_cast<int>(args.size()), args.data(),
+                             {{"web_request_vs_curl_download_wall", 1.2,
+                               [](const qzbench::CapturingReporter&) {
+                                 return WallRatio("BM_WebRequestToFile", "BM_CurlEasyToFile");
+                               }},
+                              {"web_request_vs_curl_download_cpu", 1.2,
+                               qzbench::TimeRatio("BM_WebRequestToFile", "BM_CurlEasyToFile")}});
   g_setup = nullptr;
   return code;
 }

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kCallsPerLoop = 1000;
 
-int Add(int a, int b, int c, const std::string& s) { return a + b + c + static_cast<int>(s.size()); }
+int Add(int a, int b, int c, const std::string& s) {
+  return a + b + c + static_cast<int>(s.size());
+}
 
 int BareAdd(lua_State* L) {
   const lua_Integer a = luaL_checkinteger(L, 1);
@@ -35,7 +37,8 @@ qz::lua::LuaState& State() {
     s->Class<Bench>("Bench").Function<&Add>("Add").RawFunction("BareAdd", &BareAdd);
     s->RegisterCallback<void(int, int)>();
     s->DoString(
-        "function loop(f, n) local s = 0; for i = 1, n do s = s + f(i, 2, 3, 'abc') end; return s end\n"
+        "function loop(f, n) local s = 0; for i = 1, n do s = s + f(i, 2, 3, 'abc') end; return s "
+        "end\n"
         "local acc = 0\n"
         "function handler(a, b) acc = acc + a + b end\n");
     return s;
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
       argc, argv,
       {
-          {"bound_call_vs_bare_cfunction", 2.0, qzbench::TimeRatio("BM_BoundFunction", "BM_BareCFunction")},
+          {"bound_call_vs_bare_cfunction", 2.0,
+           qzbench::TimeRatio("BM_BoundFunction", "BM_BareCFunction")},
           {"lua_callback_vs_bare_pcall", 2.0, qzbench::TimeRatio("BM_LuaCallback", "BM_BarePcall")},
       });
 }

@@ -95,5 +95,6 @@ BENCHMARK(BM_CjsonRoundTrip)->Apply(qzbench::Timed);
 
 int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
-      argc, argv, {{"pb_vs_cjson", 1.0, qzbench::TimeRatio("BM_PbRoundTrip", "BM_CjsonRoundTrip")}});
+      argc, argv,
+      {{"pb_vs_cjson", 1.0, qzbench::TimeRatio("BM_PbRoundTrip", "BM_CjsonRoundTrip")}});
 }

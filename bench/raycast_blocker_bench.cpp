@@ -38,13 +38,16 @@ void MakeScene() {
   g_engine->LoadFirstScene();
   engine::Screen::SetResolution(1920, 1080);
   for (int c = 0; c < kCanvases; ++c) {
-    engine::GameObject* canvasGo = engine::RectTransform::CreateUIObject("Canvas" + std::to_string(c));
+    engine::GameObject* canvasGo =
+        engine::RectTransform::CreateUIObject("Canvas" + std::to_string(c));
     auto* canvas = canvasGo->AddComponent<engine::Canvas>();
     canvas->set_sortingOrder(c);
     canvasGo->AddComponent<engine::GraphicRaycaster>();
-    engine::GameObject* panel = engine::RectTransform::CreateUIObject("Panel", canvasGo->transform());
+    engine::GameObject* panel =
+        engine::RectTransform::CreateUIObject("Panel", canvasGo->transform());
     for (int i = 0; i < kGrid * kGrid; ++i) {
-      engine::GameObject* go = engine::RectTransform::CreateUIObject("G" + std::to_string(i), panel->transform());
+      engine::GameObject* go =
+          engine::RectTransform::CreateUIObject("G" + std::to_string(i), panel->transform());
       auto* rt = engine::RectTransform::Of(go);
       rt->set_sizeDelta({kCell, kCell});
       rt->set_anchoredPosition({(static_cast<float>(i % kGrid) - kGrid / 2.0f + 0.5f) * kCell,
@@ -65,7 +68,8 @@ void BM_RaycastAll(benchmark::State& state) {
     engine::GraphicRaycaster::RaycastAll(kPoint, hits);
     benchmark::DoNotOptimize(hits.data());
   }
-  if (hits.size() != kCanvases) state.SkipWithError("the point does not hit one graphic per canvas");
+  if (hits.size() != kCanvases)
+    state.SkipWithError("the point does not hit one graphic per canvas");
 }
 
 void BM_IsPositionOnRaycastBlocker(benchmark::State& state) {
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
   MakeScene();
   const int code = qzbench::RunWithRatios(
       argc, argv,
-      {{"raycast_blocker_vs_raycast_all", 1.3, qzbench::TimeRatio("BM_IsPositionOnRaycastBlocker", "BM_RaycastAll")}});
+      {{"raycast_blocker_vs_raycast_all", 1.3,
+        qzbench::TimeRatio("BM_IsPositionOnRaycastBlocker", "BM_RaycastAll")}});
   // The engine goes before exit, while the state its teardown resets still exists.
   g_engine.reset();
   return code;

@@ -35,7 +35,8 @@ struct LookupFixture {
 
   LookupFixture() {
     PathManager::ResourceNameMap names;
-    for (int i = 0; i < kLookupResources; ++i) names.emplace("Name" + std::to_string(i), IconPath(i));
+    for (int i = 0; i < kLookupResources; ++i)
+      names.emplace("Name" + std::to_string(i), IconPath(i));
     PathManager::SetResourceMap(std::move(names));
     for (int i = 0; i < kLookupResources; ++i) {
       plain.emplace(IconPath(i), ResourceManager::GetResource<engine::Texture2D>(IconPath(i)));
@@ -90,13 +91,16 @@ struct SweepFixture {
   SweepFixture() {
     engine->LoadFirstScene();
     // Loaded through the editor loader (no containers needed), then seen as a device build.
-    auto* text = engine::AssetStore::Add(std::make_unique<engine::TextAsset>("t", std::make_shared<const engine::Bytes>()));
+    auto* text = engine::AssetStore::Add(
+        std::make_unique<engine::TextAsset>("t", std::make_shared<const engine::Bytes>()));
     ResourceManager::isEditor = true;
-    ResourceManager::editorLoadAssetFunction = [text](const std::string&, engine::AssetType) -> engine::Object* { return text; };
+    ResourceManager::editorLoadAssetFunction =
+        [text](const std::string&, engine::AssetType) -> engine::Object* { return text; };
     std::vector<engine::Task<>> loads;
     for (int i = 0; i < kSweepResources; ++i) {
       plain.push_back(std::make_unique<IdleObject>());
-      auto resource = ResourceManager::GetResource<engine::TextAsset>("Bench/t" + std::to_string(i));
+      auto resource =
+          ResourceManager::GetResource<engine::TextAsset>("Bench/t" + std::to_string(i));
       resource->AddReference(holder, "");
       loads.push_back(resource->PreLoadAsync(LoadPriority::High));
       resources.push_back(std::move(resource));
@@ -123,7 +127,8 @@ void BM_VirtualCallLoop(benchmark::State& state) {
 void BM_SweepIdleResources(benchmark::State& state) {
   SweepFixture& f = sweep();
   for (auto _ : state) ResourceManager::_OnUpdate(ResourceManager::kSweepInterval);
-  if (f.resources.front()->loadStatus() != LoadStatus::Complete) state.SkipWithError("a held resource was released");
+  if (f.resources.front()->loadStatus() != LoadStatus::Complete)
+    state.SkipWithError("a held resource was released");
 }
 
 BENCHMARK(BM_PlainMapLookup)->Apply(qzbench::Timed);
@@ -137,6 +142,8 @@ int main(int argc, char** argv) {
   engine::Debug::SetConsoleOutput(false);
   return qzbench::RunWithRatios(
       argc, argv,
-      {{"get_resource_vs_unordered_map", 4, qzbench::TimeRatio("BM_GetResource", "BM_PlainMapLookup")},
-       {"sweep_vs_virtual_call_loop", 5, qzbench::TimeRatio("BM_SweepIdleResources", "BM_VirtualCallLoop")}});
+      {{"get_resource_vs_unordered_map", 4,
+        qzbench::TimeRatio("BM_GetResource", "BM_PlainMapLookup")},
+       {"sweep_vs_virtual_call_loop", 5,
+        qzbench::TimeRatio("BM_SweepIdleResources", "BM_VirtualCallLoop")}});
 }

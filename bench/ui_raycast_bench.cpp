@@ -43,7 +43,8 @@ void MakeScene(Scene& s) {
     go->AddComponent<engine::Canvas>()->set_sortingOrder(c);
     go->AddComponent<engine::GraphicRaycaster>();
     for (int i = 0; i < kPerCanvas; ++i) {
-      auto* rt = engine::RectTransform::Of(engine::RectTransform::CreateUIObject("G", go->transform()));
+      auto* rt =
+          engine::RectTransform::Of(engine::RectTransform::CreateUIObject("G", go->transform()));
       rt->set_anchorMin({0, 0});
       rt->set_anchorMax({0, 0});
       rt->set_pivot({0, 0});
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ui_raycast_bench: the raycaster and the plain loop disagree\n");
     return 1;
   }
-  return qzbench::RunWithRatios(
-      argc, argv, {{"ui_raycast_vs_plain_rect_loop", 10, qzbench::TimeRatio("BM_RaycastAll", "BM_PlainRectLoop")}});
+  return qzbench::RunWithRatios(argc, argv,
+                                {{"ui_raycast_vs_plain_rect_loop", 10,
+                                  qzbench::TimeRatio("BM_RaycastAll", "BM_PlainRectLoop")}});
 }

@@ -46,12 +46,14 @@ struct Scene {
 Scene* g_scene = nullptr;
 
 void MakeWindow(engine::RectTransform* layer, int index) {
-  engine::GameObject* root = engine::RectTransform::CreateUIObject("Wnd" + std::to_string(index), layer);
+  engine::GameObject* root =
+      engine::RectTransform::CreateUIObject("Wnd" + std::to_string(index), layer);
   root->AddComponent<Content>();
   std::vector<engine::GameObject*> objects{root};
   for (int i = 1; i < kObjectsPerWindow; ++i) {
     engine::GameObject* parent = objects[static_cast<std::size_t>((i - 1) / kFanOut)];
-    engine::GameObject* go = engine::RectTransform::CreateUIObject("n" + std::to_string(i), parent->transform());
+    engine::GameObject* go =
+        engine::RectTransform::CreateUIObject("n" + std::to_string(i), parent->transform());
     if (i == 40 || i == 160) go->AddComponent<CanvasShifter>()->m_SortingOrderOffset = 1;
     else if (i == 90 || i == 190) go->AddComponent<BenchEffect>();
     else go->AddComponent<Content>();
@@ -68,7 +70,9 @@ void MakeScene(Scene& s) {
   UIHierarchy::set_rootRT(engine::RectTransform::Of(canvas));
   UIHierarchy::Init();
   for (int w = 0; w < kWindows; ++w) {
-    engine::RectTransform* layer = w < 30 ? UIHierarchy::backRT() : w < 70 ? UIHierarchy::normalRT() : UIHierarchy::frontRT();
+    engine::RectTransform* layer = w < 30   ? UIHierarchy::backRT()
+                                   : w < 70 ? UIHierarchy::normalRT()
+                                            : UIHierarchy::frontRT();
     MakeWindow(layer, w);
   }
   SortingOrder::Resort();
@@ -117,5 +121,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   return qzbench::RunWithRatios(argc, argv,
-                                {{"sorting_pass_vs_recursive_walk", 3, qzbench::TimeRatio("BM_SortingPass", "BM_RecursiveWalk")}});
+                                {{"sorting_pass_vs_recursive_walk", 3,
+                                  qzbench::TimeRatio("BM_SortingPass", "BM_RecursiveWalk")}});
 }

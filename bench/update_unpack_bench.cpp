@@ -41,8 +41,9 @@ struct Fixture {
     fs::create_directories(root);
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> byte(0, 255);
-    static constexpr std::string_view kWords[] = {"asset ", "bundle ", "texture ", "{\"name\": ", "0.125, ", "\n  ",
-                                                  "sprite_", "Material", "shader ", "42, "};
+    static constexpr std::string_view kWords[] = {
+        "asset ", "bundle ", "texture ", "{\"name\": ", "0.125, ",
+        "\n  ",   "sprite_", "Material", "shader ",     "42, "};
     std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
     engine::ZipWriter writer;
     for (int i = 0; i < kFiles; ++i) {
@@ -56,7 +57,8 @@ struct Fixture {
         }
         bytes.resize(kFileBytes);
       } else {
-        for (std::size_t b = 0; b < kFileBytes; ++b) bytes.push_back(static_cast<uint8_t>(byte(rng)));
+        for (std::size_t b = 0; b < kFileBytes; ++b)
+          bytes.push_back(static_cast<uint8_t>(byte(rng)));
       }
       writer.Add("bundles/b" + std::to_string(i) + ".ab", std::move(bytes));
     }
@@ -85,14 +87,17 @@ void RunUnpack(benchmark::State& state, int threads, double& best) {
     fs::remove_all(out);
     state.ResumeTiming();
     const auto start = Clock::now();
-    const QZ::Framework::UnpackResult result = QZ::Framework::PackageInstaller::Unpack(f.zip, out.string(), {}, threads);
+    const QZ::Framework::UnpackResult result =
+        QZ::Framework::PackageInstaller::Unpack(f.zip, out.string(), {}, threads);
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     if (!result.ok) state.SkipWithError(result.error.c_str());
   }
 }
 
 void BM_PackageInstallerUnpack(benchmark::State& state) { RunUnpack(state, 0, g_unpack); }
-void BM_PackageInstallerUnpackOneThread(benchmark::State& state) { RunUnpack(state, 1, g_unpackOneThread); }
+void BM_PackageInstallerUnpackOneThread(benchmark::State& state) {
+  RunUnpack(state, 1, g_unpackOneThread);
+}
 
 void BM_UnzipTool(benchmark::State& state) {
   Fixture& f = Shared();
@@ -109,12 +114,18 @@ void BM_UnzipTool(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PackageInstallerUnpack)->Apply(qzbench::Timed)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackageInstallerUnpackOneThread)->Apply(qzbench::Timed)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageInstallerUnpack)
+    ->Apply(qzbench::Timed)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageInstallerUnpackOneThread)
+    ->Apply(qzbench::Timed)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipTool)->Apply(qzbench::Timed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-std::function<std::optional<double>(const qzbench::CapturingReporter&)> WallRatio(const double& measured,
-                                                                                 const double& baseline) {
+std::function<std::optional<double>(const qzbench::CapturingReporter&)> WallRatio(
+    const double& measured, const double& baseline) {
   return [&measured, &baseline](const qzbench::CapturingReporter&) -> std::optional<double> {
     if (!std::isfinite(measured) || !std::isfinite(baseline) || baseline <= 0) return std::nullopt;
     return measured / baseline;

@@ -47,7 +47,8 @@ void Make(Fixture& f) {
 
   std::mt19937 rng(20261223);
   std::uniform_int_distribution<int> percent(0, 99);
-  std::uniform_int_distribution<std::size_t> pickLive(0, live.size() - 1), pickStale(0, stale.size() - 1);
+  std::uniform_int_distribution<std::size_t> pickLive(0, live.size() - 1),
+      pickStale(0, stale.size() - 1);
   for (int i = 0; i < kLookups; ++i) {
     const int p = percent(rng);
     if (p < 90) f.lookups.push_back(live[pickLive(rng)]);

@@ -9,12 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   engine::Engine& eng = qzfuzz::TheEngine();
-  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data, data + size), "fuzz");
+  engine::AssetBundle* bundle =
+      engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data, data + size), "fuzz");
   if (!bundle) return 0;
   int loads = 0;
   for (const std::string& name : bundle->GetAllAssetNames()) {
-    for (engine::AssetType type : {engine::AssetType::Any, engine::AssetType::Texture, engine::AssetType::Sprite,
-                                   engine::AssetType::AudioClip, engine::AssetType::Template}) {
+    for (engine::AssetType type :
+         {engine::AssetType::Any, engine::AssetType::Texture, engine::AssetType::Sprite,
+          engine::AssetType::AudioClip, engine::AssetType::Template}) {
       bundle->LoadAsset(name, type);
       if (++loads > 64) break;
     }

@@ -33,30 +33,80 @@ namespace gpb = google::protobuf;
 // The schema: proto2 (required, declared defaults, closed enum, group, packed double, recursion)
 // and proto3 (every scalar, open enum, maps, oneof, optional, recursion, the largest field number).
 constexpr const char* kProto2 = R"pb(
-  name: "fuzz2.proto" package: "fz2" syntax: "proto2"
-  enum_type { name: "Kind" value { name: "A" number: 1 } value { name: "B" number: 2 } }
+  name: "fuzz2.proto"
+  package: "fz2"
+  syntax: "proto2"
+  enum_type {
+    name: "Kind"
+    value { name: "A" number: 1 }
+    value { name: "B" number: 2 }
+  }
   message_type {
     name: "Legacy"
     field { name: "id" number: 1 label: LABEL_REQUIRED type: TYPE_INT32 }
     field { name: "name" number: 2 label: LABEL_OPTIONAL type: TYPE_STRING default_value: "none" }
-    field { name: "kind" number: 3 label: LABEL_OPTIONAL type: TYPE_ENUM type_name: ".fz2.Kind" default_value: "B" }
-    field { name: "big" number: 4 label: LABEL_OPTIONAL type: TYPE_FIXED64 default_value: "18446744073709551615" }
+    field {
+      name: "kind"
+      number: 3
+      label: LABEL_OPTIONAL
+      type: TYPE_ENUM
+      type_name: ".fz2.Kind"
+      default_value: "B"
+    }
+    field {
+      name: "big"
+      number: 4
+      label: LABEL_OPTIONAL
+      type: TYPE_FIXED64
+      default_value: "18446744073709551615"
+    }
     field { name: "list" number: 5 label: LABEL_REPEATED type: TYPE_SINT32 }
-    field { name: "packed" number: 6 label: LABEL_REPEATED type: TYPE_DOUBLE options { packed: true } }
-    field { name: "grp" number: 7 label: LABEL_OPTIONAL type: TYPE_GROUP type_name: ".fz2.Legacy.Grp" }
-    field { name: "child" number: 8 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".fz2.Legacy" }
+    field {
+      name: "packed"
+      number: 6
+      label: LABEL_REPEATED
+      type: TYPE_DOUBLE
+      options { packed: true }
+    }
+    field {
+      name: "grp"
+      number: 7
+      label: LABEL_OPTIONAL
+      type: TYPE_GROUP
+      type_name: ".fz2.Legacy.Grp"
+    }
+    field {
+      name: "child"
+      number: 8
+      label: LABEL_OPTIONAL
+      type: TYPE_MESSAGE
+      type_name: ".fz2.Legacy"
+    }
     field { name: "raw" number: 9 label: LABEL_OPTIONAL type: TYPE_BYTES }
     nested_type {
       name: "Grp"
       field { name: "v" number: 10 label: LABEL_OPTIONAL type: TYPE_UINT64 }
-      field { name: "inner" number: 11 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".fz2.Legacy" }
+      field {
+        name: "inner"
+        number: 11
+        label: LABEL_OPTIONAL
+        type: TYPE_MESSAGE
+        type_name: ".fz2.Legacy"
+      }
     }
   }
 )pb";
 
 constexpr const char* kProto3 = R"pb(
-  name: "fuzz3.proto" package: "fz3" syntax: "proto3" dependency: "fuzz2.proto"
-  enum_type { name: "Color" value { name: "RED" number: 0 } value { name: "GREEN" number: 1 } }
+  name: "fuzz3.proto"
+  package: "fz3"
+  syntax: "proto3"
+  dependency: "fuzz2.proto"
+  enum_type {
+    name: "Color"
+    value { name: "RED" number: 0 }
+    value { name: "GREEN" number: 1 }
+  }
   message_type {
     name: "Node"
     field { name: "i32" number: 1 label: LABEL_OPTIONAL type: TYPE_INT32 }
@@ -73,31 +123,90 @@ constexpr const char* kProto3 = R"pb(
     field { name: "data" number: 12 label: LABEL_OPTIONAL type: TYPE_BYTES }
     field { name: "color" number: 13 label: LABEL_OPTIONAL type: TYPE_ENUM type_name: ".fz3.Color" }
     field { name: "nums" number: 14 label: LABEL_REPEATED type: TYPE_INT64 }
-    field { name: "colors" number: 15 label: LABEL_REPEATED type: TYPE_ENUM type_name: ".fz3.Color" }
-    field { name: "kids" number: 16 label: LABEL_REPEATED type: TYPE_MESSAGE type_name: ".fz3.Node" }
-    field { name: "by_name" number: 17 label: LABEL_REPEATED type: TYPE_MESSAGE type_name: ".fz3.Node.ByNameEntry" }
-    field { name: "by_id" number: 18 label: LABEL_REPEATED type: TYPE_MESSAGE type_name: ".fz3.Node.ByIdEntry" }
+    field {
+      name: "colors"
+      number: 15
+      label: LABEL_REPEATED
+      type: TYPE_ENUM
+      type_name: ".fz3.Color"
+    }
+    field {
+      name: "kids"
+      number: 16
+      label: LABEL_REPEATED
+      type: TYPE_MESSAGE
+      type_name: ".fz3.Node"
+    }
+    field {
+      name: "by_name"
+      number: 17
+      label: LABEL_REPEATED
+      type: TYPE_MESSAGE
+      type_name: ".fz3.Node.ByNameEntry"
+    }
+    field {
+      name: "by_id"
+      number: 18
+      label: LABEL_REPEATED
+      type: TYPE_MESSAGE
+      type_name: ".fz3.Node.ByIdEntry"
+    }
     field { name: "say" number: 19 label: LABEL_OPTIONAL type: TYPE_STRING oneof_index: 0 }
-    field { name: "next" number: 20 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".fz3.Node" oneof_index: 0 }
-    field { name: "maybe" number: 21 label: LABEL_OPTIONAL type: TYPE_SINT32 oneof_index: 1 proto3_optional: true }
-    field { name: "legacy" number: 22 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".fz2.Legacy" }
+    field {
+      name: "next"
+      number: 20
+      label: LABEL_OPTIONAL
+      type: TYPE_MESSAGE
+      type_name: ".fz3.Node"
+      oneof_index: 0
+    }
+    field {
+      name: "maybe"
+      number: 21
+      label: LABEL_OPTIONAL
+      type: TYPE_SINT32
+      oneof_index: 1
+      proto3_optional: true
+    }
+    field {
+      name: "legacy"
+      number: 22
+      label: LABEL_OPTIONAL
+      type: TYPE_MESSAGE
+      type_name: ".fz2.Legacy"
+    }
     field { name: "flags" number: 536870911 label: LABEL_REPEATED type: TYPE_BOOL }
     nested_type {
-      name: "ByNameEntry" options { map_entry: true }
+      name: "ByNameEntry"
+      options { map_entry: true }
       field { name: "key" number: 1 label: LABEL_OPTIONAL type: TYPE_STRING }
-      field { name: "value" number: 2 label: LABEL_OPTIONAL type: TYPE_MESSAGE type_name: ".fz3.Node" }
+      field {
+        name: "value"
+        number: 2
+        label: LABEL_OPTIONAL
+        type: TYPE_MESSAGE
+        type_name: ".fz3.Node"
+      }
     }
     nested_type {
-      name: "ByIdEntry" options { map_entry: true }
+      name: "ByIdEntry"
+      options { map_entry: true }
       field { name: "key" number: 1 label: LABEL_OPTIONAL type: TYPE_SINT64 }
-      field { name: "value" number: 2 label: LABEL_OPTIONAL type: TYPE_ENUM type_name: ".fz3.Color" }
+      field {
+        name: "value"
+        number: 2
+        label: LABEL_OPTIONAL
+        type: TYPE_ENUM
+        type_name: ".fz3.Color"
+      }
     }
     oneof_decl { name: "pick" }
     oneof_decl { name: "_maybe" }
   }
 )pb";
 
-constexpr const char* kTypes[] = {"fz3.Node", "fz2.Legacy", "fz2.Legacy.Grp", "fz3.Node.ByNameEntry"};
+constexpr const char* kTypes[] = {"fz3.Node", "fz2.Legacy", "fz2.Legacy.Grp",
+                                  "fz3.Node.ByNameEntry"};
 
 // Lua side of the checks; each function raises when an invariant breaks.
 constexpr const char* kScript = R"lua(
@@ -222,8 +331,10 @@ class Schema {
   // True when libprotobuf parses `data` as `type` (required fields aside; its depth limit raised,
   // since the two nesting bounds count map entries differently).
   bool Parses(const char* type, std::string_view data) {
-    std::unique_ptr<gpb::Message> message(factory_.GetPrototype(pool_.FindMessageTypeByName(type))->New());
-    gpb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<int>(data.size()));
+    std::unique_ptr<gpb::Message> message(
+        factory_.GetPrototype(pool_.FindMessageTypeByName(type))->New());
+    gpb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                    static_cast<int>(data.size()));
     input.SetRecursionLimit(100000);
     return message->MergePartialFromCodedStream(&input) && input.ConsumedEntireMessage();
   }
@@ -346,8 +457,8 @@ class Session {
   // Bits of the selector choose enum, int64, default and hook options; proto3 zeros are written
   // whenever decode does not fill them in, so the round trip keeps them.
   void SetOptions(unsigned bits) {
-    static constexpr const char* kDefaults[] = {"auto_default_values", "use_default_values", "no_default_values",
-                                                "use_default_metatable"};
+    static constexpr const char* kDefaults[] = {"auto_default_values", "use_default_values",
+                                                "no_default_values", "use_default_metatable"};
     const unsigned defaults = (bits >> 2) & 3;
     const char* options[] = {
         (bits & 1) != 0 ? "enum_as_value" : "enum_as_name",

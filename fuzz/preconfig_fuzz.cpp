@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Require(json.is_object());
   const auto url = json.find(PreConfig::HOT_UPDATE_URL_KEY);
   Require(read->hotUpdateUrl.has_value() == (url != json.end()));
-  if (url != json.end()) Require(*read->hotUpdateUrl == (url->is_string() ? url->get<std::string>() : url->dump()));
+  if (url != json.end())
+    Require(*read->hotUpdateUrl == (url->is_string() ? url->get<std::string>() : url->dump()));
   return 0;
 }

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   engine::Engine& eng = qzfuzz::TheEngine();
   std::string error;
-  auto parsed = engine::ParseTemplate(std::string_view(reinterpret_cast<const char*>(data), size), error);
+  auto parsed =
+      engine::ParseTemplate(std::string_view(reinterpret_cast<const char*>(data), size), error);
   if (!parsed) return 0;
   if (parsed->objects.size() > 2000) return 0;  // keep one input cheap
   for (engine::GameObject* root : engine::InstantiateAll(*parsed)) engine::DestroyImmediate(root);

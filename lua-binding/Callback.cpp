@@ -155,7 +155,8 @@ void AddCallbackType(lua_State* L, std::type_index signature) {
 
 void RaiseNotRegistered(lua_State* L, const std::type_info& delegateType) {
   {
-    const std::string message = "Delegate " + engine::DemangledTypeName(delegateType) + " not register";
+    const std::string message =
+        "Delegate " + engine::DemangledTypeName(delegateType) + " not register";
     lua_pushlstring(L, message.data(), message.size());
   }
   RaiseMessage(L);
@@ -172,7 +173,8 @@ void StoreCallback(lua_State* L, const CallbackKey& key, std::unique_ptr<Callbac
   if (LuaState::Data* data = DataOf(L)) data->callbacks[key] = std::move(entry);
 }
 
-CallbackEntry* FindCallbackIf(lua_State* L, std::type_index signature, bool (*visit)(const CallbackEntry&, const void*),
+CallbackEntry* FindCallbackIf(lua_State* L, std::type_index signature,
+                              bool (*visit)(const CallbackEntry&, const void*),
                               const void* context) {
   LuaState::Data* data = DataOf(L);
   if (!data) return nullptr;
@@ -182,7 +184,8 @@ CallbackEntry* FindCallbackIf(lua_State* L, std::type_index signature, bool (*vi
 }
 
 bool IsCallbackValue(lua_State* L, int i) {
-  return lua_type(L, i) == LUA_TFUNCTION || (lua_type(L, i) == LUA_TTABLE && HasMetatable(L, i, &kPairKey));
+  return lua_type(L, i) == LUA_TFUNCTION ||
+         (lua_type(L, i) == LUA_TTABLE && HasMetatable(L, i, &kPairKey));
 }
 
 CallbackSource ReadCallbackSource(lua_State* L, int i) {
@@ -207,8 +210,8 @@ void PushDelegatePair(lua_State* L, const LuaFunction& function, const LuaTable&
   lua_setmetatable(L, -2);
 }
 
-void PushNativeCallable(lua_State* L, void* storage, std::size_t size, void (*destroy)(void*), lua_CFunction call,
-                        void (*construct)(void* at, void* from)) {
+void PushNativeCallable(lua_State* L, void* storage, std::size_t size, void (*destroy)(void*),
+                        lua_CFunction call, void (*construct)(void* at, void* from)) {
   void* memory = lua_newuserdata(L, kCallableOffset + size);
   auto* header = new (memory) CallableHeader{destroy, call};
   construct(reinterpret_cast<char*>(header) + kCallableOffset, storage);
@@ -216,7 +219,9 @@ void PushNativeCallable(lua_State* L, void* storage, std::size_t size, void (*de
   lua_setmetatable(L, -2);
 }
 
-void* NativeCallableStorage(lua_State* L) { return static_cast<char*>(lua_touserdata(L, 1)) + kCallableOffset; }
+void* NativeCallableStorage(lua_State* L) {
+  return static_cast<char*>(lua_touserdata(L, 1)) + kCallableOffset;
+}
 
 void PushEventObject(lua_State* L, std::unique_ptr<EventAccess> access) {
   auto* box = new (lua_newuserdata(L, sizeof(EventBox))) EventBox();
@@ -230,7 +235,8 @@ bool IsEventObject(lua_State* L, int i) { return ToEvent(L, i) != nullptr; }
 int AssignEvent(lua_State* L) {
   // `Class.evt = Class.evt + fn` assigns the event object back: the change already happened.
   if (IsEventObject(L, 3)) return 0;
-  return luaL_error(L, "event '%s' changes only through + and - (or Add / Remove)", lua_tostring(L, 2));
+  return luaL_error(L, "event '%s' changes only through + and - (or Add / Remove)",
+                    lua_tostring(L, 2));
 }
 
 // The core's part of a new state: delegate(), the event and callable metatables.

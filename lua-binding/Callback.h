@@ -65,7 +65,8 @@ void AddCallbackType(lua_State* L, std::type_index signature);
 CallbackEntry* FindCallback(lua_State* L, const CallbackKey& key);
 void StoreCallback(lua_State* L, const CallbackKey& key, std::unique_ptr<CallbackEntry> entry);
 // Visits the entries of one signature until `visit` returns true; returns that entry or null.
-CallbackEntry* FindCallbackIf(lua_State* L, std::type_index signature, bool (*visit)(const CallbackEntry&, const void*),
+CallbackEntry* FindCallbackIf(lua_State* L, std::type_index signature,
+                              bool (*visit)(const CallbackEntry&, const void*),
                               const void* context);
 
 // Where a callback value is: a function at `function` and, for a delegate(fn, self) pair, its self
@@ -80,8 +81,8 @@ CallbackSource ReadCallbackSource(lua_State* L, int i);
 void PushDelegatePair(lua_State* L, const LuaFunction& function, const LuaTable& self);
 // A callable Lua value around a native delegate: `object` is moved into a userdata with `destroy`
 // as its finaliser, and `call` runs it.
-void PushNativeCallable(lua_State* L, void* storage, std::size_t size, void (*destroy)(void*), lua_CFunction call,
-                        void (*construct)(void* at, void* from));
+void PushNativeCallable(lua_State* L, void* storage, std::size_t size, void (*destroy)(void*),
+                        lua_CFunction call, void (*construct)(void* at, void* from));
 void* NativeCallableStorage(lua_State* L);
 
 // The functor inside a delegate made from Lua. Delegate copies share one instance (its holder), so
@@ -145,8 +146,10 @@ template <class R, class... A>
 engine::Delegate<R(A...)> ToDelegate(lua_State* L, int function, int self, bool create) {
   using D = engine::Delegate<R(A...)>;
   if (!IsCallbackRegistered(L, typeid(D))) RaiseNotRegistered(L, typeid(D));
-  const CallbackKey key{typeid(D), lua_topointer(L, function), self ? lua_topointer(L, self) : nullptr};
-  if (CallbackEntry* found = FindCallback(L, key)) return static_cast<TypedCallbackEntry<D>*>(found)->delegate;
+  const CallbackKey key{typeid(D), lua_topointer(L, function),
+                        self ? lua_topointer(L, self) : nullptr};
+  if (CallbackEntry* found = FindCallback(L, key))
+    return static_cast<TypedCallbackEntry<D>*>(found)->delegate;
   if (!create) return D();
   auto* state = new typename LuaCallback<R, A...>::State();
   state->function = LuaFunction(L, function);
@@ -165,7 +168,8 @@ engine::Delegate<R(A...)> ToDelegate(lua_State* L, int function, int self, bool 
 
 template <class D>
 bool SameDelegate(const CallbackEntry& entry, const void* delegate) {
-  return static_cast<const TypedCallbackEntry<D>&>(entry).delegate == *static_cast<const D*>(delegate);
+  return static_cast<const TypedCallbackEntry<D>&>(entry).delegate ==
+         *static_cast<const D*>(delegate);
 }
 
 template <class R, class... A>
@@ -187,7 +191,9 @@ void RegisterCallback(lua_State* L) {
 template <class R, class... A>
 struct Stack<engine::Delegate<R(A...)>> {
   using D = engine::Delegate<R(A...)>;
-  static bool check(lua_State* L, int i) { return detail::IsNil(L, i) || detail::IsCallbackValue(L, i); }
+  static bool check(lua_State* L, int i) {
+    return detail::IsNil(L, i) || detail::IsCallbackValue(L, i);
+  }
   static D get(lua_State* L, int i) {
     if (detail::IsNil(L, i)) return D::NoOp();
     const detail::CallbackSource source = detail::ReadCallbackSource(L, i);
@@ -208,7 +214,8 @@ struct Stack<engine::Delegate<R(A...)>> {
     }
     D copy = delegate;
     detail::PushNativeCallable(
-        L, &copy, sizeof(D), [](void* p) { static_cast<D*>(p)->~D(); }, &detail::CallNative<R, A...>,
+        L, &copy, sizeof(D), [](void* p) { static_cast<D*>(p)->~D(); },
+        &detail::CallNative<R, A...>,
         [](void* at, void* from) { new (at) D(std::move(*static_cast<D*>(from))); });
   }
   static const char* TypeName() { return "function"; }
@@ -259,7 +266,9 @@ struct Stack<engine::Event<A...>*> {
 };
 template <class... A>
 struct Stack<engine::Event<A...>> {
-  static void push(lua_State* L, engine::Event<A...>& event) { Stack<engine::Event<A...>*>::push(L, &event); }
+  static void push(lua_State* L, engine::Event<A...>& event) {
+    Stack<engine::Event<A...>*>::push(L, &event);
+  }
   static const char* TypeName() { return "event"; }
 };
 

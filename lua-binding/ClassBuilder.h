@@ -47,8 +47,10 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
                    void* (*toBase)(void*), const std::type_info& type);
 // Pops the value on top into the class table under `name`.
 void SetClassField(lua_State* L, const ClassInfo* cls, const char* name);
-void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* name, lua_CFunction f);
-void SetConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction newFunction, lua_CFunction callFunction);
+void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* name,
+                 lua_CFunction f);
+void SetConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction newFunction,
+                    lua_CFunction callFunction);
 int AssignEvent(lua_State* L);
 
 template <class Base, class T>
@@ -75,7 +77,8 @@ class ClassBuilder {
       detail::RegisterClass(L, cls_, name, nullptr, nullptr, typeid(T));
     } else {
       static_assert(std::is_base_of_v<Base, T>);
-      detail::RegisterClass(L, cls_, name, &ClassInfoOf<Base>(), &detail::UpcastTo<Base, T>, typeid(T));
+      detail::RegisterClass(L, cls_, name, &ClassInfoOf<Base>(), &detail::UpcastTo<Base, T>,
+                            typeid(T));
     }
   }
 
@@ -102,10 +105,12 @@ class ClassBuilder {
       if constexpr (std::is_null_pointer_v<decltype(Set)> && !std::is_const_v<V>)
         detail::SetAccessor(L_, cls_, detail::Accessor::Setter, name, &detail::FieldSetter<Get, T>);
     } else {
-      detail::SetAccessor(L_, cls_, detail::Accessor::Getter, name, &detail::MethodThunk<Get, T, 3>);
+      detail::SetAccessor(L_, cls_, detail::Accessor::Getter, name,
+                          &detail::MethodThunk<Get, T, 3>);
     }
     if constexpr (!std::is_null_pointer_v<decltype(Set)>)
-      detail::SetAccessor(L_, cls_, detail::Accessor::Setter, name, &detail::MethodThunk<Set, T, 3>);
+      detail::SetAccessor(L_, cls_, detail::Accessor::Setter, name,
+                          &detail::MethodThunk<Set, T, 3>);
     return *this;
   }
 
@@ -120,14 +125,19 @@ class ClassBuilder {
   ClassBuilder& StaticProperty(const char* name) {
     using G = decltype(Get);
     if constexpr (std::is_pointer_v<G> && !std::is_function_v<std::remove_pointer_t<G>>) {
-      detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name, &detail::VariableGetter<Get>);
-      if constexpr (std::is_null_pointer_v<decltype(Set)> && !std::is_const_v<std::remove_pointer_t<G>>)
-        detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name, &detail::VariableSetter<Get>);
+      detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name,
+                          &detail::VariableGetter<Get>);
+      if constexpr (std::is_null_pointer_v<decltype(Set)> &&
+                    !std::is_const_v<std::remove_pointer_t<G>>)
+        detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name,
+                            &detail::VariableSetter<Get>);
     } else {
-      detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name, &detail::StaticThunk<Get, 3>);
+      detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name,
+                          &detail::StaticThunk<Get, 3>);
     }
     if constexpr (!std::is_null_pointer_v<decltype(Set)>)
-      detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name, &detail::StaticThunk<Set, 3>);
+      detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name,
+                          &detail::StaticThunk<Set, 3>);
     return *this;
   }
 
@@ -140,7 +150,8 @@ class ClassBuilder {
 
   template <class... A>
   ClassBuilder& Constructor() {
-    detail::SetConstructor(L_, cls_, &detail::ConstructorThunk<T, 1, A...>, &detail::ConstructorThunk<T, 2, A...>);
+    detail::SetConstructor(L_, cls_, &detail::ConstructorThunk<T, 1, A...>,
+                           &detail::ConstructorThunk<T, 2, A...>);
     return *this;
   }
 
@@ -152,7 +163,8 @@ class ClassBuilder {
 
   template <auto Get>
   ClassBuilder& StaticEvent(const char* name) {
-    detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name, &detail::StaticEventGetter<Get>);
+    detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name,
+                        &detail::StaticEventGetter<Get>);
     detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name, &detail::AssignEvent);
     return *this;
   }

@@ -44,7 +44,8 @@ void Resume(LuaState::Data& data, lua_State* co, int nargs) {
   if (status == LUA_YIELD) {
     lua_settop(co, 0);  // whatever it yielded has no receiver
     if (record.stopped) Finish(data, co, CoroutineState::Stopped);
-    else if (record.wait == CoroutineRecord::Wait::None) Finish(data, co, CoroutineState::Abandoned);
+    else if (record.wait == CoroutineRecord::Wait::None)
+      Finish(data, co, CoroutineState::Abandoned);
     return;
   }
   if (status == 0) {
@@ -139,8 +140,8 @@ int CoStop(lua_State* L) {
 
 void OpenCoroutines(lua_State* L) {
   lua_getglobal(L, "coroutine");
-  for (auto [name, f] : {std::pair{"start", &CoStart}, std::pair{"wait", &CoWait}, std::pair{"step", &CoStep},
-                         std::pair{"stop", &CoStop}}) {
+  for (auto [name, f] : {std::pair{"start", &CoStart}, std::pair{"wait", &CoWait},
+                         std::pair{"step", &CoStep}, std::pair{"stop", &CoStop}}) {
     lua_pushcfunction(L, f);
     lua_setfield(L, -2, name);
   }
@@ -157,8 +158,9 @@ void ResumeDue(LuaState::Data& data) {
     auto it = data.coroutines.find(co);
     if (it == data.coroutines.end()) continue;
     CoroutineRecord& r = it->second;
-    const bool ready = (r.wait == CoroutineRecord::Wait::Seconds && now >= r.resumeAt - kTimeTolerance) ||
-                       (r.wait == CoroutineRecord::Wait::Frames && frame >= r.resumeFrame);
+    const bool ready =
+        (r.wait == CoroutineRecord::Wait::Seconds && now >= r.resumeAt - kTimeTolerance) ||
+        (r.wait == CoroutineRecord::Wait::Frames && frame >= r.resumeFrame);
     if (r.wait == CoroutineRecord::Wait::None) continue;
     if (ready) {
       r.wait = CoroutineRecord::Wait::None;
@@ -183,7 +185,8 @@ void ResumeDue(LuaState::Data& data) {
 
 void ClearCoroutines(LuaState::Data& data) {
   for (auto& [co, record] : data.coroutines)
-    if (record.status && record.status->state == CoroutineState::Running) record.status->state = CoroutineState::Abandoned;
+    if (record.status && record.status->state == CoroutineState::Running)
+      record.status->state = CoroutineState::Abandoned;
   data.coroutines.clear();
   data.waitOrder.clear();
 }
@@ -200,7 +203,8 @@ lua_State* LuaState::NewCoroutine(const LuaFunction& function) {
   return co;
 }
 
-std::shared_ptr<const CoroutineStatus> LuaState::ResumeNew(lua_State* co, int args, bool reportErrors) {
+std::shared_ptr<const CoroutineStatus> LuaState::ResumeNew(lua_State* co, int args,
+                                                           bool reportErrors) {
   auto it = data_->coroutines.find(co);
   it->second.reportErrors = reportErrors;
   std::shared_ptr<const CoroutineStatus> status = it->second.status;

@@ -97,7 +97,8 @@ struct StateArg {
 struct VarArgsArg {
   static constexpr int kOut = 0;
   VarArgs args;
-  VarArgsArg(lua_State* L, int& slot) : args{L, slot, lua_gettop(L) >= slot ? lua_gettop(L) - slot + 1 : 0} {
+  VarArgsArg(lua_State* L, int& slot)
+      : args{L, slot, lua_gettop(L) >= slot ? lua_gettop(L) - slot + 1 : 0} {
     slot += args.count;
   }
   VarArgs get() { return args; }
@@ -212,7 +213,8 @@ int InvokeWith(lua_State* L, TypeList<A...>, Call&& call) {
   Stored<R> result;
   bool failed = false;
   try {
-    std::apply([&](auto&... a) { result.Run([&]() -> R { return call(self, a.get()...); }); }, args);
+    std::apply([&](auto&... a) { result.Run([&]() -> R { return call(self, a.get()...); }); },
+               args);
   } catch (const std::exception& e) {
     lua_pushstring(L, e.what());
     failed = true;
@@ -252,10 +254,12 @@ int MethodThunk(lua_State* L) {
   } else {
     using First = typename Front<typename T::Args>::type;
     using Self = std::remove_reference_t<std::remove_pointer_t<First>>;
-    static_assert(std::is_base_of_v<std::remove_cv_t<Self>, C>,
-                  "an extension method takes the object (C&, const C& or C*) as its first parameter");
+    static_assert(
+        std::is_base_of_v<std::remove_cv_t<Self>, C>,
+        "an extension method takes the object (C&, const C& or C*) as its first parameter");
     using SelfAsC = std::conditional_t<std::is_const_v<Self>, const C, C>;
-    return Invoke<F, SelfAsC, kFirst, typename T::Return>(L, typename Front<typename T::Args>::rest{});
+    return Invoke<F, SelfAsC, kFirst, typename T::Return>(L,
+                                                          typename Front<typename T::Args>::rest{});
   }
 }
 
@@ -301,7 +305,8 @@ std::shared_ptr<T> Construct(A... args) {
 }
 template <class T, int kFirst, class... A>
 int ConstructorThunk(lua_State* L) {
-  static_assert(!EngineObject<T>, "engine objects are created by their factory: use Factory<&Create>()");
+  static_assert(!EngineObject<T>,
+                "engine objects are created by their factory: use Factory<&Create>()");
   return Invoke<&Construct<T, kFirst, A...>, void, kFirst, std::shared_ptr<T>>(L, TypeList<A...>{});
 }
 

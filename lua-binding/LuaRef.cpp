@@ -66,7 +66,8 @@ void ReportOffMainThread(const char* what) {
 }
 
 void ReportBadResult(lua_State* L, int slot, const char* expected) {
-  LogError(std::string("a Lua callback returned ") + luaL_typename(L, slot) + " where " + expected + " was expected");
+  LogError(std::string("a Lua callback returned ") + luaL_typename(L, slot) + " where " + expected +
+           " was expected");
 }
 
 }  // namespace detail

@@ -36,7 +36,7 @@ struct StateHandle {
 struct RefCell {
   std::shared_ptr<StateHandle> state;
   int ref = LUA_NOREF;
-  int calls = 0;              // calls of this function running now
+  int calls = 0;                // calls of this function running now
   bool releasePending = false;  // disposed during a call: release when the outermost call returns
   ~RefCell();
   void Release();
@@ -60,7 +60,9 @@ class LuaRef {
   LuaRef(lua_State* L, int i);
 
   // True while the reference holds a value and its state is open.
-  bool valid() const { return cell_ && cell_->ref != LUA_NOREF && !cell_->releasePending && cell_->state->L; }
+  bool valid() const {
+    return cell_ && cell_->ref != LUA_NOREF && !cell_->releasePending && cell_->state->L;
+  }
   explicit operator bool() const { return valid(); }
   // Releases the registry slot for every copy (deferred while the function runs).
   void Dispose();
@@ -123,7 +125,9 @@ class LuaTable : public LuaRef {
 
 template <>
 struct Stack<LuaFunction> {
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TFUNCTION || detail::IsNil(L, i);
+  }
   static LuaFunction get(lua_State* L, int i) { return LuaFunction(L, i); }
   static void push(lua_State* L, const LuaFunction& f) { f.Push(L); }
   static const char* TypeName() { return "function"; }
@@ -131,7 +135,9 @@ struct Stack<LuaFunction> {
 
 template <>
 struct Stack<LuaTable> {
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i);
+  }
   static LuaTable get(lua_State* L, int i) { return LuaTable(L, i); }
   static void push(lua_State* L, const LuaTable& t) { t.Push(L); }
   static const char* TypeName() { return "table"; }

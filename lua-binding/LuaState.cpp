@@ -17,8 +17,8 @@ const char kDataKey = 0;
 const char kTracebackKey = 0;
 const char kExitKey = 0;
 
-void OpenObjects(lua_State* L);    // Userdata.cpp
-void OpenCallbacks(lua_State* L);  // Callback.cpp
+void OpenObjects(lua_State* L);     // Userdata.cpp
+void OpenCallbacks(lua_State* L);   // Callback.cpp
 void OpenCoroutines(lua_State* L);  // Coroutines.cpp
 void ResumeDue(LuaState::Data& data);
 void ClearCoroutines(LuaState::Data& data);
@@ -94,9 +94,11 @@ return Vector2, Vector3
 )lua";
 
 void RunStartupScript(lua_State* L) {
-  if (luaL_loadbuffer(L, kStartupScript, std::char_traits<char>::length(kStartupScript), "=lua-binding") != 0 ||
+  if (luaL_loadbuffer(L, kStartupScript, std::char_traits<char>::length(kStartupScript),
+                      "=lua-binding") != 0 ||
       lua_pcall(L, 0, 2, 0) != 0)
-    throw std::logic_error(std::string("lua-binding: start-up script failed: ") + lua_tostring(L, -1));
+    throw std::logic_error(std::string("lua-binding: start-up script failed: ") +
+                           lua_tostring(L, -1));
   lua_pushlightuserdata(L, const_cast<char*>(&kVector3Key));
   lua_insert(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
@@ -185,7 +187,8 @@ bool LuaState::DoString(std::string_view chunk, std::string_view chunkName, std:
   const int base = lua_gettop(L_);
   const std::string name(chunkName);
   const int handler = detail::PushTraceback(L_);
-  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0 || lua_pcall(L_, 0, 0, handler) != 0)
+  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0 ||
+      lua_pcall(L_, 0, 0, handler) != 0)
     return Fail(L_, base, error);
   lua_settop(L_, base);
   return true;
@@ -205,7 +208,8 @@ LuaFunction LuaState::LoadFile(const std::string& path, std::string* error) {
 bool LuaState::DoFile(const std::string& path, std::string* error) {
   const int base = lua_gettop(L_);
   const int handler = detail::PushTraceback(L_);
-  if (luaL_loadfile(L_, path.c_str()) != 0 || lua_pcall(L_, 0, 0, handler) != 0) return Fail(L_, base, error);
+  if (luaL_loadfile(L_, path.c_str()) != 0 || lua_pcall(L_, 0, 0, handler) != 0)
+    return Fail(L_, base, error);
   lua_settop(L_, base);
   return true;
 }

@@ -84,7 +84,8 @@ class LuaState {
     qz::lua::RegisterCallback<Sig>(L_);
   }
 
-  bool DoString(std::string_view chunk, std::string_view chunkName = "=chunk", std::string* error = nullptr);
+  bool DoString(std::string_view chunk, std::string_view chunkName = "=chunk",
+                std::string* error = nullptr);
   bool DoFile(const std::string& path, std::string* error = nullptr);
   // Loads without running; an empty function and *error (or a log entry) on failure.
   LuaFunction LoadFile(const std::string& path, std::string* error = nullptr);
@@ -112,16 +113,16 @@ class LuaState {
   // Starts `function` as a coroutine with the arguments (see above). Errors are logged when
   // reportErrors, and always kept in the status.
   template <class... A>
-  std::shared_ptr<const CoroutineStatus> StartCoroutine(const LuaFunction& function, bool reportErrors,
-                                                        const A&... args) {
+  std::shared_ptr<const CoroutineStatus> StartCoroutine(const LuaFunction& function,
+                                                        bool reportErrors, const A&... args) {
     lua_State* co = NewCoroutine(function);
     if (!co) return Abandoned();
     (Stack<A>::push(co, args), ...);
     return ResumeNew(co, static_cast<int>(sizeof...(A)), reportErrors);
   }
   // The same with string arguments known only at run time (a script's command line).
-  std::shared_ptr<const CoroutineStatus> StartCoroutineWithArgs(const LuaFunction& function, bool reportErrors,
-                                                                const std::vector<std::string>& args) {
+  std::shared_ptr<const CoroutineStatus> StartCoroutineWithArgs(
+      const LuaFunction& function, bool reportErrors, const std::vector<std::string>& args) {
     lua_State* co = NewCoroutine(function);
     if (!co) return Abandoned();
     for (const std::string& a : args) Stack<std::string>::push(co, a);

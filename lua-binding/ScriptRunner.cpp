@@ -84,7 +84,8 @@ ScriptOutcome RunScript(engine::Engine& engine, LuaState& state, const ScriptOpt
         return out;
       case CoroutineState::Abandoned:
         out.exitCode = 1;
-        out.error = "the script yielded outside coroutine.wait / coroutine.step; nothing will resume it";
+        out.error =
+            "the script yielded outside coroutine.wait / coroutine.step; nothing will resume it";
         return out;
     }
     if (engine::Application::quitRequested()) {
@@ -93,17 +94,20 @@ ScriptOutcome RunScript(engine::Engine& engine, LuaState& state, const ScriptOpt
     }
     if (options.maxFrames >= 0 && out.frames >= options.maxFrames) {
       out.exitCode = 1;
-      out.error = "the script did not finish within " + std::to_string(options.maxFrames) + " frames";
+      out.error =
+          "the script did not finish within " + std::to_string(options.maxFrames) + " frames";
       return out;
     }
     if (options.maxSeconds >= 0 && simulated >= options.maxSeconds - 1e-9) {
       out.exitCode = 1;
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%g", options.maxSeconds);
-      out.error = std::string("the script did not finish within ") + seconds + " seconds of simulated time";
+      out.error =
+          std::string("the script did not finish within ") + seconds + " seconds of simulated time";
       return out;
     }
-    const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+    const int fps =
+        engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
     const float dt = 1.0f / static_cast<float>(fps);
     engine.Tick(dt);
     simulated += dt;

@@ -20,7 +20,8 @@ void TypeError(lua_State* L, int i, const char* expected) {
 }
 
 void ElementError(lua_State* L, int i, const char* expected, int elementIndex, int elementSlot) {
-  lua_pushfstring(L, "%s expected in element %d, got %s", expected, elementIndex, luaL_typename(L, elementSlot));
+  lua_pushfstring(L, "%s expected in element %d, got %s", expected, elementIndex,
+                  luaL_typename(L, elementSlot));
   luaL_argerror(L, i, lua_tostring(L, -1));
   std::abort();
 }
@@ -42,8 +43,9 @@ void RaiseMessage(lua_State* L) {
 
 void StackImbalance(lua_State* L, int expected, int actual) {
   (void)L;
-  std::fprintf(stderr, "lua-binding: a bound function left %d values on the Lua stack instead of %d\n", actual,
-               expected);
+  std::fprintf(stderr,
+               "lua-binding: a bound function left %d values on the Lua stack instead of %d\n",
+               actual, expected);
   std::abort();
 }
 

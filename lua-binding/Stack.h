@@ -49,14 +49,17 @@ namespace detail {
 // Raises "bad argument #i to 'f' (expected expected, got <type>)". Never returns.
 [[noreturn]] void TypeError(lua_State* L, int i, const char* expected);
 // Raises "bad argument #i to 'f' (<what> expected in element <key>, got <type>)".
-[[noreturn]] void ElementError(lua_State* L, int i, const char* expected, int elementIndex, int elementSlot);
+[[noreturn]] void ElementError(lua_State* L, int i, const char* expected, int elementIndex,
+                               int elementSlot);
 // Sets up a fresh table from the registry-held metatable `key` (Vector2, Vector3).
 void PushVectorTable(lua_State* L, const void* metatableKey, int fields);
 extern const char kVector2Key;
 extern const char kVector3Key;
 
 inline bool IsNil(lua_State* L, int i) { return lua_type(L, i) <= LUA_TNIL; }  // none or nil
-inline int Absolute(lua_State* L, int i) { return i > 0 || i <= LUA_REGISTRYINDEX ? i : lua_gettop(L) + i + 1; }
+inline int Absolute(lua_State* L, int i) {
+  return i > 0 || i <= LUA_REGISTRYINDEX ? i : lua_gettop(L) + i + 1;
+}
 }  // namespace detail
 
 // Reads slot i as T or raises the argument error.
@@ -93,7 +96,9 @@ struct Stack<T> {
 // Nil reads as false, so an omitted flag is off.
 template <>
 struct Stack<bool> {
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TBOOLEAN || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TBOOLEAN || detail::IsNil(L, i);
+  }
   static bool get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
   static void push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
   static const char* TypeName() { return "boolean"; }
@@ -106,7 +111,9 @@ struct Stack<T> {
   using U = std::underlying_type_t<T>;
   static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
   static T get(lua_State* L, int i) { return static_cast<T>(static_cast<U>(lua_tointeger(L, i))); }
-  static void push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(static_cast<U>(v))); }
+  static void push(lua_State* L, T v) {
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<U>(v)));
+  }
   static const char* TypeName() { return "number"; }
 };
 
@@ -174,13 +181,17 @@ template <>
 struct Stack<AnyText> {
   static bool check(lua_State*, int) { return true; }
   static AnyText get(lua_State* L, int i);
-  static void push(lua_State* L, const AnyText& v) { lua_pushlstring(L, v.text.data(), v.text.size()); }
+  static void push(lua_State* L, const AnyText& v) {
+    lua_pushlstring(L, v.text.data(), v.text.size());
+  }
   static const char* TypeName() { return "value"; }
 };
 
 template <>
 struct Stack<ByteArray> {
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TSTRING || detail::IsNil(L, i);
+  }
   static ByteArray get(lua_State* L, int i) {
     size_t n = 0;
     const char* s = lua_tolstring(L, i, &n);
@@ -200,7 +211,9 @@ struct Stack<ByteArray> {
 template <class Seq>
 struct SequenceStack {
   using Element = typename Seq::value_type;
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i);
+  }
   static Seq get(lua_State* L, int i) {
     Seq out;
     if (detail::IsNil(L, i)) return out;
@@ -209,7 +222,8 @@ struct SequenceStack {
     if constexpr (requires { out.reserve(n); }) out.reserve(static_cast<size_t>(n));
     for (int k = 1; k <= n; ++k) {
       lua_rawgeti(L, i, k);
-      if (!Stack<Element>::check(L, -1)) detail::ElementError(L, i, Stack<Element>::TypeName(), k, -1);
+      if (!Stack<Element>::check(L, -1))
+        detail::ElementError(L, i, Stack<Element>::TypeName(), k, -1);
       out.push_back(Stack<Element>::get(L, -1));
       lua_pop(L, 1);
     }
@@ -236,7 +250,9 @@ struct Stack<std::deque<T, A>> : SequenceStack<std::deque<T, A>> {};
 template <class Map>
 struct StringMapStack {
   using Value = typename Map::mapped_type;
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i);
+  }
   static Map get(lua_State* L, int i) {
     Map out;
     if (detail::IsNil(L, i)) return out;

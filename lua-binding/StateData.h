@@ -56,7 +56,9 @@ struct LuaState::Data {
   lua_State* L = nullptr;  // the main state
   std::shared_ptr<detail::StateHandle> handle = std::make_shared<detail::StateHandle>();
   std::unordered_set<std::type_index> callbackTypes;
-  std::unordered_map<detail::CallbackKey, std::unique_ptr<detail::CallbackEntry>, detail::CallbackKeyHash> callbacks;
+  std::unordered_map<detail::CallbackKey, std::unique_ptr<detail::CallbackEntry>,
+                     detail::CallbackKeyHash>
+      callbacks;
   std::unordered_map<lua_State*, detail::CoroutineRecord> coroutines;
   std::vector<lua_State*> waitOrder;  // coroutines waiting, in the order they began to wait
   engine::Event<> updateBeat;

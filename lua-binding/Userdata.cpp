@@ -64,8 +64,8 @@ bool IsDescendant(const ClassInfo* cls, const ClassInfo* ancestor) {
 // Chooses the class an object is shown as: its dynamic class when registered here, else the
 // nearest registered class up the static chain, else the root "Object" (engine objects only).
 // Pushes that class's metatable.
-bool ChooseClass(lua_State* L, const ClassInfo*& cls, void*& ptr, const ClassInfo* dynamicClass, void* dynamicPtr,
-                 const ClassInfo* staticClass, void* staticPtr) {
+bool ChooseClass(lua_State* L, const ClassInfo*& cls, void*& ptr, const ClassInfo* dynamicClass,
+                 void* dynamicPtr, const ClassInfo* staticClass, void* staticPtr) {
   if (dynamicClass && PushClassMeta(L, dynamicClass)) {
     cls = dynamicClass;
     ptr = dynamicPtr;
@@ -109,8 +109,8 @@ bool FromCache(lua_State* L, const void* cacheKey, const ClassInfo* cls, void* p
 }
 
 // Stack on entry: key, metatable. Leaves the new userdata in place of both.
-void NewBox(lua_State* L, const void* cacheKey, const ClassInfo* cls, void* ptr, std::shared_ptr<void> owner,
-            BoxKind kind) {
+void NewBox(lua_State* L, const void* cacheKey, const ClassInfo* cls, void* ptr,
+            std::shared_ptr<void> owner, BoxKind kind) {
   void* memory = lua_newuserdata(L, sizeof(Box));  // key, meta, ud
   Box* box = new (memory) Box();
   box->cls = cls;
@@ -140,7 +140,8 @@ int BoxEq(lua_State* L) {
   const Box* b = ToBox(L, 2);
   if (!a || !b) return lua_pushboolean(L, 0), 1;
   const bool aAlive = a->alive(), bAlive = b->alive();
-  lua_pushboolean(L, (!aAlive && !bAlive) || (aAlive && bAlive && a->owner.get() == b->owner.get()));
+  lua_pushboolean(L,
+                  (!aAlive && !bAlive) || (aAlive && bAlive && a->owner.get() == b->owner.get()));
   return 1;
 }
 
@@ -195,8 +196,11 @@ int InstanceNewIndex(lua_State* L) {
   const bool readOnly = !lua_isnil(L, -1);
   lua_pop(L, 1);
   const char* key = lua_tostring(L, 2);
-  if (readOnly) return luaL_error(L, "property '%s' of %s is read-only", key, lua_tostring(L, lua_upvalueindex(3)));
-  return luaL_error(L, "%s has no property '%s'", lua_tostring(L, lua_upvalueindex(3)), key ? key : "?");
+  if (readOnly)
+    return luaL_error(L, "property '%s' of %s is read-only", key,
+                      lua_tostring(L, lua_upvalueindex(3)));
+  return luaL_error(L, "%s has no property '%s'", lua_tostring(L, lua_upvalueindex(3)),
+                    key ? key : "?");
 }
 
 // Class table __index. Upvalues: static getters, base class table (or nil).
@@ -226,7 +230,8 @@ int StaticNewIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(2));
   if (!lua_isnil(L, -1))
-    return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2), lua_tostring(L, lua_upvalueindex(3)));
+    return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
+                      lua_tostring(L, lua_upvalueindex(3)));
   lua_pop(L, 1);
   lua_rawset(L, 1);  // scripts may add their own fields to a class table
   return 0;
@@ -251,7 +256,8 @@ void PushPath(lua_State* L, std::string_view name) {
 }
 
 void PushMetaField(lua_State* L, const ClassInfo* cls, const char* field) {
-  if (!PushClassMeta(L, cls)) throw std::logic_error("lua-binding: class " + cls->name + " is not registered");
+  if (!PushClassMeta(L, cls))
+    throw std::logic_error("lua-binding: class " + cls->name + " is not registered");
   lua_getfield(L, -1, field);
   lua_remove(L, -2);
 }
@@ -293,7 +299,9 @@ void* CastBox(const Box* box, const ClassInfo* target) {
   return nullptr;
 }
 
-void RegisterDynamicClass(const std::type_info& type, const ClassInfo* cls) { DynamicClasses()[type] = cls; }
+void RegisterDynamicClass(const std::type_info& type, const ClassInfo* cls) {
+  DynamicClasses()[type] = cls;
+}
 
 const ClassInfo* FindDynamicClass(const std::type_info& type) {
   auto& classes = DynamicClasses();
@@ -301,8 +309,8 @@ const ClassInfo* FindDynamicClass(const std::type_info& type) {
   return it == classes.end() ? nullptr : it->second;
 }
 
-void PushEngineObject(lua_State* L, engine::Object* object, const ClassInfo* dynamicClass, void* dynamicPtr,
-                      const ClassInfo* staticClass, void* staticPtr) {
+void PushEngineObject(lua_State* L, engine::Object* object, const ClassInfo* dynamicClass,
+                      void* dynamicPtr, const ClassInfo* staticClass, void* staticPtr) {
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;
   if (!ChooseClass(L, cls, ptr, dynamicClass, dynamicPtr, staticClass, staticPtr)) {
@@ -314,16 +322,17 @@ void PushEngineObject(lua_State* L, engine::Object* object, const ClassInfo* dyn
     }
   }
   lua_pushnumber(L, object->GetInstanceID());  // meta, key
-  lua_insert(L, -2);                            // key, meta
-  if (FromCache(L, &kObjectsKey, cls, ptr)) {   // key, ud
+  lua_insert(L, -2);                           // key, meta
+  if (FromCache(L, &kObjectsKey, cls, ptr)) {  // key, ud
     lua_remove(L, -2);
     return;
   }
   NewBox(L, &kObjectsKey, cls, ptr, std::shared_ptr<void>(object->anchor()), BoxKind::Engine);
 }
 
-void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, const void* key, const ClassInfo* dynamicClass,
-                      void* dynamicPtr, const ClassInfo* staticClass, void* staticPtr) {
+void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, const void* key,
+                      const ClassInfo* dynamicClass, void* dynamicPtr, const ClassInfo* staticClass,
+                      void* staticPtr) {
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;
   if (!ChooseClass(L, cls, ptr, dynamicClass, dynamicPtr, staticClass, staticPtr)) {
@@ -361,7 +370,8 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
   }
   const int top = lua_gettop(L);
   if (base && !PushClassMeta(L, base))
-    throw std::logic_error("lua-binding: register the base class " + base->name + " before " + cls->name);
+    throw std::logic_error("lua-binding: register the base class " + base->name + " before " +
+                           cls->name);
   const int baseMeta = base ? lua_gettop(L) : 0;
 
   PushPath(L, name);  // the class table
@@ -375,7 +385,8 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
   lua_newtable(L);  // static setters
   const int staticSetters = lua_gettop(L);
   if (base) {
-    for (auto [table, field] : {std::pair{getters, kGettersField}, std::pair{setters, kSettersField}}) {
+    for (auto [table, field] :
+         {std::pair{getters, kGettersField}, std::pair{setters, kSettersField}}) {
       lua_createtable(L, 0, 1);
       lua_getfield(L, baseMeta, field);
       lua_setfield(L, -2, "__index");
@@ -437,7 +448,8 @@ void SetClassField(lua_State* L, const ClassInfo* cls, const char* name) {
   lua_pop(L, 1);
 }
 
-void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* name, lua_CFunction f) {
+void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* name,
+                 lua_CFunction f) {
   switch (kind) {
     case Accessor::Getter: PushMetaField(L, cls, kGettersField); break;
     case Accessor::Setter: PushMetaField(L, cls, kSettersField); break;
@@ -445,7 +457,8 @@ void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* 
     case Accessor::StaticSetter:
       PushMetaField(L, cls, kClassField);
       lua_getmetatable(L, -1);
-      lua_getfield(L, -1, kind == Accessor::StaticGetter ? kStaticGettersField : kStaticSettersField);
+      lua_getfield(L, -1,
+                   kind == Accessor::StaticGetter ? kStaticGettersField : kStaticSettersField);
       lua_replace(L, -3);
       lua_pop(L, 1);
       break;
@@ -455,7 +468,8 @@ void SetAccessor(lua_State* L, const ClassInfo* cls, Accessor kind, const char* 
   lua_pop(L, 1);
 }
 
-void SetConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction newFunction, lua_CFunction callFunction) {
+void SetConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction newFunction,
+                    lua_CFunction callFunction) {
   PushMetaField(L, cls, kClassField);
   lua_pushcfunction(L, newFunction);
   lua_setfield(L, -2, "New");

@@ -64,7 +64,8 @@ struct Box {
   BoxKind kind = BoxKind::Shared;
 
   bool alive() const {
-    return kind == BoxKind::Shared || static_cast<const engine::detail::ObjectAnchor*>(owner.get())->object;
+    return kind == BoxKind::Shared ||
+           static_cast<const engine::detail::ObjectAnchor*>(owner.get())->object;
   }
 };
 
@@ -75,10 +76,11 @@ void* CastBox(const Box* box, const ClassInfo* target);
 // Registration records the dynamic type of each class, so objects get their most derived class.
 void RegisterDynamicClass(const std::type_info& type, const ClassInfo* cls);
 const ClassInfo* FindDynamicClass(const std::type_info& type);
-void PushEngineObject(lua_State* L, engine::Object* object, const ClassInfo* dynamicClass, void* dynamicPtr,
-                      const ClassInfo* staticClass, void* staticPtr);
-void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, const void* key, const ClassInfo* dynamicClass,
+void PushEngineObject(lua_State* L, engine::Object* object, const ClassInfo* dynamicClass,
                       void* dynamicPtr, const ClassInfo* staticClass, void* staticPtr);
+void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, const void* key,
+                      const ClassInfo* dynamicClass, void* dynamicPtr, const ClassInfo* staticClass,
+                      void* staticPtr);
 [[noreturn]] void DestroyedError(lua_State* L, const Box* box);
 
 template <class T>
@@ -100,8 +102,9 @@ void PushEngine(lua_State* L, T* object) {
     return;
   }
   auto* mutableObject = const_cast<std::remove_cv_t<T>*>(object);
-  PushEngineObject(L, mutableObject, FindDynamicClass(typeid(*object)), dynamic_cast<void*>(mutableObject),
-                   &ClassInfoOf<std::remove_cv_t<T>>(), static_cast<void*>(mutableObject));
+  PushEngineObject(L, mutableObject, FindDynamicClass(typeid(*object)),
+                   dynamic_cast<void*>(mutableObject), &ClassInfoOf<std::remove_cv_t<T>>(),
+                   static_cast<void*>(mutableObject));
 }
 
 // The receiver of a method: a live object of class C, or a Lua error.
@@ -154,7 +157,8 @@ struct Stack<std::shared_ptr<T>> {
   static std::shared_ptr<T> get(lua_State* L, int i) {
     const detail::Box* box = detail::ToBox(L, i);
     if (!box) return nullptr;
-    return std::shared_ptr<T>(box->owner, detail::CastTo<U>(box));  // shares the userdata's ownership
+    return std::shared_ptr<T>(box->owner,
+                              detail::CastTo<U>(box));  // shares the userdata's ownership
   }
   static void push(lua_State* L, const std::shared_ptr<T>& object) {
     if (!object) {

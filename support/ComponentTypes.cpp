@@ -5,7 +5,8 @@
 namespace QZ::Framework {
 
 void RegisterSupportComponentTypes() {
-  engine::ComponentRegistry::Register<PrefabList>("PrefabList").Field("m_PrefabList", &PrefabList::m_PrefabList);
+  engine::ComponentRegistry::Register<PrefabList>("PrefabList")
+      .Field("m_PrefabList", &PrefabList::m_PrefabList);
 }
 
 }  // namespace QZ::Framework

@@ -85,7 +85,8 @@ void GOTree::ResetIndex() {
 // yet. Linking the node into its name's chain is left to InternalLinkName.
 [[gnu::always_inline]] inline RAID GOTree::InternalIndexObject(engine::GameObject* go) {
   // Two positions cover the node and a head; only when fewer are left does the name decide.
-  const std::size_t room = m_FreeIndexStack.size() + static_cast<std::size_t>(MAX_ENTRIES - m_Count);
+  const std::size_t room =
+      m_FreeIndexStack.size() + static_cast<std::size_t>(MAX_ENTRIES - m_Count);
   if (room < 2 && (room == 0 || NeedsHead(ShortStringId::Get(go->name())))) {
     engine::Debug::LogError("IndexTree: node table is full", go);
     return RAID::NULL_ID;
@@ -103,7 +104,7 @@ void GOTree::ResetIndex() {
   const int32_t nameId = node.nameId;
   if (NeedsHead(nameId)) {
     const RAID head = Alloc();  // may move the table: `node` is not used after this
-    Node& h = At(head);  // a head stands for a name, not an object
+    Node& h = At(head);         // a head stands for a name, not an object
     h.gameObject.reset();
     h.instanceId = 0;
     h.nameId = 0;
@@ -115,7 +116,8 @@ void GOTree::ResetIndex() {
 // The node goes first in its name's chain, right behind the head.
 [[gnu::always_inline]] inline void GOTree::InternalLinkName(RAID id) {
   const RAID head = m_NameId2Nodes[static_cast<std::size_t>(At(id).nameId)];
-  const RAID first = At(head).nextSameNodeId;  // -1 for a new head, or once every node of the name was destroyed
+  const RAID first =
+      At(head).nextSameNodeId;  // -1 for a new head, or once every node of the name was destroyed
   At(head).nextSameNodeId = id;
   Node& node = At(id);
   node.prevSameNodeId = head;
@@ -126,7 +128,8 @@ void GOTree::ResetIndex() {
 // `hint`, when set, is a child of the parent inserted earlier; every child before it has a name id
 // no greater than its own, so the search may start there when its name id is no greater than the
 // new child's.
-[[gnu::always_inline]] inline void GOTree::InternalInsertNewChild(RAID parentId, RAID childId, RAID hint) {
+[[gnu::always_inline]] inline void GOTree::InternalInsertNewChild(RAID parentId, RAID childId,
+                                                                  RAID hint) {
   Node& parent = At(parentId);
   Node& child = At(childId);
   child.parentId = parentId;
@@ -175,7 +178,8 @@ RAID GOTree::InternalMakeTree(engine::GameObject* go) {
     m_Indexed.push_back(id);
     if (!parentId.IsNull()) {
       InternalInsertNewChild(parentId, id, hint);
-      if (!m_WalkStack.empty() && m_WalkStack.back().parentId == parentId) m_WalkStack.back().hint = id;
+      if (!m_WalkStack.empty() && m_WalkStack.back().parentId == parentId)
+        m_WalkStack.back().hint = id;
     }
     const auto& children = go->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -223,7 +227,8 @@ RAID GOTree::GetIdByPath(RAID rootId, std::string_view path) const {
   std::size_t begin = 0;
   while (true) {
     const std::size_t end = path.find('/', begin);
-    const std::string_view segment = path.substr(begin, end == std::string_view::npos ? end : end - begin);
+    const std::string_view segment =
+        path.substr(begin, end == std::string_view::npos ? end : end - begin);
     RAID child = At(current).childId;
     if (child.IsNull()) return RAID::NULL_ID;
     const int32_t nameId = ShortStringId::Get(segment);
@@ -262,7 +267,8 @@ RAID GOTree::CreateNode(RAID parentId, std::string_view name) {
   return id;
 }
 
-RAID GOTree::CreateNodeFromPrefab(RAID parentId, std::string_view name, const engine::Ref<engine::Template>& prefab) {
+RAID GOTree::CreateNodeFromPrefab(RAID parentId, std::string_view name,
+                                  const engine::Ref<engine::Template>& prefab) {
   engine::GameObject* parent = ParentObjectForCreate(parentId);
   if (!parent || !prefab) return RAID::NULL_ID;
   // Instantiating straight under the parent places the instance by the template's local values,

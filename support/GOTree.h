@@ -97,7 +97,8 @@ class GOTree {
   // - DestroyNode: frees the node and its whole subtree of ids, then destroys the node's object (at
   //   the end of the frame). Nothing for an id that is not live.
   RAID CreateNode(RAID parentId, std::string_view name);
-  RAID CreateNodeFromPrefab(RAID parentId, std::string_view name, const engine::Ref<engine::Template>& prefab);
+  RAID CreateNodeFromPrefab(RAID parentId, std::string_view name,
+                            const engine::Ref<engine::Template>& prefab);
   void DestroyNode(RAID id);
 
   // ShortStringId shorthands.

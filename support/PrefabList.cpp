@@ -15,7 +15,8 @@ void PrefabList::BuildDictionary() {
       continue;
     }
     if (!m_PrefabDictionary.try_emplace(entry.name, entry.prefab).second)
-      engine::Debug::LogWarning(owner + "上存在重复的Entry, i = " + std::to_string(i), gameObject());
+      engine::Debug::LogWarning(owner + "上存在重复的Entry, i = " + std::to_string(i),
+                                gameObject());
   }
 }
 
@@ -23,7 +24,8 @@ engine::Ref<engine::Template> PrefabList::GetPrefab(std::string_view name) {
   if (!_isDictionaryBuilt) BuildDictionary();
   if (auto it = m_PrefabDictionary.find(name); it != m_PrefabDictionary.end() && it->second)
     return it->second;
-  engine::Debug::LogWarning(gameObject()->name() + "上不存在名为" + std::string(name) + "的Prefab", gameObject());
+  engine::Debug::LogWarning(gameObject()->name() + "上不存在名为" + std::string(name) + "的Prefab",
+                            gameObject());
   return nullptr;
 }
 

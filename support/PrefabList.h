@@ -41,11 +41,14 @@ class PrefabList : public engine::Component {
   // Looked up by string_view without making a string of it.
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
   };
 
   bool _isDictionaryBuilt = false;
-  std::unordered_map<std::string, engine::Ref<engine::Template>, NameHash, std::equal_to<>> m_PrefabDictionary;
+  std::unordered_map<std::string, engine::Ref<engine::Template>, NameHash, std::equal_to<>>
+      m_PrefabDictionary;
 };
 
 }  // namespace QZ::Framework
@@ -59,8 +62,11 @@ struct FieldTraits<QZ::Framework::PrefabListEntry> {
   static bool Read(const Json& j, QZ::Framework::PrefabListEntry& v, TemplateReadContext& ctx) {
     if (!j.is_object()) return false;
     QZ::Framework::PrefabListEntry entry;
-    if (auto it = j.find("name"); it != j.end() && !FieldTraits<std::string>::Read(*it, entry.name, ctx)) return false;
-    if (auto it = j.find("prefab"); it != j.end() && !FieldTraits<Ref<Template>>::Read(*it, entry.prefab, ctx))
+    if (auto it = j.find("name");
+        it != j.end() && !FieldTraits<std::string>::Read(*it, entry.name, ctx))
+      return false;
+    if (auto it = j.find("prefab");
+        it != j.end() && !FieldTraits<Ref<Template>>::Read(*it, entry.prefab, ctx))
       return false;
     v = std::move(entry);
     return true;

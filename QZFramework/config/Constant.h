@@ -24,7 +24,8 @@ class Constant {
   static constexpr std::string_view CREATE_RESOURCE_FAILED = "创建资源类对象({0})失败";
   static constexpr std::string_view LOAD_ASSET_FAILED = "载入资源({0})失败";
   static constexpr std::string_view CANNOT_GET_PACKAGE = "找不到资源包({0})";
-  static constexpr std::string_view ASSET_BUNDLE_LOAD_ASSET_FAILED = "AssetBundle({0})载入资源({1})失败";
+  static constexpr std::string_view ASSET_BUNDLE_LOAD_ASSET_FAILED =
+      "AssetBundle({0})载入资源({1})失败";
   static constexpr std::string_view ASSET_BUNDLE_LOAD_FAILED = "AssetBundle({0})载入失败";
 };
 

@@ -15,19 +15,25 @@ void LuaGameConfig::set_wndTimeout(float value) {
   GameConfig::wndTimeout = value > 0 ? value : 1.0f;
 }
 
-bool LuaGameConfig::SetQualityLevel(std::string_view name) { return GameConfig::SetQualityLevel(name); }
+bool LuaGameConfig::SetQualityLevel(std::string_view name) {
+  return GameConfig::SetQualityLevel(name);
+}
 
 void LuaGameConfig::SetQualityLevelPanelVisible(bool visible) {
   engine::GameObject* go = engine::GameObject::Find("QualityLevelPanel");
   QualitySettingsPanel* panel = go ? go->GetComponent<QualitySettingsPanel>() : nullptr;
   if (!panel) {
-    Common::LogError("SetQualityLevelPanelVisible: no scene object \"QualityLevelPanel\" with a QualitySettingsPanel");
+    Common::LogError(
+        "SetQualityLevelPanelVisible: no scene object \"QualityLevelPanel\" with a "
+        "QualitySettingsPanel");
     return;
   }
   panel->set_enabled(visible);
 }
 
-std::vector<std::string> LuaGameConfig::GetQualityLevelNames() { return engine::QualitySettings::names(); }
+std::vector<std::string> LuaGameConfig::GetQualityLevelNames() {
+  return engine::QualitySettings::names();
+}
 
 std::string LuaGameConfig::GetCurrentQualityLevelName() {
   const auto& names = engine::QualitySettings::names();

@@ -24,11 +24,13 @@ std::optional<PreConfig> PreConfig::Read(std::string_view json, std::string& err
       return refuse(HOT_UPDATE_URL_KEY, "a string or a number");
     }
   }
-  if (const auto it = config.find(HOT_UPDATE_PUBLIC_KEY_KEY); it != config.end() && !it->is_null()) {
+  if (const auto it = config.find(HOT_UPDATE_PUBLIC_KEY_KEY);
+      it != config.end() && !it->is_null()) {
     if (!it->is_string()) return refuse(HOT_UPDATE_PUBLIC_KEY_KEY, "a string");
     read.hotUpdatePublicKey = it->get<std::string>();
   }
-  if (const auto it = config.find(ALLOW_UNSIGNED_HOT_UPDATE_KEY); it != config.end() && !it->is_null()) {
+  if (const auto it = config.find(ALLOW_UNSIGNED_HOT_UPDATE_KEY);
+      it != config.end() && !it->is_null()) {
     if (!it->is_boolean()) return refuse(ALLOW_UNSIGNED_HOT_UPDATE_KEY, "true or false");
     read.allowUnsignedHotUpdate = it->get<bool>();
   }

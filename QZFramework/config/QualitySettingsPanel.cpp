@@ -27,7 +27,8 @@ void QualitySettingsPanel::OnGUI() {
   engine::Rect rect = m_BaseRect;
   for (std::size_t i = 0; i < m_QualityNames.size(); ++i) {
     const int level = static_cast<int>(i);
-    GUI::color = level == engine::QualitySettings::GetQualityLevel() ? kCurrentLevelColor : normalColor;
+    GUI::color =
+        level == engine::QualitySettings::GetQualityLevel() ? kCurrentLevelColor : normalColor;
     if (GUI::Button(rect, m_QualityNames[i])) engine::QualitySettings::SetQualityLevel(level, true);
     rect.y += rect.height;
   }

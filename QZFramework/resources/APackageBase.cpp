@@ -29,7 +29,8 @@ bool DependencesLoaded(const APackageBase::PackageList& set) {
 }
 }  // namespace
 
-APackageBase::APackageBase(std::string path) : _path(std::move(path)), _lastUseTime(Common::time()) {}
+APackageBase::APackageBase(std::string path)
+    : _path(std::move(path)), _lastUseTime(Common::time()) {}
 
 APackageBase::APackageBase(std::string path, engine::AssetBundle* assetBundle)
     : _path(std::move(path)), _assetBundle(assetBundle), _lastUseTime(Common::time()) {
@@ -71,7 +72,8 @@ engine::Task<> APackageBase::_LoadAsync() {
 engine::Task<> APackageBase::_OpenAsync() {
   auto self = shared_from_this();
   _loadStatus = LoadStatus::Loading;
-  const std::string file = ResourceManager::GetFileRealPath(ResourceManager::ContainerPathOf(_path));
+  const std::string file =
+      ResourceManager::GetFileRealPath(ResourceManager::ContainerPathOf(_path));
   auto request = engine::AssetBundle::LoadFromFileAsync(file);
   // The agent does not know this kind of request: the await ends after one pass.
   co_await request;
@@ -133,13 +135,15 @@ void APackageBase::Unload() {
   if (engine::AssetBundle* bundle = _assetBundle.get()) {
     if (destroying) Common::Log("强制卸载资源包：" + _path);
     bundle->Unload(destroying);
-    Common::DebugLog(kDebugTag, Format("资源包({0})卸载，是否强制：{1}", _path, destroying), ELogType::Error);
+    Common::DebugLog(kDebugTag, Format("资源包({0})卸载，是否强制：{1}", _path, destroying),
+                     ELogType::Error);
   }
   _assetBundle.reset();
   _needUnloadAllLoadedObjects = false;
   // Exactly what the open referenced: a package wired after it opened (or built from an open
   // bundle) releases nothing it never counted.
-  for (ResourcePackage* dependence : std::exchange(_referencedPackageList, {})) dependence->_RemoveHolder(this);
+  for (ResourcePackage* dependence : std::exchange(_referencedPackageList, {}))
+    dependence->_RemoveHolder(this);
   _loadStatus = LoadStatus::None;
 }
 

@@ -12,7 +12,8 @@
 namespace QZ::Framework {
 
 int32_t& AResourceBase<void, void>::_validLoaderCount = budget()._validLoaderCount;
-int32_t& AResourceBase<void, void>::_lowPriorityValidLoaderCount = budget()._lowPriorityValidLoaderCount;
+int32_t& AResourceBase<void, void>::_lowPriorityValidLoaderCount =
+    budget()._lowPriorityValidLoaderCount;
 int32_t& AResourceBase<void, void>::_waitingHighPriorityCount = budget()._waitingHighPriorityCount;
 
 uint64_t AResourceBase<void, void>::Budget::NextEpoch() {
@@ -44,7 +45,8 @@ class NextPass final : public engine::YieldInstruction {
 // ---------------------------------------------------------------------------------------------
 ResourceReferencer ResourceReferencer::Of(const engine::Object* object) {
   if (!object) return {};
-  return {static_cast<uint64_t>(static_cast<uint32_t>(object->GetInstanceID())), engine::DemangledTypeName(typeid(*object))};
+  return {static_cast<uint64_t>(static_cast<uint32_t>(object->GetInstanceID())),
+          engine::DemangledTypeName(typeid(*object))};
 }
 
 ResourceReferencer ResourceReferencer::New(std::string name) {
@@ -55,7 +57,9 @@ ResourceReferencer ResourceReferencer::New(std::string name) {
 // Construction
 // ---------------------------------------------------------------------------------------------
 AResourceBase<void, void>::AResourceBase(std::string path, bool needGetDependence)
-    : _path(std::move(path)), _needGetDependence(needGetDependence), _referencer(ResourceReferencer::New({})) {}
+    : _path(std::move(path)),
+      _needGetDependence(needGetDependence),
+      _referencer(ResourceReferencer::New({})) {}
 
 void AResourceBase<void, void>::_Initialize() {
   if (std::exchange(_initialized, true)) return;
@@ -111,7 +115,8 @@ void AResourceBase<void, void>::_ReferenceDependences() {
   }
 }
 
-void AResourceBase<void, void>::_ReleaseDependences(std::string_view description, bool tryUnloadImmediately) {
+void AResourceBase<void, void>::_ReleaseDependences(std::string_view description,
+                                                    bool tryUnloadImmediately) {
   if (!_holdsDependences) return;
   _holdsDependences = false;
   for (const auto& dependence : _dependenceList) {
@@ -162,7 +167,8 @@ bool AResourceBase<void, void>::_TryTakeSlot(LoadPriority priority) {
 
 bool AResourceBase<void, void>::_TakeSlotFromWait() {
   if (_validLoaderCount <= 0) return false;
-  if (_priority != LoadPriority::High && (_waitingHighPriorityCount != 0 || _lowPriorityValidLoaderCount <= 0)) {
+  if (_priority != LoadPriority::High &&
+      (_waitingHighPriorityCount != 0 || _lowPriorityValidLoaderCount <= 0)) {
     return false;
   }
   --_validLoaderCount;
@@ -261,7 +267,8 @@ engine::Object* AResourceBase<void, void>::_EditorLoadAsset() {
 engine::Object* AResourceBase<void, void>::_EditorDoLoadAsset(const std::string& assetPath) {
   const auto& load = ResourceManager::editorLoadAssetFunction;
   if (!load) return nullptr;
-  engine::Object* loaded = load(PathExtend::Combine(ResourceManager::assetRoot, assetPath), _assetType());
+  engine::Object* loaded =
+      load(PathExtend::Combine(ResourceManager::assetRoot, assetPath), _assetType());
   if (!_isSprite()) Common::Log("载入：" + assetPath);
   return _IsAsset(loaded) ? loaded : nullptr;
 }
@@ -269,7 +276,8 @@ engine::Object* AResourceBase<void, void>::_EditorDoLoadAsset(const std::string&
 // ---------------------------------------------------------------------------------------------
 // References
 // ---------------------------------------------------------------------------------------------
-void AResourceBase<void, void>::AddReference(const ResourceReferencer& referencer, std::string_view description) {
+void AResourceBase<void, void>::AddReference(const ResourceReferencer& referencer,
+                                             std::string_view description) {
   if (!Common::inSafeThread()) {
     Common::LogError("在错误线程调用 AddReference {0} {1}", referencer.name, description);
     return;
@@ -279,11 +287,13 @@ void AResourceBase<void, void>::AddReference(const ResourceReferencer& reference
     return;
   }
   if (!_referencerSet.insert(referencer.id).second) {
-    Common::LogError("({0})添加引用时，引用者({1})已存在，描述：{2}", _path, referencer.name, description);
+    Common::LogError("({0})添加引用时，引用者({1})已存在，描述：{2}", _path, referencer.name,
+                     description);
   }
 }
 
-void AResourceBase<void, void>::RemoveReference(const ResourceReferencer& referencer, std::string_view description) {
+void AResourceBase<void, void>::RemoveReference(const ResourceReferencer& referencer,
+                                                std::string_view description) {
   if (!Common::inSafeThread()) {
     Common::LogError("在错误线程调用 RemoveReference {0} {1}", referencer.name, description);
     return;
@@ -293,7 +303,8 @@ void AResourceBase<void, void>::RemoveReference(const ResourceReferencer& refere
     return;
   }
   if (_referencerSet.erase(referencer.id) == 0) {
-    Common::LogError("({0})移除引用时，引用者不存在：{1} 描述：{2}", _path, referencer.name, description);
+    Common::LogError("({0})移除引用时，引用者不存在：{1} 描述：{2}", _path, referencer.name,
+                     description);
     return;
   }
   // Announced for someone who no longer needs it: nothing else would ever let go of its
@@ -314,7 +325,8 @@ bool AResourceBase<void, void>::_HasReferencerOutside(std::span<const uint64_t> 
 // Release
 // ---------------------------------------------------------------------------------------------
 bool AResourceBase<void, void>::_isTimeOut() const {
-  return _skipTimeOut || _isOverTime || Common::time() - _lastUseTime >= ResourceManager::cacheResourceTime;
+  return _skipTimeOut || _isOverTime ||
+         Common::time() - _lastUseTime >= ResourceManager::cacheResourceTime;
 }
 
 bool AResourceBase<void, void>::_canUnload() const {
@@ -367,7 +379,9 @@ void AResourceBase<void, void>::_ResetForPackageClose() {
 
 void AResourceBase<void, void>::_LogEffect(std::string_view action) const {
   if (_path.find("Effect") == std::string::npos) return;
-  Common::DebugLog("黑块相关", std::string(action) + "(" + std::string(fullName()) + ")资源(" + _path + ")", ELogType::Error);
+  Common::DebugLog("黑块相关",
+                   std::string(action) + "(" + std::string(fullName()) + ")资源(" + _path + ")",
+                   ELogType::Error);
 }
 
 }  // namespace QZ::Framework

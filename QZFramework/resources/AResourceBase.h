@@ -62,7 +62,8 @@ template <class TAsset = void, class TValue = void>
 class AResourceBase;
 
 template <>
-class AResourceBase<void, void> : public IResource, public std::enable_shared_from_this<AResourceBase<void, void>> {
+class AResourceBase<void, void> : public IResource,
+                                  public std::enable_shared_from_this<AResourceBase<void, void>> {
  public:
   // The load budget.
   static constexpr int32_t kMaxLoaderCount = 30;
@@ -111,7 +112,9 @@ class AResourceBase<void, void> : public IResource, public std::enable_shared_fr
   const std::vector<std::shared_ptr<IResource>>& dependenceList() const { return _dependenceList; }
   bool isWaiting() const { return _isWaiting; }
   float lastUseTime() const { return _lastUseTime; }
-  bool isReferencedBy(const ResourceReferencer& referencer) const { return _referencerSet.contains(referencer.id); }
+  bool isReferencedBy(const ResourceReferencer& referencer) const {
+    return _referencerSet.contains(referencer.id);
+  }
 
   // Package side (ResourcePackage's closing rules).
   // True when a referencer other than those in `ignored` holds it.
@@ -222,7 +225,9 @@ class AResourceBase : public AResourceBase<void, void> {
     _asset = asset;
     return true;
   }
-  bool _IsAsset(engine::Object* candidate) const override { return dynamic_cast<TAsset*>(candidate) != nullptr; }
+  bool _IsAsset(engine::Object* candidate) const override {
+    return dynamic_cast<TAsset*>(candidate) != nullptr;
+  }
   void _ForgetAsset() override { _asset.reset(); }
   void _Unload() override {
     if (TAsset* asset = _asset.get()) engine::Resources::UnloadAsset(asset);

@@ -38,7 +38,9 @@ class AResourceUser : public engine::Behaviour, public IResourceUser<TAsset, TVa
   }
 
   const std::shared_ptr<Resource>& lastResource() const override { return _lastResource; }
-  void set_lastResource(std::shared_ptr<Resource> value) override { _lastResource = std::move(value); }
+  void set_lastResource(std::shared_ptr<Resource> value) override {
+    _lastResource = std::move(value);
+  }
   void OnCancelUseResource(const std::shared_ptr<Resource>&, TValue) override {}
   void OnUnUsedResource() override {}
   void OnUsedResource(TValue) override {}
@@ -68,7 +70,8 @@ class AResourceUser : public engine::Behaviour, public IResourceUser<TAsset, TVa
   }
 
  private:
-  static engine::Task<TValue> _LoadResourceAsync(engine::Ref<AResourceUser> self, std::shared_ptr<Resource> resource) {
+  static engine::Task<TValue> _LoadResourceAsync(engine::Ref<AResourceUser> self,
+                                                 std::shared_ptr<Resource> resource) {
     self->_lastResource = resource;
     TValue value{};
     if (resource) {

@@ -56,7 +56,8 @@ class IResource {
   virtual void TryUnloadImmediately() = 0;
   virtual void MarkOverTime() = 0;
   virtual void AddReference(const ResourceReferencer& referencer, std::string_view description) = 0;
-  virtual void RemoveReference(const ResourceReferencer& referencer, std::string_view description) = 0;
+  virtual void RemoveReference(const ResourceReferencer& referencer,
+                               std::string_view description) = 0;
 
   virtual const std::string& path() const = 0;
   virtual LoadStatus loadStatus() const = 0;

@@ -2,7 +2,8 @@
 
 namespace QZ::Framework {
 
-engine::Task<std::string> JsonManager::Load(std::string path, engine::Delegate<void(std::string)> loadComplete) {
+engine::Task<std::string> JsonManager::Load(std::string path,
+                                            engine::Delegate<void(std::string)> loadComplete) {
   return ResourceManager::LoadTextAsync(std::move(path), std::move(loadComplete));
 }
 

@@ -26,7 +26,8 @@ class JsonManager {
  public:
   // The text of `path` (ResourceManager::LoadTextAsync, unchanged): "" when missing, and
   // loadComplete is called with a non-empty text only.
-  static engine::Task<std::string> Load(std::string path, engine::Delegate<void(std::string)> loadComplete = {});
+  static engine::Task<std::string> Load(std::string path,
+                                        engine::Delegate<void(std::string)> loadComplete = {});
 
   // The record read from the text of `path`.
   // - An empty or missing text: the empty value T{}; loadComplete is not called.
@@ -34,7 +35,8 @@ class JsonManager {
   // - A text that is not JSON, or not of T's shape, fails the task with the reader's exception
   //   (nlohmann::json::exception; what() is the reader's message); loadComplete is not called.
   template <class T>
-  static engine::Task<T> LoadData(std::string path, std::function<void(const T&)> loadComplete = {}) {
+  static engine::Task<T> LoadData(std::string path,
+                                  std::function<void(const T&)> loadComplete = {}) {
     const engine::Task<std::string> load = ResourceManager::LoadTextAsync(std::move(path));
     const std::string text = co_await load;
     if (text.empty()) co_return T{};

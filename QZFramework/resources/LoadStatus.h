@@ -11,12 +11,20 @@
 
 namespace QZ::Framework {
 
-enum class LoadStatus : int32_t { None = 0, Preload = 1, Loading = 2, Loaded = 3, Complete = 4, Error = 5 };
+enum class LoadStatus : int32_t {
+  None = 0,
+  Preload = 1,
+  Loading = 2,
+  Loaded = 3,
+  Complete = 4,
+  Error = 5
+};
 
 class LoadStatusExtend {
  public:
   static constexpr bool IsLoaded(LoadStatus status) {
-    return status == LoadStatus::Loaded || status == LoadStatus::Complete || status == LoadStatus::Error;
+    return status == LoadStatus::Loaded || status == LoadStatus::Complete ||
+           status == LoadStatus::Error;
   }
   static constexpr bool IsFinished(LoadStatus status) {
     return status == LoadStatus::Complete || status == LoadStatus::Error;

@@ -4,7 +4,8 @@
 
 namespace QZ::Framework {
 
-PathManager::ResourceNameMap& PathManager::_wildcardResourceNameMapCache = s()._wildcardResourceNameMapCache;
+PathManager::ResourceNameMap& PathManager::_wildcardResourceNameMapCache =
+    s()._wildcardResourceNameMapCache;
 std::optional<PathManager::ResourceNameMap>& PathManager::_resourceNameMap = s()._resourceNameMap;
 PathManager::ResourceNameMap& PathManager::_wildcardMap = s()._wildcardMap;
 
@@ -24,14 +25,18 @@ std::string_view PathManager::GetPath(std::string_view name) {
   if (entry == _resourceNameMap->end()) return name;
   const std::string& mapped = entry->second;
   if (mapped.empty() || mapped.front() != '$') return mapped;
-  if (const auto cached = _wildcardResourceNameMapCache.find(name); cached != _wildcardResourceNameMapCache.end()) {
+  if (const auto cached = _wildcardResourceNameMapCache.find(name);
+      cached != _wildcardResourceNameMapCache.end()) {
     return cached->second;
   }
   // Node-based map: the stored string does not move when the cache grows.
-  return _wildcardResourceNameMapCache.emplace(std::string(name), CalcMappedPath(mapped)).first->second;
+  return _wildcardResourceNameMapCache.emplace(std::string(name), CalcMappedPath(mapped))
+      .first->second;
 }
 
-bool PathManager::Contain(std::string_view name) { return _resourceNameMap && _resourceNameMap->contains(name); }
+bool PathManager::Contain(std::string_view name) {
+  return _resourceNameMap && _resourceNameMap->contains(name);
+}
 
 std::string_view PathManager::GetWildcardValue(std::string_view wildcard) {
   if (wildcard.empty()) return kDefaultWildcardValue;
@@ -41,8 +46,8 @@ std::string_view PathManager::GetWildcardValue(std::string_view wildcard) {
 
 void PathManager::SetWildcardValue(std::string_view wildcard, std::string_view value) {
   if (wildcard.empty() || value.empty()) {
-    engine::Debug::LogError("SetWildCardValue: invalid parameters(wildcard: " + std::string(wildcard) +
-                            ", value: " + std::string(value) + ")");
+    engine::Debug::LogError("SetWildCardValue: invalid parameters(wildcard: " +
+                            std::string(wildcard) + ", value: " + std::string(value) + ")");
     return;
   }
   _wildcardMap.insert_or_assign(std::string(wildcard), std::string(value));

@@ -21,7 +21,8 @@ namespace QZ::Framework {
 
 class PathManager {
  public:
-  using ResourceNameMap = std::unordered_map<std::string, std::string, StringKeyHash, std::equal_to<>>;
+  using ResourceNameMap =
+      std::unordered_map<std::string, std::string, StringKeyHash, std::equal_to<>>;
 
   // The resource path of the name map.
   static constexpr std::string_view ResourceNameMapLocalPath = "__sys/ResourceMap";

@@ -9,7 +9,8 @@
 
 namespace QZ::Framework {
 
-std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>& Preloader::_preloadDictionary = s()._preloadDictionary;
+std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>&
+    Preloader::_preloadDictionary = s()._preloadDictionary;
 
 namespace {
 using LoadMethod = void (Preloader::*)(std::string_view);
@@ -48,7 +49,8 @@ std::string_view WithoutExtension(std::string_view path) {
   return path.substr(0, dot);
 }
 
-void Erase(std::vector<std::shared_ptr<IResource>>& list, const std::shared_ptr<IResource>& resource) {
+void Erase(std::vector<std::shared_ptr<IResource>>& list,
+           const std::shared_ptr<IResource>& resource) {
   const auto found = std::find(list.begin(), list.end(), resource);
   if (found != list.end()) list.erase(found);
 }
@@ -58,7 +60,8 @@ void Erase(std::vector<std::shared_ptr<IResource>>& list, const std::shared_ptr<
 // Groups
 // ---------------------------------------------------------------------------------------------
 void Preloader::AddGroup(std::string groupName, std::vector<PreloaderData> group) {
-  const auto [entry, added] = _preloadDictionary.try_emplace(std::move(groupName), std::move(group));
+  const auto [entry, added] =
+      _preloadDictionary.try_emplace(std::move(groupName), std::move(group));
   if (!added) Common::LogError("资源组({0})已存在，保留先注册的资源组", entry->first);
 }
 
@@ -95,7 +98,8 @@ void Preloader::_LoadResource(std::string_view path, engine::AssetType type) {
   resource->AddReference(_referencer, "");
   _resourceList.push_back(resource);
   _loadingList.push_back(resource);
-  if (!LoadStatusExtend::IsFinished(resource->loadStatus())) static_cast<void>(resource->PreLoadAsync(LoadPriority::High));
+  if (!LoadStatusExtend::IsFinished(resource->loadStatus()))
+    static_cast<void>(resource->PreLoadAsync(LoadPriority::High));
   if (_finished) _StartRun();
 }
 
@@ -160,7 +164,9 @@ void Preloader::_OnTimer(float) {
     _finishedList.push_back(std::move(_loadingList[i]));
     _loadingList.erase(_loadingList.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  _progress = _resourceList.empty() ? 1.0f : static_cast<float>(finishedCount()) / static_cast<float>(totalCount());
+  _progress = _resourceList.empty()
+                  ? 1.0f
+                  : static_cast<float>(finishedCount()) / static_cast<float>(totalCount());
   if (!newlyFinished.empty()) {
     for (const std::string& path : newlyFinished) Common::Log("已完成预加载文件：" + path);
     if (_progressProcess) {

@@ -104,7 +104,8 @@ class Preloader {
   template <class F>
   bool _CallBack(const F& call);
 
-  static std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>& _preloadDictionary;
+  static std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash,
+                            std::equal_to<>>& _preloadDictionary;
 
   float _progress = 1;
   bool _finished = true;
@@ -123,7 +124,8 @@ class Preloader {
   // The state behind the names above: engine-owned, so it is back to these values whenever an
   // engine has gone (engine::EngineOwned).
   struct State {
-    std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>> _preloadDictionary;
+    std::unordered_map<std::string, std::vector<PreloaderData>, StringKeyHash, std::equal_to<>>
+        _preloadDictionary;
   };
   static State& s() { return engine::EngineOwned<State>(); }
 };

@@ -28,15 +28,22 @@ void ResourceManager::_ResetSettings() {
   isEditor = true;
 }
 
-ResourceManager::EditorLoadAssetFunction& ResourceManager::editorLoadAssetFunction = s().editorLoadAssetFunction;
-std::array<ResourceManager::ResourceMap, ResourceManager::kMapCount>& ResourceManager::_resourceDictionary = s()._resourceDictionary;
-std::array<std::vector<AResourceBase<>*>, ResourceManager::kMapCount>& ResourceManager::_sweepList = s()._sweepList;
-ResourceManager::ResourceMap& ResourceManager::_defaultResourceDictionary = s()._defaultResourceDictionary;
-OrderedDictionary<std::shared_ptr<ResourcePackage>>& ResourceManager::_packageDictionary = s()._packageDictionary;
+ResourceManager::EditorLoadAssetFunction& ResourceManager::editorLoadAssetFunction =
+    s().editorLoadAssetFunction;
+std::array<ResourceManager::ResourceMap, ResourceManager::kMapCount>&
+    ResourceManager::_resourceDictionary = s()._resourceDictionary;
+std::array<std::vector<AResourceBase<>*>, ResourceManager::kMapCount>& ResourceManager::_sweepList =
+    s()._sweepList;
+ResourceManager::ResourceMap& ResourceManager::_defaultResourceDictionary =
+    s()._defaultResourceDictionary;
+OrderedDictionary<std::shared_ptr<ResourcePackage>>& ResourceManager::_packageDictionary =
+    s()._packageDictionary;
 std::shared_ptr<ResourcePackage>& ResourceManager::_defaultPackage = s()._defaultPackage;
-StringListDictionary& ResourceManager::_resourceDependenceDictionary = s()._resourceDependenceDictionary;
+StringListDictionary& ResourceManager::_resourceDependenceDictionary =
+    s()._resourceDependenceDictionary;
 ResourceManager::InitializeState& ResourceManager::_initializeState = s()._initializeState;
-std::optional<engine::TaskCompletionSource<bool>>& ResourceManager::_initializeSource = s()._initializeSource;
+std::optional<engine::TaskCompletionSource<bool>>& ResourceManager::_initializeSource =
+    s()._initializeSource;
 
 namespace {
 // The last '.' after the last separator, to the end. One backward scan: find_last_of with a set
@@ -53,7 +60,9 @@ std::string_view ExtensionOf(std::string_view path) {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -85,8 +94,8 @@ bool IsRegularFile(const std::string& path) {
 bool IsPackagedDataPath(std::string_view path) {
   const std::string& packaged = engine::Application::streamingAssetsPath();
   return !packaged.empty() && path.starts_with(packaged) &&
-         (path.size() == packaged.size() || path[packaged.size()] == '/' || path[packaged.size()] == '\\' ||
-          packaged.back() == '/');
+         (path.size() == packaged.size() || path[packaged.size()] == '/' ||
+          path[packaged.size()] == '\\' || packaged.back() == '/');
 }
 
 std::unique_ptr<std::ifstream> OpenPlainFile(const std::string& path) {
@@ -98,7 +107,9 @@ std::unique_ptr<std::ifstream> OpenPlainFile(const std::string& path) {
 
 // The packaged-data reader. On devices the packaged data folder lies inside the application
 // package, readable only through the engine; on this platform it is a plain folder.
-std::unique_ptr<std::ifstream> OpenPackagedFile(const std::string& path) { return OpenPlainFile(path); }
+std::unique_ptr<std::ifstream> OpenPackagedFile(const std::string& path) {
+  return OpenPlainFile(path);
+}
 
 std::unique_ptr<std::ifstream> OpenExternalFile(const std::string& path) {
   return IsPackagedDataPath(path) ? OpenPackagedFile(path) : OpenPlainFile(path);
@@ -108,7 +119,8 @@ std::unique_ptr<std::ifstream> OpenExternalFile(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Packages
 // ---------------------------------------------------------------------------------------------
-bool ResourceManager::AddAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle) {
+bool ResourceManager::AddAssetBundle(std::string_view name, std::string_view path,
+                                     engine::AssetBundle* assetBundle) {
   if (name.empty() || path.empty()) {
     Common::LogError("参数错误");
     return false;
@@ -117,13 +129,16 @@ bool ResourceManager::AddAssetBundle(std::string_view name, std::string_view pat
     Common::LogError("资源包({0})已存在", name);
     return false;
   }
-  _packageDictionary.Add(std::string(name), std::make_shared<ResourcePackage>(std::string(path), assetBundle));
+  _packageDictionary.Add(std::string(name),
+                         std::make_shared<ResourcePackage>(std::string(path), assetBundle));
   return true;
 }
 
-bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle) {
+bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view path,
+                                         engine::AssetBundle* assetBundle) {
   if (_initializeState != InitializeState::NotStarted) {
-    Common::LogError("ResourceManager.ReplaceAssetBundle: too late, the resource system has started");
+    Common::LogError(
+        "ResourceManager.ReplaceAssetBundle: too late, the resource system has started");
     return false;
   }
   if (name.empty() || path.empty()) {
@@ -135,15 +150,18 @@ bool ResourceManager::ReplaceAssetBundle(std::string_view name, std::string_view
 }
 
 std::string ResourceManager::ContainerPathOf(std::string_view packagePath) {
-  return PathExtend::Combine(assetBundleRoot, engine::AssetBundle::ToLowerAscii(packagePath) + ".ab");
+  return PathExtend::Combine(assetBundleRoot,
+                             engine::AssetBundle::ToLowerAscii(packagePath) + ".ab");
 }
 
 engine::AssetBundle* ResourceManager::OpenContainer(std::string_view path, bool required) {
   const std::string location = GetFileRealPath(path);
-  engine::AssetBundle* bundle = location.empty() ? nullptr : engine::AssetBundle::LoadFromFile(location);
+  engine::AssetBundle* bundle =
+      location.empty() ? nullptr : engine::AssetBundle::LoadFromFile(location);
   // The engine has logged why; a required container ends its caller.
   if (!bundle && required) {
-    throw std::runtime_error("cannot open the container \"" + (location.empty() ? std::string(path) : location) + "\"");
+    throw std::runtime_error("cannot open the container \"" +
+                             (location.empty() ? std::string(path) : location) + "\"");
   }
   return bundle;
 }
@@ -153,8 +171,9 @@ void ResourceManager::ReopenReplacedContainers(std::initializer_list<OwnedContai
   if (replaced.empty()) return;
   const auto wasReplaced = [&replaced](std::string_view path) {
     const std::string lower = engine::AssetBundle::ToLowerAscii(path);
-    return std::any_of(replaced.begin(), replaced.end(),
-                       [&lower](const std::string& file) { return engine::AssetBundle::ToLowerAscii(file) == lower; });
+    return std::any_of(replaced.begin(), replaced.end(), [&lower](const std::string& file) {
+      return engine::AssetBundle::ToLowerAscii(file) == lower;
+    });
   };
   const auto reopened = [](std::string_view path) {
     Common::Log("ResourceManager: reopened the updated container \"{0}\"", std::string(path));
@@ -168,22 +187,26 @@ void ResourceManager::ReopenReplacedContainers(std::initializer_list<OwnedContai
   if (_initializeState != InitializeState::NotStarted) return;
   std::vector<std::pair<std::string, std::string>> stale;  // key, package path
   for (const auto& [key, package] : _packageDictionary) {
-    if (package->assetBundle() && wasReplaced(ContainerPathOf(package->path()))) stale.emplace_back(key, package->path());
+    if (package->assetBundle() && wasReplaced(ContainerPathOf(package->path())))
+      stale.emplace_back(key, package->path());
   }
   for (const auto& [key, packagePath] : stale) {
     const std::string path = ContainerPathOf(packagePath);
     if (engine::AssetBundle* old = _packageDictionary[key]->assetBundle()) old->Unload(false);
-    if (engine::AssetBundle* fresh = OpenContainer(path, false)) ReplaceAssetBundle(key, packagePath, fresh);
+    if (engine::AssetBundle* fresh = OpenContainer(path, false))
+      ReplaceAssetBundle(key, packagePath, fresh);
     reopened(path);
   }
 }
 
 void ResourceManager::_ApplyManifest(const VersionConfigData& manifest) {
   for (const auto& [key, data] : manifest.assetBundleDictionary) {
-    if (!_packageDictionary.contains(key)) _packageDictionary.Add(key, std::make_shared<ResourcePackage>(data.name));
+    if (!_packageDictionary.contains(key))
+      _packageDictionary.Add(key, std::make_shared<ResourcePackage>(data.name));
   }
   for (const auto& [key, package] : _packageDictionary) {
-    const std::vector<std::string>* names = manifest.packageDependenceDictionary.Find(package->path());
+    const std::vector<std::string>* names =
+        manifest.packageDependenceDictionary.Find(package->path());
     if (!names) continue;
     APackageBase::PackageList list;
     for (const std::string& name : *names) {
@@ -203,7 +226,8 @@ std::shared_ptr<ResourcePackage> ResourceManager::GetPackage(std::string_view pa
   return found ? *found : nullptr;
 }
 
-std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(std::string_view path, bool isPrefab) {
+std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(std::string_view path,
+                                                                              bool isPrefab) {
   const std::size_t slash = path.find_last_of('/');
   const std::string_view fileName = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (isPrefab) {
@@ -218,7 +242,8 @@ std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(st
     if (found) return {path.substr(0, best), fileName};
   } else {
     for (const auto& [key, package] : _packageDictionary) {
-      if (path.size() > key.size() && path.starts_with(key) && (path[key.size()] == '/' || path[key.size()] == '\\')) {
+      if (path.size() > key.size() && path.starts_with(key) &&
+          (path[key.size()] == '/' || path[key.size()] == '\\')) {
         return {path.substr(0, key.size()), path.substr(key.size() + 1)};
       }
     }
@@ -253,7 +278,9 @@ std::string_view ResourceManager::resourcePathMapFunction(std::string_view asset
   return PathManager::GetPath(assetPath);
 }
 
-bool ResourceManager::CheckAssetExist(std::string_view assetName) { return PathManager::Contain(assetName); }
+bool ResourceManager::CheckAssetExist(std::string_view assetName) {
+  return PathManager::Contain(assetName);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -287,16 +314,27 @@ ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type,
   return &_defaultResourceDictionary;
 }
 
-std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetType type, std::string key) {
+std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetType type,
+                                                                  std::string key) {
   std::string_view kind;
   try {
     switch (type) {
-      case engine::AssetType::Text: kind = "QZ.Framework.TextResource"; return AResourceBase<>::_New<TextResource>(std::move(key));
-      case engine::AssetType::Template: kind = "QZ.Framework.PrefabResource"; return AResourceBase<>::_New<PrefabResource>(std::move(key));
+      case engine::AssetType::Text:
+        kind = "QZ.Framework.TextResource";
+        return AResourceBase<>::_New<TextResource>(std::move(key));
+      case engine::AssetType::Template:
+        kind = "QZ.Framework.PrefabResource";
+        return AResourceBase<>::_New<PrefabResource>(std::move(key));
       case engine::AssetType::Texture:
-      case engine::AssetType::Sprite: kind = "QZ.Framework.TextureResource"; return AResourceBase<>::_New<TextureResource>(std::move(key));
-      case engine::AssetType::AudioClip: kind = "QZ.Framework.AudioClipResource"; return AResourceBase<>::_New<AudioClipResource>(std::move(key));
-      case engine::AssetType::Any: kind = "QZ.Framework.OtherResource"; return AResourceBase<>::_New<OtherResource>(std::move(key));
+      case engine::AssetType::Sprite:
+        kind = "QZ.Framework.TextureResource";
+        return AResourceBase<>::_New<TextureResource>(std::move(key));
+      case engine::AssetType::AudioClip:
+        kind = "QZ.Framework.AudioClipResource";
+        return AResourceBase<>::_New<AudioClipResource>(std::move(key));
+      case engine::AssetType::Any:
+        kind = "QZ.Framework.OtherResource";
+        return AResourceBase<>::_New<OtherResource>(std::move(key));
       case engine::AssetType::Binary: break;
     }
   } catch (const std::exception&) {
@@ -307,7 +345,8 @@ std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetT
   return nullptr;
 }
 
-std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path, engine::AssetType type) {
+std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path,
+                                                           engine::AssetType type) {
   if (path.empty()) {
     engine::Debug::LogError("资源类型: " + std::string(engine::ToString(type)) + ", 路径名为空");
     return nullptr;
@@ -333,7 +372,8 @@ std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path
     created->_Initialize();
   }
   if (askedType == engine::AssetType::Sprite) {
-    if (auto texture = std::dynamic_pointer_cast<TextureResource>(resource)) return texture->spriteResource();
+    if (auto texture = std::dynamic_pointer_cast<TextureResource>(resource))
+      return texture->spriteResource();
   }
   return resource;
 }
@@ -434,10 +474,12 @@ engine::Task<bool> ResourceManager::_LoadResourceMapAsync() {
   PathManager::ResourceNameMap map;
   try {
     const engine::Task<PathManager::ResourceNameMap> load =
-        JsonManager::LoadData<PathManager::ResourceNameMap>(std::string(PathManager::ResourceNameMapLocalPath));
+        JsonManager::LoadData<PathManager::ResourceNameMap>(
+            std::string(PathManager::ResourceNameMapLocalPath));
     map = co_await load;
   } catch (const std::exception& error) {
-    Common::LogError("资源名映射表({0})格式错误：{1}", PathManager::ResourceNameMapLocalPath, error.what());
+    Common::LogError("资源名映射表({0})格式错误：{1}", PathManager::ResourceNameMapLocalPath,
+                     error.what());
     co_return false;
   }
   if (map.empty()) {
@@ -451,7 +493,8 @@ engine::Task<bool> ResourceManager::_LoadResourceMapAsync() {
 // ---------------------------------------------------------------------------------------------
 // Loading
 // ---------------------------------------------------------------------------------------------
-engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path, LoadedProcess<std::string> loadedProcess) {
+engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path,
+                                                         LoadedProcess<std::string> loadedProcess) {
   const auto resource = GetResource<engine::TextAsset>(path);
   if (!resource) co_return std::string();
   const engine::Task<std::string> load = resource->LoadAsync(LoadPriority::High);
@@ -460,7 +503,8 @@ engine::Task<std::string> ResourceManager::LoadTextAsync(std::string path, Loade
   co_return text;
 }
 
-engine::Task<engine::AudioClip*> ResourceManager::LoadAudioClipAsync(std::string path, LoadedProcess<engine::AudioClip*> loadedProcess) {
+engine::Task<engine::AudioClip*> ResourceManager::LoadAudioClipAsync(
+    std::string path, LoadedProcess<engine::AudioClip*> loadedProcess) {
   const auto resource = GetResource<engine::AudioClip>(path);
   if (!resource) co_return nullptr;
   const engine::Task<engine::AudioClip*> load = resource->LoadAsync(LoadPriority::High);
@@ -469,7 +513,8 @@ engine::Task<engine::AudioClip*> ResourceManager::LoadAudioClipAsync(std::string
   co_return clip;
 }
 
-engine::Task<engine::GameObject*> ResourceManager::CreatePrefabInstance(std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
+engine::Task<engine::GameObject*> ResourceManager::CreatePrefabInstance(
+    std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
   const auto resource = GetResource<engine::Template>(path);
   if (!resource) co_return nullptr;
   engine::GameObject* instance = nullptr;
@@ -486,7 +531,8 @@ engine::Task<engine::GameObject*> ResourceManager::CreatePrefabInstance(std::str
   co_return instance;
 }
 
-engine::Task<engine::GameObject*> ResourceManager::CreateTileMapAsync(std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
+engine::Task<engine::GameObject*> ResourceManager::CreateTileMapAsync(
+    std::string path, LoadedProcess<engine::GameObject*> loadedProcess) {
   return CreatePrefabInstance(std::move(path), std::move(loadedProcess));
 }
 
@@ -500,7 +546,8 @@ engine::Task<std::string> ResourceManager::LoadExternalTextAsync(std::string ass
   }
   const auto stream = OpenExternalFile(assetPath);
   std::string text;
-  if (stream) text.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+  if (stream)
+    text.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
   if (!stream || stream->bad()) {
     Common::LogError("载入文件失败：" + assetPath);
     return engine::Task<std::string>::FromResult(std::string());
@@ -509,7 +556,8 @@ engine::Task<std::string> ResourceManager::LoadExternalTextAsync(std::string ass
   return engine::Task<std::string>::FromResult(std::move(text));
 }
 
-engine::Task<std::shared_ptr<std::istream>> ResourceManager::LoadExternalFileAsync(std::string assetPath) {
+engine::Task<std::shared_ptr<std::istream>> ResourceManager::LoadExternalFileAsync(
+    std::string assetPath) {
   using Result = std::shared_ptr<std::istream>;
   if (assetPath.empty()) {
     Common::LogError("参数错误");
@@ -539,7 +587,8 @@ void ResourceManager::_OnUpdate(float) {
     }
   }
   for (std::size_t i = 0; i < _packageDictionary.size(); ++i) {
-    const std::shared_ptr<ResourcePackage> package = (_packageDictionary.begin() + static_cast<std::ptrdiff_t>(i))->second;
+    const std::shared_ptr<ResourcePackage> package =
+        (_packageDictionary.begin() + static_cast<std::ptrdiff_t>(i))->second;
     package->TryUnload();
   }
 }

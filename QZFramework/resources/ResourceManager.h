@@ -79,7 +79,8 @@ class ResourceManager : public AModuleBase {
   static constexpr std::string_view kDefaultVersionConfigFileName = "Manifest.json";
   static constexpr float kDefaultCacheResourceTime = 30.0f;
   static void _ResetSettings();
-  static inline const bool _settingsOwned = (engine::Engine::RegisterTeardownHook(&_ResetSettings), true);
+  static inline const bool _settingsOwned =
+      (engine::Engine::RegisterTeardownHook(&_ResetSettings), true);
 
  public:
   // ---------------------------------------------------------------------------------------------
@@ -94,7 +95,8 @@ class ResourceManager : public AModuleBase {
   // - manifestPackageName, assetBundleConfigFileName, ASSET_BUNDLE_MANIFEST_NAME: carried for
   //   scripts; the framework does not read them.
   // ---------------------------------------------------------------------------------------------
-  using EditorLoadAssetFunction = std::function<engine::Object*(const std::string& fullAssetPath, engine::AssetType type)>;
+  using EditorLoadAssetFunction =
+      std::function<engine::Object*(const std::string& fullAssetPath, engine::AssetType type)>;
   static constexpr engine::AssetType SPRITE_TYPE = engine::AssetType::Sprite;
   static constexpr std::string_view ASSET_BUNDLE_MANIFEST_NAME = "AssetBundleManifest";
   static EditorLoadAssetFunction& editorLoadAssetFunction;
@@ -140,10 +142,12 @@ class ResourceManager : public AModuleBase {
   //   name; unknown names skipped); then the resource dependency table.
   // - GetPackage: the package under that key, or null. defaultPackage: null before Initialize.
   // ---------------------------------------------------------------------------------------------
-  static bool AddAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
+  static bool AddAssetBundle(std::string_view name, std::string_view path,
+                             engine::AssetBundle* assetBundle);
   // ReplaceAssetBundle: like AddAssetBundle, but a package already under `name` is replaced (the
   // boot reopens containers a content update replaced). Only before Initialize: false, logged, after.
-  static bool ReplaceAssetBundle(std::string_view name, std::string_view path, engine::AssetBundle* assetBundle);
+  static bool ReplaceAssetBundle(std::string_view name, std::string_view path,
+                                 engine::AssetBundle* assetBundle);
   static void _ApplyManifest(const VersionConfigData& manifest);
 
   // ---------------------------------------------------------------------------------------------
@@ -180,7 +184,8 @@ class ResourceManager : public AModuleBase {
   // - No key: error "(<path>)拆分失败"; the key is empty and the asset path is the file name
   //   (templates) or empty.
   // ---------------------------------------------------------------------------------------------
-  static std::pair<std::string_view, std::string_view> SplitAssetPath(std::string_view path, bool isPrefab);
+  static std::pair<std::string_view, std::string_view> SplitAssetPath(std::string_view path,
+                                                                      bool isPrefab);
 
   // GetFileRealPath: where a content file is. The name is mapped (PathManager); the copy in the
   // hot-update folder (updateFullPath) wins when that file exists, else the packaged data folder's.
@@ -235,10 +240,14 @@ class ResourceManager : public AModuleBase {
   // ---------------------------------------------------------------------------------------------
   template <class T>
   using LoadedProcess = engine::Delegate<void(T)>;
-  static engine::Task<std::string> LoadTextAsync(std::string path, LoadedProcess<std::string> loadedProcess = {});
-  static engine::Task<engine::AudioClip*> LoadAudioClipAsync(std::string path, LoadedProcess<engine::AudioClip*> loadedProcess = {});
-  static engine::Task<engine::GameObject*> CreatePrefabInstance(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
-  static engine::Task<engine::GameObject*> CreateTileMapAsync(std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
+  static engine::Task<std::string> LoadTextAsync(std::string path,
+                                                 LoadedProcess<std::string> loadedProcess = {});
+  static engine::Task<engine::AudioClip*> LoadAudioClipAsync(
+      std::string path, LoadedProcess<engine::AudioClip*> loadedProcess = {});
+  static engine::Task<engine::GameObject*> CreatePrefabInstance(
+      std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
+  static engine::Task<engine::GameObject*> CreateTileMapAsync(
+      std::string path, LoadedProcess<engine::GameObject*> loadedProcess = {});
 
   // ---------------------------------------------------------------------------------------------
   // External files, by location (a real path, as GetFileRealPath gives).
@@ -268,10 +277,18 @@ class ResourceManager : public AModuleBase {
   //   logs "强制卸载失败，找不到：<key>" and completes at once.
   // ---------------------------------------------------------------------------------------------
   static void _OnUpdate(float passedTime);
-  static void TryUnloadImmediatelyText(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Text); }
-  static void TryUnloadImmediatelyImage(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Texture); }
-  static void TryUnloadImmediatelyAudio(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::AudioClip); }
-  static void TryUnloadImmediatelyPrefab(std::string_view path) { _TryUnloadImmediately(path, engine::AssetType::Template); }
+  static void TryUnloadImmediatelyText(std::string_view path) {
+    _TryUnloadImmediately(path, engine::AssetType::Text);
+  }
+  static void TryUnloadImmediatelyImage(std::string_view path) {
+    _TryUnloadImmediately(path, engine::AssetType::Texture);
+  }
+  static void TryUnloadImmediatelyAudio(std::string_view path) {
+    _TryUnloadImmediately(path, engine::AssetType::AudioClip);
+  }
+  static void TryUnloadImmediatelyPrefab(std::string_view path) {
+    _TryUnloadImmediately(path, engine::AssetType::Template);
+  }
   static void TryUnloadImmediatelyAllResource();
   static engine::Task<> ForceUnloadPackage(std::string_view packageName);
 
@@ -287,7 +304,8 @@ class ResourceManager : public AModuleBase {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return StringKeyHash{}(text); }
   };
-  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<IResource>, CachedStringKeyHash, std::equal_to<>>;
+  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<IResource>,
+                                         CachedStringKeyHash, std::equal_to<>>;
   // The typed maps: text, template, texture (sprites too), audio clip, default type.
   enum class MapIndex { Text, Template, Texture, AudioClip, Default, Count };
   static constexpr std::size_t kMapCount = static_cast<std::size_t>(MapIndex::Count);

@@ -25,7 +25,9 @@ void PruneExpired(std::vector<std::weak_ptr<T>>& list) {
 // Counts an asset load from start to end, whatever way it ends.
 class ResourcePackage::LoadCountGuard {
  public:
-  explicit LoadCountGuard(ResourcePackage& package) : _package(package) { ++_package._currentLoadCount; }
+  explicit LoadCountGuard(ResourcePackage& package) : _package(package) {
+    ++_package._currentLoadCount;
+  }
   LoadCountGuard(const LoadCountGuard&) = delete;
   LoadCountGuard& operator=(const LoadCountGuard&) = delete;
   ~LoadCountGuard() { Release(); }
@@ -61,7 +63,8 @@ void ResourcePackage::_RemoveHolder(APackageBase* holder) {
 // ---------------------------------------------------------------------------------------------
 // Asset loads
 // ---------------------------------------------------------------------------------------------
-engine::Task<engine::Asset*> ResourcePackage::LoadAssetAsync(std::string assetPath, engine::AssetType type) {
+engine::Task<engine::Asset*> ResourcePackage::LoadAssetAsync(std::string assetPath,
+                                                             engine::AssetType type) {
   auto self = shared_from_this();
   LoadCountGuard loading(*this);
   // A package closed while we waited to be let in is opened again.
@@ -74,7 +77,8 @@ engine::Task<engine::Asset*> ResourcePackage::LoadAssetAsync(std::string assetPa
   const std::string name = slash == std::string::npos ? assetPath : assetPath.substr(slash + 1);
   if (type != engine::AssetType::Sprite) Common::Log("载入资源：" + assetPath);
   std::shared_ptr<engine::AssetBundleLoadRequest> request;
-  if (engine::AssetBundle* bundle = _assetBundle.get()) request = bundle->LoadAssetAsync(name, type);
+  if (engine::AssetBundle* bundle = _assetBundle.get())
+    request = bundle->LoadAssetAsync(name, type);
   if (request) co_await request;
   loading.Release();
   if (!request || !request->isDone()) {
@@ -97,7 +101,8 @@ std::vector<uint64_t> ResourcePackage::_PrefabReferencerIds() {
 }
 
 ResourcePackage::UnloadCheck ResourcePackage::_CheckUnload(bool heldOnlyByCircle) {
-  if (_loadStatus != LoadStatus::Complete || (!heldOnlyByCircle && referenceCount() != 0) || _currentLoadCount != 0) {
+  if (_loadStatus != LoadStatus::Complete || (!heldOnlyByCircle && referenceCount() != 0) ||
+      _currentLoadCount != 0) {
     return UnloadCheck::No;
   }
   if (Common::time() - _lastUseTime < ResourceManager::cacheResourceTime) return UnloadCheck::No;
@@ -108,7 +113,8 @@ ResourcePackage::UnloadCheck ResourcePackage::_CheckUnload(bool heldOnlyByCircle
   const std::vector<uint64_t> ownTemplates = _PrefabReferencerIds();
   for (const auto& weak : _loadedPrefabList) {
     auto prefab = weak.lock();
-    if (prefab && (prefab->loadStatus() != LoadStatus::Complete || prefab->_HasReferencerOutside(ownTemplates))) {
+    if (prefab && (prefab->loadStatus() != LoadStatus::Complete ||
+                   prefab->_HasReferencerOutside(ownTemplates))) {
       return UnloadCheck::No;
     }
   }
@@ -117,7 +123,8 @@ ResourcePackage::UnloadCheck ResourcePackage::_CheckUnload(bool heldOnlyByCircle
     if (!resource) continue;
     const LoadStatus status = resource->loadStatus();
     if (status == LoadStatus::Loading || status == LoadStatus::Loaded) return UnloadCheck::No;
-    if (status == LoadStatus::Complete && resource->_HasReferencerOutside(ownTemplates)) return UnloadCheck::No;
+    if (status == LoadStatus::Complete && resource->_HasReferencerOutside(ownTemplates))
+      return UnloadCheck::No;
   }
   return UnloadCheck::DestroyObjects;
 }
@@ -172,7 +179,8 @@ std::vector<ResourcePackage*> ResourcePackage::_HeldCircle() {
   }
   std::vector<ResourcePackage*> circle{this};
   for (ResourcePackage* package : forward) {
-    if (package != this && Contains(backward, static_cast<APackageBase*>(package))) circle.push_back(package);
+    if (package != this && Contains(backward, static_cast<APackageBase*>(package)))
+      circle.push_back(package);
   }
   for (ResourcePackage* member : circle) {
     for (APackageBase* holder : member->_holderList) {
@@ -236,7 +244,8 @@ engine::Task<> ResourcePackage::ForceUnload() {
   }
   if (_loadStatus != LoadStatus::Complete || _isClosing) co_return;
   if (referenceCount() > 0) {
-    Common::LogWarning("强制卸载资源包(" + _path + ")时仍有" + std::to_string(referenceCount()) + "个资源包依赖它");
+    Common::LogWarning("强制卸载资源包(" + _path + ")时仍有" + std::to_string(referenceCount()) +
+                       "个资源包依赖它");
   }
   _isClosing = true;
   _ReleasePrefabs();

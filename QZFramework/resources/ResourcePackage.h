@@ -73,7 +73,8 @@ class ResourcePackage final : public APackageBase {
   // load ("AssetBundle(<path>)载入资源(<assetPath>)失败"). Every load but a sprite's is logged.
   template <class TAsset>
   engine::Task<TAsset*> LoadAssetAsync(std::string assetPath) {
-    const engine::Task<engine::Asset*> load = LoadAssetAsync(std::move(assetPath), detail::AssetTypeOf<TAsset>());
+    const engine::Task<engine::Asset*> load =
+        LoadAssetAsync(std::move(assetPath), detail::AssetTypeOf<TAsset>());
     engine::Asset* asset = co_await load;
     co_return dynamic_cast<TAsset*>(asset);
   }

@@ -26,7 +26,8 @@ bool TextureResource::_canUnload() const {
 }
 
 void TextureResource::_Unload() {
-  if (_spriteResource && _spriteResource->loadStatus() == LoadStatus::Complete) _spriteResource->_DoUnload(false);
+  if (_spriteResource && _spriteResource->loadStatus() == LoadStatus::Complete)
+    _spriteResource->_DoUnload(false);
   AResourceBase::_Unload();
 }
 
@@ -34,7 +35,8 @@ void TextureResource::_Unload() {
 // SpriteResource
 // ---------------------------------------------------------------------------------------------
 void SpriteResource::SetPreloadStatus() {
-  if (auto texture = _textureResource.lock(); texture && texture->loadStatus() == LoadStatus::None) {
+  if (auto texture = _textureResource.lock();
+      texture && texture->loadStatus() == LoadStatus::None) {
     texture->SetPreloadStatus();
   }
   AResourceBase::SetPreloadStatus();
@@ -43,7 +45,8 @@ void SpriteResource::SetPreloadStatus() {
 engine::Task<> SpriteResource::PreLoadAsync(LoadPriority thePriority) {
   auto self = shared_from_this();
   if (_loadStatus == LoadStatus::None) SetPreloadStatus();
-  if (auto texture = _textureResource.lock(); texture && !LoadStatusExtend::IsFinished(texture->loadStatus())) {
+  if (auto texture = _textureResource.lock();
+      texture && !LoadStatusExtend::IsFinished(texture->loadStatus())) {
     const engine::Task<> textureLoad = texture->PreLoadAsync(thePriority);
     co_await textureLoad;
   }

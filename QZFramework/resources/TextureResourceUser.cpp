@@ -6,7 +6,9 @@ namespace QZ::Framework {
 
 TextureResourceUser::~TextureResourceUser() { TextureResourceUser::OnUnUsedResource(); }
 
-ITextureTarget* TextureResourceUser::image() const { return dynamic_cast<ITextureTarget*>(_image.get()); }
+ITextureTarget* TextureResourceUser::image() const {
+  return dynamic_cast<ITextureTarget*>(_image.get());
+}
 
 void TextureResourceUser::Start() {
   for (const auto& component : gameObject()->components()) {

@@ -17,10 +17,12 @@ void HttpRequest::Get(const std::string& url, ResponseProcess responseProcess) {
 
 void HttpRequest::Post(const std::string& url, ResponseProcess responseProcess) {
   if (url.empty()) return Common::LogError("参数错误");
-  Send(std::make_unique<engine::WebRequest>(url, engine::WebRequestMethod::Post), std::move(responseProcess));
+  Send(std::make_unique<engine::WebRequest>(url, engine::WebRequestMethod::Post),
+       std::move(responseProcess));
 }
 
-void HttpRequest::Post(const std::string& url, const std::string& data, ResponseProcess responseProcess) {
+void HttpRequest::Post(const std::string& url, const std::string& data,
+                       ResponseProcess responseProcess) {
   if (url.empty() || data.empty()) return Common::LogError("参数错误");
   Send(engine::WebRequest::Post(url, data), std::move(responseProcess));
 }
@@ -35,14 +37,16 @@ std::string HttpRequest::FormEncode(const std::map<std::string, std::string>& da
   return engine::WebRequest::FormEncode({data.begin(), data.end()});
 }
 
-void HttpRequest::Send(std::unique_ptr<engine::WebRequest> request, ResponseProcess responseProcess) {
+void HttpRequest::Send(std::unique_ptr<engine::WebRequest> request,
+                       ResponseProcess responseProcess) {
   request->SetRequestHeader("Content-Type", "application/x-www-form-urlencoded");
   if (responseProcess.IsNoOp()) responseProcess = {};
   if (responseProcess) request->DownloadToBuffer();
   UtilExtend::Run(SendRoutine(std::move(request), std::move(responseProcess)));
 }
 
-engine::Routine HttpRequest::SendRoutine(std::unique_ptr<engine::WebRequest> request, ResponseProcess responseProcess) {
+engine::Routine HttpRequest::SendRoutine(std::unique_ptr<engine::WebRequest> request,
+                                         ResponseProcess responseProcess) {
   // The agent files a yielded web request operation with its web-request waits and resumes this
   // routine in the first pass after the request is done.
   auto operation = request->SendWebRequest();

@@ -40,7 +40,8 @@ class HttpRequest {
   static void Get(const std::string& url, ResponseProcess responseProcess);
   static void Post(const std::string& url, ResponseProcess responseProcess);
   // Body = `data` (UTF-8 text) as the raw upload.
-  static void Post(const std::string& url, const std::string& data, ResponseProcess responseProcess);
+  static void Post(const std::string& url, const std::string& data,
+                   ResponseProcess responseProcess);
   // Body = the form encoding of `data`, entries in the map's order (FormEncode).
   static void Post(const std::string& url, const std::map<std::string, std::string>& data,
                    ResponseProcess responseProcess);
@@ -52,7 +53,8 @@ class HttpRequest {
 
  private:
   static void Send(std::unique_ptr<engine::WebRequest> request, ResponseProcess responseProcess);
-  static engine::Routine SendRoutine(std::unique_ptr<engine::WebRequest> request, ResponseProcess responseProcess);
+  static engine::Routine SendRoutine(std::unique_ptr<engine::WebRequest> request,
+                                     ResponseProcess responseProcess);
 };
 
 }  // namespace QZ::Framework

@@ -7,14 +7,17 @@
 
 namespace QZ::Framework {
 
-bool ManifestReader::NestsDeeperThan(std::string_view text, int limit) { return engine::JsonNestsDeeperThan(text, limit); }
+bool ManifestReader::NestsDeeperThan(std::string_view text, int limit) {
+  return engine::JsonNestsDeeperThan(text, limit);
+}
 
 bool ManifestReader::Parse(std::string_view text, Json& document, std::string& error) {
   engine::JsonFault fault = engine::JsonFault::None;
   std::string reason;
   auto parsed = engine::ReadOrderedJson(text, kMaxDepth, fault, reason);
   if (!parsed) {
-    error = fault == engine::JsonFault::TooDeep ? "嵌套超过" + std::to_string(kMaxDepth) + "层" : "不是合法的JSON: " + reason;
+    error = fault == engine::JsonFault::TooDeep ? "嵌套超过" + std::to_string(kMaxDepth) + "层"
+                                                : "不是合法的JSON: " + reason;
     return false;
   }
   document = std::move(*parsed);
@@ -73,7 +76,8 @@ void ManifestReader::ReadValue(const Json& value, const Location& at, std::strin
 void ManifestReader::ReadValue(const Json& value, const Location& at, int64_t& out) {
   if (value.is_number_unsigned()) {
     const auto number = value.get<uint64_t>();
-    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) Fail(value, at, "64位整数范围内的整数");
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      Fail(value, at, "64位整数范围内的整数");
     out = static_cast<int64_t>(number);
   } else if (value.is_number_integer()) {
     out = value.get<int64_t>();

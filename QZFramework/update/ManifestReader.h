@@ -40,7 +40,7 @@ struct ManifestFields {};
 template <class R, class T>
 struct ManifestField {
   std::string_view key;
-  T R::*member;
+  T R::* member;
 };
 // Spelled out for compilers without deduction for aggregates (clang before 17).
 template <class R, class T>
@@ -79,8 +79,11 @@ class ManifestReader {
     requires ManifestRecord<R>
   static Json Write(const R& record) {
     Json out = Json::object();
-    std::apply([&](const auto&... field) { ((out[std::string(field.key)] = WriteValue(record.*field.member)), ...); },
-               ManifestFields<R>::members);
+    std::apply(
+        [&](const auto&... field) {
+          ((out[std::string(field.key)] = WriteValue(record.*field.member)), ...);
+        },
+        ManifestFields<R>::members);
     return out;
   }
 
@@ -119,11 +122,13 @@ class ManifestReader {
     if (value.is_null()) return;
     if (!value.is_array()) Fail(value, at, "数组");
     out.resize(value.size());
-    for (std::size_t i = 0; i < out.size(); ++i) ReadValue(value[i], Location{&at, Step::Element, {}, i}, out[i]);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      ReadValue(value[i], Location{&at, Step::Element, {}, i}, out[i]);
   }
 
   template <class T>
-  static void ReadValue(const Json& value, const Location& at, std::map<std::string, T, std::less<>>& out) {
+  static void ReadValue(const Json& value, const Location& at,
+                        std::map<std::string, T, std::less<>>& out) {
     out.clear();
     if (value.is_null()) return;
     if (!value.is_object()) Fail(value, at, "对象");
@@ -151,7 +156,10 @@ class ManifestReader {
     return out;
   }
   template <class Map>
-    requires requires(const Map& m) { m.begin()->first; m.begin()->second; }
+    requires requires(const Map& m) {
+      m.begin()->first;
+      m.begin()->second;
+    }
   static Json WriteValue(const Map& values) {
     Json out = Json::object();
     for (const auto& [key, value] : values) out[key] = WriteValue(value);
@@ -169,13 +177,16 @@ class ManifestReader {
     out = R{};
     if (value.is_null() && !at.isRoot()) return;
     if (!value.is_object()) Fail(value, at, "对象");
-    std::apply([&](const auto&... field) { (ReadMember(value, at, field, out), ...); }, ManifestFields<R>::members);
+    std::apply([&](const auto&... field) { (ReadMember(value, at, field, out), ...); },
+               ManifestFields<R>::members);
   }
 
   template <class R, class T>
-  static void ReadMember(const Json& object, const Location& at, const ManifestField<R, T>& field, R& out) {
+  static void ReadMember(const Json& object, const Location& at, const ManifestField<R, T>& field,
+                         R& out) {
     const auto found = object.find(field.key);
-    if (found != object.end()) ReadValue(*found, Location{&at, Step::Member, field.key}, out.*field.member);
+    if (found != object.end())
+      ReadValue(*found, Location{&at, Step::Member, field.key}, out.*field.member);
   }
 };
 

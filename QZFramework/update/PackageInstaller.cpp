@@ -76,10 +76,12 @@ void SyncFileSystem(const std::string& folder) {
 
 uint32_t ReadLe16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t ReadLe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint64_t ReadLe64(const unsigned char* p) { return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32); }
+uint64_t ReadLe64(const unsigned char* p) {
+  return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32);
+}
 
 // libzip shows a NUL inside an entry name as a space, so the raw names are checked here, straight
 // from the central directory. False with `error` for a NUL, true otherwise (a directory libzip
@@ -145,7 +147,8 @@ struct UnpackPlan {
   uint64_t total = 0;
 };
 
-std::unique_ptr<engine::ZipArchive> OpenPackage(const std::string& path, bool strict, std::string& error) {
+std::unique_ptr<engine::ZipArchive> OpenPackage(const std::string& path, bool strict,
+                                                std::string& error) {
   std::string reason;
   auto archive = engine::ZipArchive::Open(path, {.strict = strict, .allEntries = true}, reason);
   if (!archive) error = "不是有效的zip文件(" + path + "): " + reason;
@@ -153,7 +156,8 @@ std::unique_ptr<engine::ZipArchive> OpenPackage(const std::string& path, bool st
 }
 
 // Maps every entry (TargetOf) and applies the size caps; false with `error` at the first refusal.
-bool PlanUnpack(const engine::ZipArchive& archive, const UnpackLimits& limits, UnpackPlan& plan, std::string& error) {
+bool PlanUnpack(const engine::ZipArchive& archive, const UnpackLimits& limits, UnpackPlan& plan,
+                std::string& error) {
   std::set<std::string> files;
   for (const engine::ZipArchive::Entry& entry : archive.entries()) {
     const auto refuse = [&](const char* reason) {
@@ -165,7 +169,8 @@ bool PlanUnpack(const engine::ZipArchive& archive, const UnpackLimits& limits, U
     bool isFolder = false;
     const auto target = PackageInstaller::TargetOf(entry.name, isFolder, error);
     if (!target) return false;
-    for (std::size_t slash = target->find('/'); slash != std::string::npos; slash = target->find('/', slash + 1)) {
+    for (std::size_t slash = target->find('/'); slash != std::string::npos;
+         slash = target->find('/', slash + 1)) {
       plan.folders.insert(target->substr(0, slash));
     }
     if (isFolder) {
@@ -197,7 +202,8 @@ bool PlanUnpack(const engine::ZipArchive& archive, const UnpackLimits& limits, U
 }
 
 // Checks the free space and makes the staging folder with every folder of the plan.
-bool PrepareStaging(const UnpackPlan& plan, const fs::path& staging, const UnpackLimits& limits, std::string& error) {
+bool PrepareStaging(const UnpackPlan& plan, const fs::path& staging, const UnpackLimits& limits,
+                    std::string& error) {
   std::error_code ec;
   fs::create_directories(staging.parent_path(), ec);
   const fs::space_info space = fs::space(staging.parent_path(), ec);
@@ -221,8 +227,8 @@ bool PrepareStaging(const UnpackPlan& plan, const fs::path& staging, const Unpac
 }
 
 // Inflates one planned file; false with the reason.
-bool InflateEntry(const engine::ZipArchive& archive, const PlannedEntry& planned, const fs::path& staging,
-                  std::vector<char>& buffer, std::string& error) {
+bool InflateEntry(const engine::ZipArchive& archive, const PlannedEntry& planned,
+                  const fs::path& staging, std::vector<char>& buffer, std::string& error) {
   const std::string path = (staging / planned.target).string();
   Fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.get() < 0) {
@@ -251,10 +257,11 @@ bool InflateEntry(const engine::ZipArchive& archive, const PlannedEntry& planned
 
 // Inflates the planned files on `threads` threads, each with its own archive handle; the first
 // failure stops them all.
-bool InflateAll(const std::string& zipPath, const std::vector<PlannedEntry>& planned, const fs::path& staging,
-                int threads, uint64_t& written, std::string& error) {
+bool InflateAll(const std::string& zipPath, const std::vector<PlannedEntry>& planned,
+                const fs::path& staging, int threads, uint64_t& written, std::string& error) {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  int workers = threads > 0 ? threads : static_cast<int>(std::min<unsigned>(hardware, kMaxUnpackThreads));
+  int workers =
+      threads > 0 ? threads : static_cast<int>(std::min<unsigned>(hardware, kMaxUnpackThreads));
   workers = std::max(1, std::min<int>(workers, static_cast<int>(planned.size())));
 
   std::atomic<std::size_t> next{0};
@@ -295,7 +302,8 @@ bool InflateAll(const std::string& zipPath, const std::vector<PlannedEntry>& pla
 // ---------------------------------------------------------------------------------------------
 // Entry names
 // ---------------------------------------------------------------------------------------------
-std::optional<std::string> PackageInstaller::TargetOf(std::string_view entryName, bool& isFolder, std::string& why) {
+std::optional<std::string> PackageInstaller::TargetOf(std::string_view entryName, bool& isFolder,
+                                                      std::string& why) {
   const auto refuse = [&](const char* reason) -> std::optional<std::string> {
     why = "拒绝包内文件(" + std::string(entryName) + "): " + reason;
     return std::nullopt;
@@ -358,7 +366,8 @@ UnpackResult PackageInstaller::Unpack(const std::string& zipPath, const std::str
 // ---------------------------------------------------------------------------------------------
 // The transaction
 // ---------------------------------------------------------------------------------------------
-PackageInstaller::PackageInstaller(std::string updateFolder) : _updateFolder(std::move(updateFolder)) {}
+PackageInstaller::PackageInstaller(std::string updateFolder)
+    : _updateFolder(std::move(updateFolder)) {}
 
 bool PackageInstaller::Fail(std::string error) {
   _error = std::move(error);
@@ -382,17 +391,20 @@ std::string PackageInstaller::DownloadPath(std::string_view fileName) const {
   return (fs::path(_updateFolder) / WORK_FOLDER / kDownloadFolder / fileName).string();
 }
 
-bool PackageInstaller::Verify(const std::string& path, uint64_t expectedSize, std::string_view expectedSha256) {
+bool PackageInstaller::Verify(const std::string& path, uint64_t expectedSize,
+                              std::string_view expectedSha256) {
   std::string error;
   const auto digest = Sha256::HashFile(path, error);
   if (!digest) return Fail(error);
   if (digest->size != expectedSize) {
-    return Fail("更新包(" + fs::path(path).filename().string() + ")大小不符: " + std::to_string(digest->size) +
-                " != " + std::to_string(expectedSize));
+    return Fail("更新包(" + fs::path(path).filename().string() + ")大小不符: " +
+                std::to_string(digest->size) + " != " + std::to_string(expectedSize));
   }
   std::string expected(expectedSha256);
-  std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (digest->hex != expected) return Fail("更新包(" + fs::path(path).filename().string() + ")SHA-256不符");
+  std::transform(expected.begin(), expected.end(), expected.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (digest->hex != expected)
+    return Fail("更新包(" + fs::path(path).filename().string() + ")SHA-256不符");
   return true;
 }
 
@@ -409,7 +421,8 @@ bool PackageInstaller::Stage(const std::string& packagePath, const UnpackLimits&
   const fs::path tree = stagingRoot / kTreeFolder;
   // Listed first: the files are moved out of the folder being walked.
   std::vector<fs::directory_entry> staged;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(own, ec)) staged.push_back(entry);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(own, ec))
+    staged.push_back(entry);
   for (const fs::directory_entry& entry : staged) {
     const fs::path relative = fs::relative(entry.path(), own, ec);
     if (entry.is_directory(ec)) {
@@ -427,7 +440,8 @@ bool PackageInstaller::Stage(const std::string& packagePath, const UnpackLimits&
   return true;
 }
 
-bool PackageInstaller::MoveStagedTree(const std::string& updateFolder, std::vector<std::string>* replaced,
+bool PackageInstaller::MoveStagedTree(const std::string& updateFolder,
+                                      std::vector<std::string>* replaced,
                                       std::vector<std::string>* placed, std::string& error) {
   const fs::path root(updateFolder);
   const fs::path tree = root / WORK_FOLDER / kStagingFolder / kTreeFolder;
@@ -447,8 +461,10 @@ bool PackageInstaller::MoveStagedTree(const std::string& updateFolder, std::vect
     return false;
   }
   // The manifest names the containers, so it goes last: a reader never sees it ahead of them.
-  std::stable_partition(files.begin(), files.end(), [](const fs::path& p) { return p != MANIFEST_FILE_NAME; });
-  std::sort(files.begin(), files.end() - (!files.empty() && files.back() == MANIFEST_FILE_NAME ? 1 : 0));
+  std::stable_partition(files.begin(), files.end(),
+                        [](const fs::path& p) { return p != MANIFEST_FILE_NAME; });
+  std::sort(files.begin(),
+            files.end() - (!files.empty() && files.back() == MANIFEST_FILE_NAME ? 1 : 0));
   bool first = true;
   for (const fs::path& relative : files) {
     const fs::path target = root / relative;
@@ -481,7 +497,8 @@ bool PackageInstaller::Commit(std::string_view versionText, std::vector<std::str
   if (!WriteFileAtomically((work / kCommitMarker).string(), versionText, error)) return Fail(error);
   if (!MoveStagedTree(_updateFolder, &replaced, placed, error)) return Fail(error);
   FaultPoint("before-version");
-  if (!WriteFileAtomically((fs::path(_updateFolder) / VERSION_FILE_NAME).string(), versionText, error)) {
+  if (!WriteFileAtomically((fs::path(_updateFolder) / VERSION_FILE_NAME).string(), versionText,
+                           error)) {
     return Fail(error);
   }
   std::error_code ec;
@@ -526,13 +543,15 @@ void PackageInstaller::FaultPoint(std::string_view point) {
   if (fault && point == fault) ::_exit(kFaultExitCode);
 }
 
-bool PackageInstaller::WriteFileAtomically(const std::string& path, std::string_view text, std::string& error) {
+bool PackageInstaller::WriteFileAtomically(const std::string& path, std::string_view text,
+                                           std::string& error) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   engine::AtomicFile file(path);
   if (file.Open() && file.Write(text.data(), text.size()) && file.Commit(true)) return true;
-  error = file.failedStep() == engine::AtomicFile::Step::Rename ? "无法替换(" + path + "): " + file.errorText()
-                                                                 : "无法写入(" + file.temporaryPath() + "): " + file.errorText();
+  error = file.failedStep() == engine::AtomicFile::Step::Rename
+              ? "无法替换(" + path + "): " + file.errorText()
+              : "无法写入(" + file.temporaryPath() + "): " + file.errorText();
   return false;
 }
 

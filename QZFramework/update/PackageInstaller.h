@@ -75,7 +75,8 @@ class PackageInstaller {
 
   // Where an entry goes, relative to the update folder ("AssetBundle/ui.ab", "Manifest.json"), or
   // nullopt with `why` set when the name is refused (see above). isFolder: the name ends in "/".
-  static std::optional<std::string> TargetOf(std::string_view entryName, bool& isFolder, std::string& why);
+  static std::optional<std::string> TargetOf(std::string_view entryName, bool& isFolder,
+                                             std::string& why);
 
   // Unpacks the archive at zipPath into stagingFolder (created; must not exist yet), mapping each
   // entry with TargetOf. threads 0 picks a count from the machine and the entry count.
@@ -117,7 +118,8 @@ class PackageInstaller {
   static void FaultPoint(std::string_view point);
   // Writes text to path through "<path>.tmp" and a rename (engine::AtomicFile, durable), so readers
   // see the old or the new file.
-  static bool WriteFileAtomically(const std::string& path, std::string_view text, std::string& error);
+  static bool WriteFileAtomically(const std::string& path, std::string_view text,
+                                  std::string& error);
 
  private:
   bool Fail(std::string error);

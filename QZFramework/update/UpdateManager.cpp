@@ -54,7 +54,9 @@ int64_t LocalTicks() {
   std::tm local{};
   localtime_r(&seconds, &local);
   const int64_t sinceEpoch =
-      std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(now.time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
+          now.time_since_epoch())
+          .count();
   return kTicksAtUnixEpoch + sinceEpoch + static_cast<int64_t>(local.tm_gmtoff) * 10000000;
 }
 
@@ -70,8 +72,10 @@ std::string DescribeFailure(const engine::WebRequest& request) {
 
 // The lite manifest's verdict: the status to report at once, or nullopt when the full manifest
 // must decide (the lite one shows newer content that this installation may take).
-std::optional<UpdateStatus> JudgeLiteManifest(const engine::WebRequest& lite, const std::string& fileName,
-                                              const Version& installVersion, const Version& assetVersion) {
+std::optional<UpdateStatus> JudgeLiteManifest(const engine::WebRequest& lite,
+                                              const std::string& fileName,
+                                              const Version& installVersion,
+                                              const Version& assetVersion) {
   if (lite.result() != engine::WebRequestResult::Success) {
     Common::LogError("热更新: 获取{0}失败: {1}", fileName, DescribeFailure(lite));
     return UpdateStatus::NoNeedUpdate;
@@ -83,7 +87,8 @@ std::optional<UpdateStatus> JudgeLiteManifest(const engine::WebRequest& lite, co
     Common::LogError("热更新: {0}的版本号无效", fileName);
     return UpdateStatus::NoNeedUpdate;
   }
-  if (installVersion < Version(config.allowedUpdateLowestVersion)) return UpdateStatus::InstallVersionToLow;
+  if (installVersion < Version(config.allowedUpdateLowestVersion))
+    return UpdateStatus::InstallVersionToLow;
   if (!(assetVersion < Version(config.latestVersion))) return UpdateStatus::NoNeedUpdate;
   return std::nullopt;
 }
@@ -97,7 +102,8 @@ struct ManifestTrust {
 // The full manifest once fetched, trusted and well formed; nullopt (with the reason logged)
 // otherwise. `signature` is the fetched signature, null when none was asked for (the manifest
 // failed, unsigned manifests are allowed, or no key is configured).
-std::optional<UpdateConfigData> VerifiedFullManifest(const engine::WebRequest& full, const engine::WebRequest* signature,
+std::optional<UpdateConfigData> VerifiedFullManifest(const engine::WebRequest& full,
+                                                     const engine::WebRequest* signature,
                                                      const ManifestTrust& trust) {
   if (full.result() != engine::WebRequestResult::Success) {
     Common::LogError("热更新: 获取{0}失败: {1}", trust.fileName, DescribeFailure(full));
@@ -175,7 +181,8 @@ void UpdateManager::ApplyPreConfig(const PreConfig& config) {
 
 void UpdateManager::Initialize(std::string_view installVersion) {
   _installVersion = installVersion.empty() ? Version() : Version(installVersion);
-  if (const std::string folder = updateFullPath(); !folder.empty()) PackageInstaller::Recover(folder);
+  if (const std::string folder = updateFullPath(); !folder.empty())
+    PackageInstaller::Recover(folder);
 }
 
 std::string UpdateManager::updateFullPath() {
@@ -198,8 +205,8 @@ std::string UpdateManager::EscapePathSegment(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~') {
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~') {
       out.push_back(c);
     } else {
       out.push_back('%');
@@ -211,7 +218,8 @@ std::string UpdateManager::EscapePathSegment(std::string_view text) {
 }
 
 std::string UpdateManager::GetServerFileUrl(std::string_view fileName) {
-  return PathExtend::Combine(PathExtend::Combine(updateUrl, platformName()), EscapePathSegment(fileName));
+  return PathExtend::Combine(PathExtend::Combine(updateUrl, platformName()),
+                             EscapePathSegment(fileName));
 }
 
 std::string UpdateManager::_ManifestUrl(std::string_view fileName) {
@@ -259,7 +267,8 @@ void UpdateManager::CheckUpdateStatus(std::function<void(UpdateStatus)> finished
   UtilExtend::Run(_CheckUpdateStatusRoutine(std::move(finishedProcess)));
 }
 
-engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(UpdateStatus)> finishedProcess) {
+engine::Routine UpdateManager::_CheckUpdateStatusRoutine(
+    std::function<void(UpdateStatus)> finishedProcess) {
   const auto report = [&finishedProcess](UpdateStatus status) {
     _checking = false;
     _needUpdate = status == UpdateStatus::NeedUpdate;
@@ -268,7 +277,8 @@ engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(Upda
 
   const auto lite = ManifestRequest(_ManifestUrl(versionConfigLiteFileName));
   co_yield lite->SendWebRequest();
-  if (const auto verdict = JudgeLiteManifest(*lite, versionConfigLiteFileName, _installVersion, _assetVersion)) {
+  if (const auto verdict =
+          JudgeLiteManifest(*lite, versionConfigLiteFileName, _installVersion, _assetVersion)) {
     report(*verdict);
     co_return;
   }
@@ -276,8 +286,10 @@ engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(Upda
   const auto full = ManifestRequest(_ManifestUrl(versionConfigFileName));
   co_yield full->SendWebRequest();
   std::unique_ptr<engine::WebRequest> signature;
-  if (full->result() == engine::WebRequestResult::Success && !allowUnsignedHotUpdate && !hotUpdatePublicKey.empty()) {
-    signature = ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
+  if (full->result() == engine::WebRequestResult::Success && !allowUnsignedHotUpdate &&
+      !hotUpdatePublicKey.empty()) {
+    signature =
+        ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
     co_yield signature->SendWebRequest();
   }
   std::optional<UpdateConfigData> config = VerifiedFullManifest(
@@ -294,7 +306,8 @@ engine::Routine UpdateManager::_CheckUpdateStatusRoutine(std::function<void(Upda
 // ---------------------------------------------------------------------------------------------
 // Update
 // ---------------------------------------------------------------------------------------------
-void UpdateManager::UpdateAsync(std::function<void(bool)> finishedProcess, std::function<void(float)> progressProcess) {
+void UpdateManager::UpdateAsync(std::function<void(bool)> finishedProcess,
+                                std::function<void(float)> progressProcess) {
   if (!finishedProcess) {
     Common::LogError("参数错误");
     return;
@@ -344,14 +357,16 @@ engine::Routine UpdateManager::_DownloadRoutine() {
   }
   const auto progress = [](float p) {
     if (_progressProcess && _packageCount > 0) {
-      _progressProcess(1.0f - (static_cast<float>(_updateQueue.size()) + 1.0f - p) / static_cast<float>(_packageCount));
+      _progressProcess(1.0f - (static_cast<float>(_updateQueue.size()) + 1.0f - p) /
+                                  static_cast<float>(_packageCount));
     }
   };
   while (!_updateQueue.empty()) {
     const std::string fileName = _updateQueue.front();
     _updateQueue.pop_front();
     const PackageFileData* listed = nullptr;
-    if (const auto it = _updateConfig.packageFileDictionary.find(fileName); it != _updateConfig.packageFileDictionary.end()) {
+    if (const auto it = _updateConfig.packageFileDictionary.find(fileName);
+        it != _updateConfig.packageFileDictionary.end()) {
       listed = &it->second;
     }
     bool done = false;
@@ -360,8 +375,9 @@ engine::Routine UpdateManager::_DownloadRoutine() {
       std::error_code ec;
       fs::remove(path, ec);
       const auto request = engine::WebRequest::Get(GetServerFileUrl(fileName));
-      request->DownloadToFile(path, listed && listed->size >= 0 ? static_cast<uint64_t>(listed->size)
-                                                                 : unpackLimits.maxTotalBytes);
+      request->DownloadToFile(path, listed && listed->size >= 0
+                                        ? static_cast<uint64_t>(listed->size)
+                                        : unpackLimits.maxTotalBytes);
       request->SendWebRequest();
       while (!request->isDone()) {
         progress(request->downloadProgress());
@@ -375,13 +391,15 @@ engine::Routine UpdateManager::_DownloadRoutine() {
                  request->downloadedBytes() != static_cast<uint64_t>(request->expectedBytes())) {
         failure = "下载不完整";
       } else if (listed) {
-        if (!installer->Verify(path, static_cast<uint64_t>(listed->size), listed->sha256)) failure = installer->error();
+        if (!installer->Verify(path, static_cast<uint64_t>(listed->size), listed->sha256))
+          failure = installer->error();
       } else if (!allowUnsignedHotUpdate) {
         failure = "清单中没有它的大小和SHA-256";
       }
       if (failure.empty()) {
         PackageInstaller::FaultPoint("after-download");
-        const auto job = WorkerJob::Start([installer, path, limits = unpackLimits] { return installer->Stage(path, limits); });
+        const auto job = WorkerJob::Start(
+            [installer, path, limits = unpackLimits] { return installer->Stage(path, limits); });
         while (!job->finished()) co_yield nullptr;
         if (!job->ok) failure = job->error.empty() ? installer->error() : job->error;
       }
@@ -389,7 +407,8 @@ engine::Routine UpdateManager::_DownloadRoutine() {
         done = true;
       } else {
         fs::remove(path, ec);
-        Common::LogWarning("热更新: 更新包({0})第{1}/{2}次失败: {3}", fileName, attempt, kDownloadAttempts, failure);
+        Common::LogWarning("热更新: 更新包({0})第{1}/{2}次失败: {3}", fileName, attempt,
+                           kDownloadAttempts, failure);
       }
     }
     if (!done) {
@@ -401,13 +420,15 @@ engine::Routine UpdateManager::_DownloadRoutine() {
   }
   auto replaced = std::make_shared<std::vector<std::string>>();
   auto placed = std::make_shared<std::vector<std::string>>();
-  const auto commit = WorkerJob::Start([installer, replaced, placed, version = _updateConfig.latestVersion] {
-    return installer->Commit(version, *replaced, placed.get());
-  });
+  const auto commit =
+      WorkerJob::Start([installer, replaced, placed, version = _updateConfig.latestVersion] {
+        return installer->Commit(version, *replaced, placed.get());
+      });
   while (!commit->finished()) co_yield nullptr;
   if (!commit->ok) {
     // Moves that did happen are finished by the next start's recovery (the commit marker is there).
-    Common::LogError("热更新: 提交失败: {0}", commit->error.empty() ? installer->error() : commit->error);
+    Common::LogError("热更新: 提交失败: {0}",
+                     commit->error.empty() ? installer->error() : commit->error);
     _Finish(false);
     co_return;
   }
@@ -418,7 +439,8 @@ engine::Routine UpdateManager::_DownloadRoutine() {
   for (const std::string& file : *placed) {
     std::error_code ec;
     const bool shadowed = !packaged.empty() && fs::exists(fs::path(packaged) / file, ec);
-    if (shadowed || std::find(replaced->begin(), replaced->end(), file) != replaced->end()) _replacedFiles.push_back(file);
+    if (shadowed || std::find(replaced->begin(), replaced->end(), file) != replaced->end())
+      _replacedFiles.push_back(file);
   }
   if (!_replacedFiles.empty()) {
     std::string list;

@@ -116,10 +116,12 @@ class UpdateManager {
   // "参数错误" and does nothing.
   // ---------------------------------------------------------------------------------------------
   static void CheckUpdateStatus(std::function<void(UpdateStatus)> finishedProcess);
-  static void UpdateAsync(std::function<void(bool)> finishedProcess, std::function<void(float)> progressProcess = {});
+  static void UpdateAsync(std::function<void(bool)> finishedProcess,
+                          std::function<void(float)> progressProcess = {});
 
  private:
-  static engine::Routine _CheckUpdateStatusRoutine(std::function<void(UpdateStatus)> finishedProcess);
+  static engine::Routine _CheckUpdateStatusRoutine(
+      std::function<void(UpdateStatus)> finishedProcess);
   static engine::Routine _DownloadRoutine();
   static void _Finish(bool success);
   static std::string _ManifestUrl(std::string_view fileName);

@@ -21,7 +21,8 @@ std::optional<Version> ServerVersion(std::string_view text, std::string_view wha
 }  // namespace
 
 bool UpdatePlan::IsSafeVersionText(std::string_view text) {
-  if (text.empty() || text.size() > kMaxVersionTextLength || !IsDigit(text.front()) || !IsDigit(text.back())) {
+  if (text.empty() || text.size() > kMaxVersionTextLength || !IsDigit(text.front()) ||
+      !IsDigit(text.back())) {
     return false;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -32,8 +33,8 @@ bool UpdatePlan::IsSafeVersionText(std::string_view text) {
   return Version::CheckFormatValid(text);
 }
 
-bool UpdatePlan::Build(const Version& device, const UpdateConfigData& config, std::vector<std::string>& queue,
-                       std::string& error) {
+bool UpdatePlan::Build(const Version& device, const UpdateConfigData& config,
+                       std::vector<std::string>& queue, std::string& error) {
   queue.clear();
   const auto latest = ServerVersion(config.latestVersion, "latestVersion");
   if (!latest) {
@@ -52,13 +53,16 @@ bool UpdatePlan::Build(const Version& device, const UpdateConfigData& config, st
     if (begin && end) batches.push_back({&batch, *end});
   }
   std::vector<std::optional<Version>> history;
-  for (const std::string& entry : config.versionHistoryList) history.push_back(ServerVersion(entry, "versionHistoryList"));
+  for (const std::string& entry : config.versionHistoryList)
+    history.push_back(ServerVersion(entry, "versionHistoryList"));
 
   Version current = device;
   for (int round = 0; round < kMaxRounds; ++round) {
     const Batch* chosen = nullptr;
     for (const Batch& batch : batches) {
-      if (batch.data->beginVersion != current.text() || !(current < batch.end) || *latest < batch.end) continue;
+      if (batch.data->beginVersion != current.text() || !(current < batch.end) ||
+          *latest < batch.end)
+        continue;
       if (!chosen || chosen->end < batch.end) chosen = &batch;
     }
     const Version* next = nullptr;

@@ -33,8 +33,8 @@ class UpdatePlan {
 
   // True with `queue` the package file names in download order when the chain reaches latest;
   // false with `error` set (and `queue` empty) when it cannot.
-  static bool Build(const Version& current, const UpdateConfigData& config, std::vector<std::string>& queue,
-                    std::string& error);
+  static bool Build(const Version& current, const UpdateConfigData& config,
+                    std::vector<std::string>& queue, std::string& error);
 };
 
 }  // namespace QZ::Framework

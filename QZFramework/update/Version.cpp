@@ -34,7 +34,8 @@ bool TryParsePart(std::string_view part, int32_t& out) {
   if (error != std::errc{} || end != part.data() + part.size()) return false;
   constexpr uint64_t kMaxPositive = std::numeric_limits<int32_t>::max();
   if (magnitude > kMaxPositive + (negative ? 1 : 0)) return false;
-  out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+  out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                 : static_cast<int32_t>(magnitude);
   return true;
 }
 

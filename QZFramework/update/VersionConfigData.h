@@ -22,7 +22,9 @@ namespace QZ::Framework {
 // with a view without building a string.
 struct StringKeyHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
 };
 
 // A dictionary that remembers insertion order.
@@ -89,11 +91,11 @@ struct AssetBundleData {
 };
 
 struct VersionConfigData {
-  std::string version;  // content version of this manifest
+  std::string version;                                       // content version of this manifest
   OrderedDictionary<AssetBundleData> assetBundleDictionary;  // package key -> package
   StringListDictionary packageDependenceDictionary;          // package path -> paths it depends on
   StringListDictionary resourceDependenceDictionary;         // resource path -> paths it depends on
-  StringListDictionary fileListPackageDictionary;            // carried in the file; unused by the client
+  StringListDictionary fileListPackageDictionary;  // carried in the file; unused by the client
 
   static VersionConfigData FromJson(std::string_view text);
   static bool TryFromJson(std::string_view text, VersionConfigData& out);

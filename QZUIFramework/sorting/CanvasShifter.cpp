@@ -6,7 +6,9 @@
 
 namespace QZ::Framework {
 
-void CanvasShifter::UpdateSortingOrder() { SetSortingInfo(SortingOrder::sortingLayerId(), SortingOrder::GetRootOrder(transform())); }
+void CanvasShifter::UpdateSortingOrder() {
+  SetSortingInfo(SortingOrder::sortingLayerId(), SortingOrder::GetRootOrder(transform()));
+}
 
 void CanvasShifter::SetSortingOrderOffset(int offset) {
   m_SortingOrderOffset = offset;

@@ -16,7 +16,9 @@ class PropertyObject : public engine::Behaviour {
  public:
   void Awake() override;
   const std::string* GetValue(const std::string& key) const;
-  const std::unordered_map<std::string, std::string>& runtimeProperties() const { return m_Properties; }
+  const std::unordered_map<std::string, std::string>& runtimeProperties() const {
+    return m_Properties;
+  }
 
   // Authored.
   std::vector<std::string> m_KeySet;

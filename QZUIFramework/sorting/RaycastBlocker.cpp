@@ -36,25 +36,28 @@ bool TakesPointer(const engine::GameObject* go, const engine::Graphic* graphic) 
 // A group that neither takes interaction nor blocks raycasts makes the hit not count.
 bool UnderDeadGroup(const engine::GameObject* go) {
   for (const engine::Transform* t = go->transform(); t; t = t->parent())
-    if (const auto* group = t->GetComponent<engine::CanvasGroup>(); group && !group->interactable() && !group->blocksRaycasts())
+    if (const auto* group = t->GetComponent<engine::CanvasGroup>();
+        group && !group->interactable() && !group->blocksRaycasts())
       return true;
   return false;
 }
 }  // namespace
 
 bool RaycastBlocker::IsPositionOnRaycastBlocker(engine::Vector2) {
-  if (!eventData) eventData = std::make_shared<engine::PointerEventData>(engine::EventSystem::current());
+  if (!eventData)
+    eventData = std::make_shared<engine::PointerEventData>(engine::EventSystem::current());
   const engine::Vector3 pointer = engine::Input::mousePosition();
   eventData->position = {pointer.x, pointer.y};
   // The shared list is safe to walk here: nothing below runs script callbacks.
   std::vector<engine::RaycastResult>& hits = EventSystemBuffer::raycastResults();
   if (const engine::EventSystem* system = engine::EventSystem::current())
     system->RaycastAll(*eventData, hits);
-  else
-    engine::GraphicRaycaster::RaycastAll(eventData->position, hits);
+  else engine::GraphicRaycaster::RaycastAll(eventData->position, hits);
   bool blocked = false;
   for (const engine::RaycastResult& hit : hits) {
-    if (!hit.gameObject || !TakesPointer(hit.gameObject, hit.graphic) || UnderDeadGroup(hit.gameObject)) continue;
+    if (!hit.gameObject || !TakesPointer(hit.gameObject, hit.graphic) ||
+        UnderDeadGroup(hit.gameObject))
+      continue;
     blocked = true;
     break;
   }

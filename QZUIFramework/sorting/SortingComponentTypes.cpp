@@ -9,7 +9,8 @@
 namespace QZ::Framework {
 
 void RegisterSortingComponentTypes() {
-  engine::ComponentRegistry::Register<CanvasShifter>("CanvasShifter").Field("m_SortingOrderOffset", &CanvasShifter::m_SortingOrderOffset);
+  engine::ComponentRegistry::Register<CanvasShifter>("CanvasShifter")
+      .Field("m_SortingOrderOffset", &CanvasShifter::m_SortingOrderOffset);
   engine::ComponentRegistry::Register<RaycastBlocker>("RaycastBlocker");
   engine::ComponentRegistry::Register<RaycastTarget>("RaycastTarget")
       .Field<engine::Color>("m_Color", &RaycastTarget::m_Color)

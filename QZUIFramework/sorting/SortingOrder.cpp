@@ -19,11 +19,14 @@ int& SortingOrder::s_SortingLayerId = s().s_SortingLayerId;
 bool& SortingOrder::m_IsSortingOrderDirty = s().m_IsSortingOrderDirty;
 
 namespace {
-bool IsRect(const engine::Transform* t) { return dynamic_cast<const engine::RectTransform*>(t) != nullptr; }
+bool IsRect(const engine::Transform* t) {
+  return dynamic_cast<const engine::RectTransform*>(t) != nullptr;
+}
 
 bool ParsesAsTrue(const std::string& s) {
   constexpr std::string_view kTrue = "true";
-  return s.size() == kTrue.size() && std::equal(s.begin(), s.end(), kTrue.begin(), [](char a, char b) {
+  return s.size() == kTrue.size() &&
+         std::equal(s.begin(), s.end(), kTrue.begin(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == b;
          });
 }
@@ -92,15 +95,19 @@ void SortingOrder::InternalResort() {
 void Sorter::Awake() {
   engine::GameObject* go = gameObject();
   const auto* properties = go->GetComponent<PropertyObject>();
-  const std::string* mix = properties ? properties->GetValue(std::string(SortingOrder::MIX_SORTINGORDER)) : nullptr;
+  const std::string* mix =
+      properties ? properties->GetValue(std::string(SortingOrder::MIX_SORTINGORDER)) : nullptr;
   m_Mix = mix && ParsesAsTrue(*mix);
-  if (!IsRect(transform())) engine::Debug::LogError(go->name() + " SortingOrder must be attached to a RectTransform", go);
+  if (!IsRect(transform()))
+    engine::Debug::LogError(go->name() + " SortingOrder must be attached to a RectTransform", go);
   if (m_Mix) {
     // The raycaster first: it requires the canvas.
-    if (auto* raycaster = go->GetComponent<engine::GraphicRaycaster>()) engine::DestroyImmediate(raycaster);
+    if (auto* raycaster = go->GetComponent<engine::GraphicRaycaster>())
+      engine::DestroyImmediate(raycaster);
     if (auto* canvas = go->GetComponent<engine::Canvas>()) engine::DestroyImmediate(canvas);
     for (const auto& child : go->children())
-      if (child->activeSelf() && !child->GetComponent<SortingUnit>()) child->AddComponent<SortingUnit>();
+      if (child->activeSelf() && !child->GetComponent<SortingUnit>())
+        child->AddComponent<SortingUnit>();
   } else if (!go->GetComponent<SortingUnit>()) {
     go->AddComponent<SortingUnit>();
   }
@@ -126,8 +133,8 @@ void SortingUnit::Awake() {
   engine::GameObject* go = gameObject();
   if (!IsRect(transform())) {
     const engine::Transform* parent = transform()->parent();
-    engine::Debug::LogError((parent ? parent->gameObject()->name() : std::string()) + "." + go->name() +
-                                " SortingUnit must be attached to a RectTransform",
+    engine::Debug::LogError((parent ? parent->gameObject()->name() : std::string()) + "." +
+                                go->name() + " SortingUnit must be attached to a RectTransform",
                             go);
   }
   auto* canvas = go->GetComponent<engine::Canvas>();

@@ -5,7 +5,8 @@
 namespace QZ::Framework {
 
 std::unique_ptr<engine::PointerEventData>& EventSystemBuffer::_clickEvent = s()._clickEvent;
-std::unique_ptr<std::vector<engine::RaycastResult>>& EventSystemBuffer::_raycastResults = s()._raycastResults;
+std::unique_ptr<std::vector<engine::RaycastResult>>& EventSystemBuffer::_raycastResults =
+    s()._raycastResults;
 
 engine::PointerEventData& EventSystemBuffer::clickEvent() {
   engine::EventSystem* current = engine::EventSystem::current();
@@ -26,12 +27,12 @@ std::vector<engine::RaycastResult>& EventSystemBuffer::raycastResults() {
   return *_raycastResults;
 }
 
-void EventSystemBuffer::RaycastAll(engine::Vector2 position, std::vector<engine::RaycastResult>& hits) {
+void EventSystemBuffer::RaycastAll(engine::Vector2 position,
+                                   std::vector<engine::RaycastResult>& hits) {
   std::vector<engine::RaycastResult>& shared = raycastResults();
   if (engine::EventSystem* system = engine::EventSystem::current())
     system->RaycastAll(GetPointerEventData(position), shared);
-  else
-    engine::GraphicRaycaster::RaycastAll(position, shared);
+  else engine::GraphicRaycaster::RaycastAll(position, shared);
   if (&hits != &shared) {
     hits.assign(shared.begin(), shared.end());
     shared.clear();

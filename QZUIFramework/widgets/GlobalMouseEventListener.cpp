@@ -28,7 +28,8 @@ void GlobalMouseEventListener::HandlePress(engine::Vector2 screen) {
     return;
   }
   const engine::Camera* cam = UIRoots::camera();
-  const engine::Vector3 world = cam ? cam->ScreenToWorldPoint({screen.x, screen.y, 0}) : engine::Vector3{screen.x, screen.y, 0};
+  const engine::Vector3 world = cam ? cam->ScreenToWorldPoint({screen.x, screen.y, 0})
+                                    : engine::Vector3{screen.x, screen.y, 0};
   rt->GetWorldCorners(corners);
   const engine::Rect r = rt->rect();
   const engine::Vector3 scale = rt->lossyScale();

@@ -7,7 +7,9 @@ engine::Transform* UIBase::GetChildByName(std::string_view name) const {
   return t ? t->Find(name) : nullptr;
 }
 
-engine::RectTransform* UIBase::rectTransform() const { return engine::RectTransform::Of(transform()); }
+engine::RectTransform* UIBase::rectTransform() const {
+  return engine::RectTransform::Of(transform());
+}
 
 engine::Vector2 UIBase::size() const {
   const engine::RectTransform* rt = rectTransform();

@@ -9,7 +9,8 @@ namespace QZ::Framework {
 class UIEventData {
  public:
   UIEventData() = default;
-  UIEventData(std::string name, std::vector<std::any> data) : name(std::move(name)), data(std::move(data)) {}
+  UIEventData(std::string name, std::vector<std::any> data)
+      : name(std::move(name)), data(std::move(data)) {}
 
   std::string name;
   std::vector<std::any> data;

@@ -11,7 +11,8 @@ int32_t& QZUIFrameworkExtension::s_WaitingCount = s().s_WaitingCount;
 std::unordered_set<std::string>& QZUIFrameworkExtension::s_UIIgnoreSet = s().s_UIIgnoreSet;
 engine::Ref<engine::GameObject>& QZUIFrameworkExtension::s_Waiting = s().s_Waiting;
 
-void QZUIFrameworkExtension::SetupWaiting(engine::GameObject* go, const std::vector<std::string>& ignoreSet) {
+void QZUIFrameworkExtension::SetupWaiting(engine::GameObject* go,
+                                          const std::vector<std::string>& ignoreSet) {
   if (!go) {
     Common::LogError("参数错误");
     return;

@@ -13,6 +13,7 @@ struct ResolutionJsonData {
   std::vector<double> maxResolution;
   bool useMaxSize = false;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ResolutionJsonData, minResolution, maxResolution, useMaxSize)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ResolutionJsonData, minResolution, maxResolution,
+                                                useMaxSize)
 
 }  // namespace QZ::Framework

@@ -36,7 +36,9 @@ class UIHierarchy {
   static engine::RectTransform* backRT() { return m_SubRootRTs.back.get(); }
   // Back, normal, front: drawing and sorting order. Entries read null before Init or once destroyed.
   // UIRoots holds them, for the sorting pass.
-  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() { return UIRoots::layerRoots(); }
+  static const std::array<engine::Ref<engine::RectTransform>, 3>& subRootRTArray() {
+    return UIRoots::layerRoots();
+  }
 
  private:
   static engine::Ref<engine::RectTransform>& s_RootRT;

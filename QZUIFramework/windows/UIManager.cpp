@@ -38,7 +38,8 @@ engine::Task<> UIManager::_InitAsync(Action action, engine::TaskCompletionSource
   try {
     engine::GameObject* cameraObject = engine::GameObject::Find("UICamera");
     engine::Camera* camera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
-    if (!camera) throw std::runtime_error("UIManager.Init: no camera on a scene object named \"UICamera\"");
+    if (!camera)
+      throw std::runtime_error("UIManager.Init: no camera on a scene object named \"UICamera\"");
     UIRoots::set_camera(camera);
 
     engine::RectTransform* root = nullptr;
@@ -51,7 +52,8 @@ engine::Task<> UIManager::_InitAsync(Action action, engine::TaskCompletionSource
     }
     UIHierarchy::set_rootRT(root);
 
-    RaycastBlocker::eventData = std::make_shared<engine::PointerEventData>(engine::EventSystem::current());
+    RaycastBlocker::eventData =
+        std::make_shared<engine::PointerEventData>(engine::EventSystem::current());
 
     const engine::Task<> scaler = UIScaler::Init();
     co_await scaler;
@@ -70,11 +72,11 @@ engine::Task<> UIManager::_InitAsync(Action action, engine::TaskCompletionSource
   done.TrySetResult();
 }
 
-int UIManager::LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy, Action onShow,
-                       Action onHide) {
+int UIManager::LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy,
+                       Action onShow, Action onHide) {
   InitBlackBorder();
-  return WndManager::LoadWnd(std::move(name), std::move(path), std::move(onInit), std::move(onDestroy),
-                             std::move(onShow), std::move(onHide));
+  return WndManager::LoadWnd(std::move(name), std::move(path), std::move(onInit),
+                             std::move(onDestroy), std::move(onShow), std::move(onHide));
 }
 
 void UIManager::SetLanguage(std::string, Action onComplete) {
@@ -93,9 +95,11 @@ void UIManager::StopWaiting(const std::string& wndName) {
 void UIManager::InitBlackBorder() {
   if (m_IsBlackBorderInit) return;
   m_IsBlackBorderInit = true;
-  [[maybe_unused]] auto task = ResourceManager::CreatePrefabInstance(BLACK_BORDER_PATH, [](engine::GameObject* instance) {
-    if (instance) UIHierarchy::AttachKeepingLayout(instance->transform(), UIHierarchy::frontRT());
-  });
+  [[maybe_unused]] auto task =
+      ResourceManager::CreatePrefabInstance(BLACK_BORDER_PATH, [](engine::GameObject* instance) {
+        if (instance)
+          UIHierarchy::AttachKeepingLayout(instance->transform(), UIHierarchy::frontRT());
+      });
 }
 
 }  // namespace QZ::Framework

@@ -42,8 +42,8 @@ class UIManager {
   static engine::Camera* camera() { return UIRoots::camera(); }
 
   static engine::Task<> Init(Action action = {});
-  static int LoadWnd(std::string name, std::string path, Action onInit = {}, Action onDestroy = {}, Action onShow = {},
-                     Action onHide = {});
+  static int LoadWnd(std::string name, std::string path, Action onInit = {}, Action onDestroy = {},
+                     Action onShow = {}, Action onHide = {});
   // The static-text language switch (StaticDisplayTranslatorHelper::SetLanguage) once localised
   // texts exist; until then only onComplete is called.
   static void SetLanguage(std::string languageCode, Action onComplete = {});

@@ -28,12 +28,14 @@ bool PositiveFinite(float v) { return std::isfinite(v) && v > 0; }
 void SetMapScreenData(float, float, float, float, float, float) {}
 }  // namespace
 
-bool UIScaler::ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize, std::string* error) {
+bool UIScaler::ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize,
+                              std::string* error) {
   const auto bounds = [&] {
     return "min (" + std::to_string(minSize.x) + ", " + std::to_string(minSize.y) + "), max (" +
            std::to_string(maxSize.x) + ", " + std::to_string(maxSize.y) + ")";
   };
-  if (!PositiveFinite(minSize.x) || !PositiveFinite(minSize.y) || !PositiveFinite(maxSize.x) || !PositiveFinite(maxSize.y))
+  if (!PositiveFinite(minSize.x) || !PositiveFinite(minSize.y) || !PositiveFinite(maxSize.x) ||
+      !PositiveFinite(maxSize.y))
     return Fail(error, "resolution bounds must be positive and finite: " + bounds());
   if (minSize.x > maxSize.x || minSize.y > maxSize.y)
     return Fail(error, "resolution bounds have min > max: " + bounds());
@@ -76,20 +78,25 @@ bool UIScaler::CalcUISize(Vector2d& uiScreenSize, Vector2d& uiCanvasSize, engine
 
 engine::Task<> UIScaler::Init() {
   const engine::Ref<engine::RectTransform> root(UIHierarchy::rootRT());
-  const engine::Task<ResolutionJsonData> load = JsonManager::LoadData<ResolutionJsonData>(RESOLUTION_PATH);
+  const engine::Task<ResolutionJsonData> load =
+      JsonManager::LoadData<ResolutionJsonData>(RESOLUTION_PATH);
   const ResolutionJsonData data = co_await load;
   if (data.minResolution.size() < 2 || data.maxResolution.size() < 2)
-    throw std::runtime_error(std::string("UIScaler: \"") + RESOLUTION_PATH +
-                             "\" is missing, empty or has fewer than two numbers in minResolution/maxResolution");
-  const engine::Vector2 maxSize{static_cast<float>(data.maxResolution[0]), static_cast<float>(data.maxResolution[1])};
-  const engine::Vector2 minSize{static_cast<float>(data.minResolution[0]), static_cast<float>(data.minResolution[1])};
+    throw std::runtime_error(
+        std::string("UIScaler: \"") + RESOLUTION_PATH +
+        "\" is missing, empty or has fewer than two numbers in minResolution/maxResolution");
+  const engine::Vector2 maxSize{static_cast<float>(data.maxResolution[0]),
+                                static_cast<float>(data.maxResolution[1])};
+  const engine::Vector2 minSize{static_cast<float>(data.minResolution[0]),
+                                static_cast<float>(data.minResolution[1])};
 
   Vector2d uiScreenSize, uiCanvasSize;
   std::string error;
   if (!CalcUISize(uiScreenSize, uiCanvasSize, maxSize, minSize, data.useMaxSize, &error))
     throw std::runtime_error("UIScaler: " + error);
   engine::RectTransform* rootRT = root.get();
-  if (!rootRT) throw std::runtime_error("UIScaler: no root canvas to configure (\"UICanvas\" is missing)");
+  if (!rootRT)
+    throw std::runtime_error("UIScaler: no root canvas to configure (\"UICanvas\" is missing)");
 
   m_UISize = {static_cast<float>(uiCanvasSize.x), static_cast<float>(uiCanvasSize.y)};
 
@@ -113,7 +120,8 @@ engine::Task<> UIScaler::Init() {
   if (engine::SystemInfo::graphicsUVStartsAtTop()) rateY = 1 - rateY;
   m_UICenterRate = {center.x / static_cast<float>(screenW), rateY};
 
-  SetMapScreenData(reference.x, reference.y, m_UISize.x, m_UISize.y, m_UICenterRate.x, m_UICenterRate.y);
+  SetMapScreenData(reference.x, reference.y, m_UISize.x, m_UISize.y, m_UICenterRate.x,
+                   m_UICenterRate.y);
 }
 
 }  // namespace QZ::Framework

@@ -55,7 +55,8 @@ class UIScaler {
   static bool CalcUISize(Vector2d& uiScreenSize, Vector2d& uiCanvasSize, engine::Vector2 maxSize,
                          engine::Vector2 minSize, bool useMaxSize, std::string* error = nullptr);
   // Positive, finite bounds with min <= max on both axes; otherwise false with the reason.
-  static bool ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize, std::string* error = nullptr);
+  static bool ValidateBounds(engine::Vector2 maxSize, engine::Vector2 minSize,
+                             std::string* error = nullptr);
 
  private:
   static engine::Vector2& m_UISize;

@@ -45,7 +45,8 @@ void UIWnd::HideWindow() {
   if (!m_Visible) return;
   m_Visible = false;
   SetLocalZ(WndBase::HIDDEN_Z);
-  if (engine::Canvas* canvas = GetComponent<engine::Canvas>(); canvas && !canvas->overrideSorting()) {
+  if (engine::Canvas* canvas = GetComponent<engine::Canvas>();
+      canvas && !canvas->overrideSorting()) {
     canvas->set_overrideSorting(true);
     canvas->set_sortingLayerName(DEFAULT_LAYER);
   }

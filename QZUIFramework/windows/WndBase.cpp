@@ -21,7 +21,9 @@ namespace {
 struct InstantiateState {
   WndBase::InstantiateProcess process;
 };
-WndBase::InstantiateProcess& InstantiateHook() { return engine::EngineOwned<InstantiateState>().process; }
+WndBase::InstantiateProcess& InstantiateHook() {
+  return engine::EngineOwned<InstantiateState>().process;
+}
 
 engine::Task<engine::GameObject*> Instantiate(const std::string& path) {
   if (const auto& hook = InstantiateHook()) return hook(path);
@@ -44,7 +46,9 @@ std::string ShortTypeName(const std::type_info& type) {
 
 }  // namespace
 
-void WndBase::SetInstantiateProcess(InstantiateProcess process) { InstantiateHook() = std::move(process); }
+void WndBase::SetInstantiateProcess(InstantiateProcess process) {
+  InstantiateHook() = std::move(process);
+}
 
 engine::RectTransform* WndBase::rectTransform() const {
   engine::GameObject* go = m_Go.get();
@@ -73,7 +77,8 @@ void WndBase::Setup(engine::GameObject* go, std::string name) {
 }
 
 void WndBase::SetupEvent(Action onInit, Action onDestroy, Action onShow, Action onHide) {
-  m_Events = WndEvent{std::move(onInit), std::move(onDestroy), std::move(onShow), std::move(onHide)};
+  m_Events =
+      WndEvent{std::move(onInit), std::move(onDestroy), std::move(onShow), std::move(onHide)};
 }
 
 void WndBase::BindGameObject(engine::GameObject* go) {
@@ -116,7 +121,8 @@ void WndBase::HideWindow() {
 engine::Task<> WndBase::LoadAsync(bool waiting) {
   Common::Log("WndBase Loading " + m_Desc.path);
   m_States.loadState = WndLoadState::Loading;
-  const std::string hierarchyName = m_Desc.path == m_Desc.name ? m_Desc.name : m_Desc.path + "#" + m_Desc.name;
+  const std::string hierarchyName =
+      m_Desc.path == m_Desc.name ? m_Desc.name : m_Desc.path + "#" + m_Desc.name;
   // Copies: the record may be reset (and reused) while the load runs.
   const std::string wndName = m_Desc.name;
   const std::string path = m_Desc.path;
@@ -214,26 +220,30 @@ RAID WndBase::GetChildNodeId(RAID rootId, std::string_view name, WndLogLevel log
   if (logLevel == WndLogLevel::Warning || logLevel == WndLogLevel::Log) {
     // The name the node was indexed under: its object may have been destroyed elsewhere.
     const std::string& baseName = m_Tree.GetNodeName(rootId);
-    if (logLevel == WndLogLevel::Warning) Common::LogWarning("{0}.{1} 上找不到 {2}", m_Desc.name, baseName, name);
+    if (logLevel == WndLogLevel::Warning)
+      Common::LogWarning("{0}.{1} 上找不到 {2}", m_Desc.name, baseName, name);
     else Common::Log("{0}.{1} 上找不到 {2}", m_Desc.name, baseName, name);
   }
   return RAID::NULL_ID;
 }
 
-engine::GameObject* WndBase::GetChildGameObject(RAID nodeId, std::string_view name, WndLogLevel logLevel) const {
+engine::GameObject* WndBase::GetChildGameObject(RAID nodeId, std::string_view name,
+                                                WndLogLevel logLevel) const {
   const RAID id = GetChildNodeId(nodeId, name, logLevel);
   return id.IsNull() ? nullptr : m_Tree.GetGameObject(id);
 }
 
-void WndBase::ReportMissingComponent(engine::GameObject* go, std::string_view childname, const std::type_info& type,
-                                     WndLogLevel logLevel) const {
+void WndBase::ReportMissingComponent(engine::GameObject* go, std::string_view childname,
+                                     const std::type_info& type, WndLogLevel logLevel) const {
   if (logLevel != WndLogLevel::Warning && logLevel != WndLogLevel::Log) return;
-  const std::string message = Format("{0}.{1} 上找不到组件 {2}", m_Desc.name, childname, ShortTypeName(type));
+  const std::string message =
+      Format("{0}.{1} 上找不到组件 {2}", m_Desc.name, childname, ShortTypeName(type));
   if (logLevel == WndLogLevel::Warning) engine::Debug::LogWarning(message, go);
   else engine::Debug::Log(message, go);
 }
 
-RAID WndBase::CreateChildGameObject(RAID nodeId, std::string_view name, std::string_view newNodeName) {
+RAID WndBase::CreateChildGameObject(RAID nodeId, std::string_view name,
+                                    std::string_view newNodeName) {
   if (!IsComplete()) {
     LogNotLoaded();
     return RAID::NULL_ID;
@@ -241,13 +251,15 @@ RAID WndBase::CreateChildGameObject(RAID nodeId, std::string_view name, std::str
   return m_Tree.CreateNode(GetChildNodeId(nodeId, name, WndLogLevel::Warning), newNodeName);
 }
 
-RAID WndBase::CreateChildGameObjectFromPrefab(RAID nodeId, std::string_view name, std::string_view newNodeName,
+RAID WndBase::CreateChildGameObjectFromPrefab(RAID nodeId, std::string_view name,
+                                              std::string_view newNodeName,
                                               const engine::Ref<engine::Template>& prefab) {
   if (!IsComplete()) {
     LogNotLoaded();
     return RAID::NULL_ID;
   }
-  return m_Tree.CreateNodeFromPrefab(GetChildNodeId(nodeId, name, WndLogLevel::Warning), newNodeName, prefab);
+  return m_Tree.CreateNodeFromPrefab(GetChildNodeId(nodeId, name, WndLogLevel::Warning),
+                                     newNodeName, prefab);
 }
 
 void WndBase::DestroyChildGameObject(RAID nodeId, std::string_view name) {

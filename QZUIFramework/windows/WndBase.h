@@ -64,11 +64,11 @@ class WndBase {
     bool isAsync = false;  // loaded from a template by this record
     bool isMain = false;   // top window: subject to the hide time-out
     std::string name;
-    std::string path;      // template resource path
+    std::string path;  // template resource path
     engine::Ref<engine::Transform> parent;
   };
   struct States {
-    bool show = false;     // the scripts want it visible
+    bool show = false;  // the scripts want it visible
     WndLoadState loadState = WndLoadState::None;
     float lastHideTime = 0;  // real seconds since start
   };
@@ -78,7 +78,8 @@ class WndBase {
 
   // The instantiation that loads a window's template. Tests install one that hands out tasks they
   // finish themselves; an empty process restores ResourceManager::CreatePrefabInstance.
-  using InstantiateProcess = std::function<engine::Task<engine::GameObject*>(const std::string& path)>;
+  using InstantiateProcess =
+      std::function<engine::Task<engine::GameObject*>(const std::string& path)>;
   static void SetInstantiateProcess(InstantiateProcess process);
 
   // `lastHideTime` while a show request is pending: never times out.
@@ -137,7 +138,8 @@ class WndBase {
   //   warning for Warning, information for Log, nothing otherwise. GetOrAddChildComponent adds the
   //   missing T instead (null when the add is refused).
   RAID GetChildNodeId(RAID rootId, std::string_view name, WndLogLevel logLevel) const;
-  engine::GameObject* GetChildGameObject(RAID nodeId, std::string_view name, WndLogLevel logLevel) const;
+  engine::GameObject* GetChildGameObject(RAID nodeId, std::string_view name,
+                                         WndLogLevel logLevel) const;
   template <class T>
   T* GetChildComponent(RAID nodeId, std::string_view childname, WndLogLevel logLevel) const;
   template <class T>
@@ -145,7 +147,8 @@ class WndBase {
 
   // Changing the tree: only when Complete, else the error "<name> 未加载完成或已被卸载" and -1.
   RAID CreateChildGameObject(RAID nodeId, std::string_view name, std::string_view newNodeName);
-  RAID CreateChildGameObjectFromPrefab(RAID nodeId, std::string_view name, std::string_view newNodeName,
+  RAID CreateChildGameObjectFromPrefab(RAID nodeId, std::string_view name,
+                                       std::string_view newNodeName,
                                        const engine::Ref<engine::Template>& prefab);
   void DestroyChildGameObject(RAID nodeId, std::string_view name);
 
@@ -153,8 +156,8 @@ class WndBase {
   engine::Task<> LoadAsync(bool waiting);
   bool IsComplete() const { return m_States.loadState == WndLoadState::Complete; }
   void LogNotLoaded() const;
-  void ReportMissingComponent(engine::GameObject* go, std::string_view childname, const std::type_info& type,
-                              WndLogLevel logLevel) const;
+  void ReportMissingComponent(engine::GameObject* go, std::string_view childname,
+                              const std::type_info& type, WndLogLevel logLevel) const;
   static void Raise(const Action& action);
 
   engine::Ref<engine::GameObject> m_Go;
@@ -175,7 +178,8 @@ T* WndBase::GetChildComponent(RAID nodeId, std::string_view childname, WndLogLev
 }
 
 template <class T>
-T* WndBase::GetOrAddChildComponent(RAID nodeId, std::string_view childname, WndLogLevel logLevel) const {
+T* WndBase::GetOrAddChildComponent(RAID nodeId, std::string_view childname,
+                                   WndLogLevel logLevel) const {
   engine::GameObject* go = GetChildGameObject(nodeId, childname, logLevel);
   if (!go) return nullptr;
   if (T* component = go->GetComponent<T>()) return component;

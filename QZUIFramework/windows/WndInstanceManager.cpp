@@ -10,7 +10,8 @@ RAID WndInstanceManager::LoadWnd(std::string path, WndBase::Action init) const {
   return LoadWnd(std::move(path), std::move(init), UIHierarchy::frontRT());
 }
 
-RAID WndInstanceManager::LoadWnd(std::string path, WndBase::Action init, engine::Transform* parent) const {
+RAID WndInstanceManager::LoadWnd(std::string path, WndBase::Action init,
+                                 engine::Transform* parent) const {
   if (path.empty()) {
     Common::LogError("参数错误");
     return RAID::NULL_ID;

@@ -12,8 +12,8 @@ namespace QZ::Framework {
 std::map<std::string, RAID, std::less<>>& WndManager::s_TopWndsMap = s().s_TopWndsMap;
 std::vector<RAID>& WndManager::s_Scratch = s().s_Scratch;
 
-RAID WndManager::LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy, Action onShow,
-                         Action onHide) {
+RAID WndManager::LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy,
+                         Action onShow, Action onHide) {
   if (name.empty() || path.empty()) {
     Common::LogError("参数错误");
     return RAID::NULL_ID;

@@ -22,7 +22,8 @@ RAID WndPool::Alloc() {
   if (!m_FreeSlots.empty()) {
     const uint16_t index = m_FreeSlots.back();
     m_FreeSlots.pop_back();
-    const auto version = static_cast<uint16_t>(m_Slots[index].id.version() + 1);  // wraps 65535 -> 0
+    const auto version =
+        static_cast<uint16_t>(m_Slots[index].id.version() + 1);  // wraps 65535 -> 0
     newId = RAID(index, version);
   } else {
     if (m_SlotCount >= MAX_SLOTS) {
@@ -30,7 +31,8 @@ RAID WndPool::Alloc() {
       return RAID::NULL_ID;
     }
     if (m_Slots.empty()) m_Slots.resize(INITIAL_CAPACITY);
-    else if (m_SlotCount == static_cast<int32_t>(m_Slots.size())) m_Slots.resize(m_Slots.size() * 2);
+    else if (m_SlotCount == static_cast<int32_t>(m_Slots.size()))
+      m_Slots.resize(m_Slots.size() * 2);
     newId = RAID(static_cast<uint16_t>(m_SlotCount), 0);
     ++m_SlotCount;
   }

@@ -59,7 +59,8 @@ class AAwaiterBase {
   std::shared_ptr<State> _state;
 
  private:
-  static engine::Routine _WaitAsync(std::shared_ptr<State> state, std::function<void()> continuation) {
+  static engine::Routine _WaitAsync(std::shared_ptr<State> state,
+                                    std::function<void()> continuation) {
     while (!state->IsCompleted) co_yield kPollSeconds;
     continuation();
   }

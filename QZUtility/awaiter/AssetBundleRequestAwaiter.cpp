@@ -2,13 +2,15 @@
 
 namespace QZ::Framework {
 
-AssetBundleRequestAwaiter::AssetBundleRequestAwaiter(std::shared_ptr<engine::AssetBundleRequest> yieldInstruction,
-                                                     bool needReportError)
+AssetBundleRequestAwaiter::AssetBundleRequestAwaiter(
+    std::shared_ptr<engine::AssetBundleRequest> yieldInstruction, bool needReportError)
     : YieldInstructionAwaiter(std::move(yieldInstruction), needReportError, DeferStart{}) {
   if (!IsCompleted()) UtilExtend::Run(_WaitYieldInstructionCoroutine());
 }
 
-engine::Routine AssetBundleRequestAwaiter::_WaitYieldInstructionCoroutine() const { return _WaitRequest(_state); }
+engine::Routine AssetBundleRequestAwaiter::_WaitYieldInstructionCoroutine() const {
+  return _WaitRequest(_state);
+}
 
 engine::Routine AssetBundleRequestAwaiter::_WaitRequest(std::shared_ptr<State> state) {
   for (;;) {

@@ -9,7 +9,8 @@ namespace QZ::Framework {
 
 class AssetBundleRequestAwaiter : public YieldInstructionAwaiter<engine::AssetBundleRequest> {
  public:
-  AssetBundleRequestAwaiter(std::shared_ptr<engine::AssetBundleRequest> yieldInstruction, bool needReportError);
+  AssetBundleRequestAwaiter(std::shared_ptr<engine::AssetBundleRequest> yieldInstruction,
+                            bool needReportError);
 
  protected:
   engine::Routine _WaitYieldInstructionCoroutine() const override;

@@ -4,7 +4,8 @@
 
 namespace QZ::Framework {
 
-AssetBundleRequestAwaiter AssetBundleRequestExtend::GetAwaiter(std::shared_ptr<engine::AssetBundleRequest> request) {
+AssetBundleRequestAwaiter AssetBundleRequestExtend::GetAwaiter(
+    std::shared_ptr<engine::AssetBundleRequest> request) {
   if (!request) Common::LogError("参数错误");
   return AssetBundleRequestAwaiter(std::move(request), false);
 }

@@ -14,7 +14,8 @@ ConditionAwaiter::ConditionAwaiter(WaitCondition condition, bool needReportError
   UtilExtend::Run(_WaitCondition(_state, std::move(condition)));
 }
 
-engine::Routine ConditionAwaiter::_WaitCondition(std::shared_ptr<State> state, WaitCondition condition) {
+engine::Routine ConditionAwaiter::_WaitCondition(std::shared_ptr<State> state,
+                                                 WaitCondition condition) {
   for (;;) {
     if (!condition.alive()) {
       Common::LogWarning("ConditionAwaiter: the condition's owner is gone; the wait ends");

@@ -16,8 +16,9 @@ namespace QZ::Framework {
 
 // Callables without arguments that return bool itself (not merely something convertible to it).
 template <class F>
-concept ConditionFunction = !std::is_arithmetic_v<std::remove_cvref_t<F>> && std::is_invocable_v<std::decay_t<F>&> &&
-                            std::is_same_v<std::invoke_result_t<std::decay_t<F>&>, bool>;
+concept ConditionFunction =
+    !std::is_arithmetic_v<std::remove_cvref_t<F>> && std::is_invocable_v<std::decay_t<F>&> &&
+    std::is_same_v<std::invoke_result_t<std::decay_t<F>&>, bool>;
 
 class WaitConditionExtend {
  public:

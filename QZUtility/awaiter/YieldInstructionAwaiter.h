@@ -29,13 +29,16 @@ class YieldInstructionAwaiter : public AAwaiterBase<std::shared_ptr<TYieldInstru
     if (!this->IsCompleted()) UtilExtend::Run(_WaitYieldInstructionCoroutine());
   }
 
-  const std::shared_ptr<TYieldInstruction>& yieldInstruction() const { return this->_state->_result; }
+  const std::shared_ptr<TYieldInstruction>& yieldInstruction() const {
+    return this->_state->_result;
+  }
 
  protected:
   // For kinds with a wait routine of their own: a constructor cannot reach an override, so a
   // derived constructor queues the routine itself.
   struct DeferStart {};
-  YieldInstructionAwaiter(std::shared_ptr<TYieldInstruction> yieldInstruction, bool needReportError, DeferStart) {
+  YieldInstructionAwaiter(std::shared_ptr<TYieldInstruction> yieldInstruction, bool needReportError,
+                          DeferStart) {
     if (!yieldInstruction) {
       if (needReportError) Common::LogError("参数错误");
       this->SetCompleted();
@@ -45,7 +48,9 @@ class YieldInstructionAwaiter : public AAwaiterBase<std::shared_ptr<TYieldInstru
   }
 
   // The returned routine holds the shared state, never this awaiter.
-  virtual engine::Routine _WaitYieldInstructionCoroutine() const { return _WaitYieldInstruction(this->_state); }
+  virtual engine::Routine _WaitYieldInstructionCoroutine() const {
+    return _WaitYieldInstruction(this->_state);
+  }
 
  private:
   static engine::Routine _WaitYieldInstruction(std::shared_ptr<State> state) {

@@ -19,7 +19,8 @@ class YieldInstructionExtend {
  public:
   template <class TYieldInstruction>
     requires std::is_base_of_v<engine::YieldInstruction, TYieldInstruction>
-  static YieldInstructionAwaiter<TYieldInstruction> GetAwaiter(std::shared_ptr<TYieldInstruction> asyncOperation) {
+  static YieldInstructionAwaiter<TYieldInstruction> GetAwaiter(
+      std::shared_ptr<TYieldInstruction> asyncOperation) {
     if (!asyncOperation) Common::LogError("参数错误");
     return YieldInstructionAwaiter<TYieldInstruction>(std::move(asyncOperation), false);
   }
@@ -28,7 +29,8 @@ class YieldInstructionExtend {
 }  // namespace QZ::Framework
 
 template <class T>
-  requires(std::is_base_of_v<engine::YieldInstruction, T> && !std::is_base_of_v<engine::AssetBundleRequest, T>)
+  requires(std::is_base_of_v<engine::YieldInstruction, T> &&
+           !std::is_base_of_v<engine::AssetBundleRequest, T>)
 struct engine::AwaitTransform<std::shared_ptr<T>> {
   static QZ::Framework::YieldInstructionAwaiter<T> Transform(std::shared_ptr<T> waitObject) {
     return QZ::Framework::YieldInstructionExtend::GetAwaiter(std::move(waitObject));

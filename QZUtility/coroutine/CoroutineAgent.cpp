@@ -18,7 +18,8 @@ std::function<int64_t()> g_testClock;
 int64_t NowTicks() {
   if (g_testClock) return g_testClock();
   using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
-  return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 AgentRoutine& RoutineOf(AgentRoutine& record) { return record; }
@@ -28,8 +29,9 @@ AgentRoutine& RoutineOf(Record& record) {
 }
 
 const char* StageName(uint8_t stage) {
-  constexpr std::array<const char*, 5> kNames = {"waiting for a load request", "waiting for a web request",
-                                                 "waiting for time", "waiting for the next pass", "first step"};
+  constexpr std::array<const char*, 5> kNames = {"waiting for a load request",
+                                                 "waiting for a web request", "waiting for time",
+                                                 "waiting for the next pass", "first step"};
   return stage < kNames.size() ? kNames[stage] : "?";
 }
 }  // namespace
@@ -82,10 +84,13 @@ void CoroutineAgent::AddCoroutine(engine::Routine coroutine) {
 
 CoroutineAgent::Counts CoroutineAgent::GetCounts() const {
   return {_waitCoroutineQueue.Count(), _assetBundleRequestDataList.Count(),
-          _velmoWebRequestAsyncOperationDataList.Count(), _waitTimeDataList.Count(), _coroutineList.Count()};
+          _velmoWebRequestAsyncOperationDataList.Count(), _waitTimeDataList.Count(),
+          _coroutineList.Count()};
 }
 
-void CoroutineAgent::SetClockForTests(std::function<int64_t()> clock) { g_testClock = std::move(clock); }
+void CoroutineAgent::SetClockForTests(std::function<int64_t()> clock) {
+  g_testClock = std::move(clock);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
@@ -114,7 +119,8 @@ void CoroutineAgent::OnDestroy() {
   auto nexts = _coroutineList.TakeAll();
   // At quit every pending routine goes, as everything else does: nothing worth a warning.
   if (lost > 0 && !_quitting) {
-    Common::LogWarning("CoroutineAgent: the agent was destroyed with {0} routine(s); they are lost", lost);
+    Common::LogWarning("CoroutineAgent: the agent was destroyed with {0} routine(s); they are lost",
+                       lost);
   }
 }
 
@@ -144,8 +150,8 @@ bool CoroutineAgent::_IsTimeUp() const { return NowTicks() >= _coroutineTimeLimi
 
 engine::Routine CoroutineAgent::_ProcessCoroutine(uint32_t generation) {
   const PassToken pass{engine::Ref<CoroutineAgent>(this), generation};
-  constexpr std::array<EStage, 5> kStages = {EStage::AssetBundleRequests, EStage::WebRequests, EStage::TimeWaits,
-                                             EStage::NextPass, EStage::Queue};
+  constexpr std::array<EStage, 5> kStages = {EStage::AssetBundleRequests, EStage::WebRequests,
+                                             EStage::TimeWaits, EStage::NextPass, EStage::Queue};
   // Started from Start, before this frame's Updates: the first pass waits for the routine phase,
   // so that it sees this frame's Common::time.
   co_yield nullptr;
@@ -192,8 +198,9 @@ CoroutineAgent::EWalk CoroutineAgent::_Walk(const PassToken& pass, EStage stage,
       return _WalkList(pass, _assetBundleRequestDataList, stage, next, count,
                        [](const AssetBundleRequestData& r) { return r.request->isDone(); });
     case EStage::WebRequests:
-      return _WalkList(pass, _velmoWebRequestAsyncOperationDataList, stage, next, count,
-                       [](const VelmoWebRequestAsyncOperationData& r) { return r.request->isDone(); });
+      return _WalkList(
+          pass, _velmoWebRequestAsyncOperationDataList, stage, next, count,
+          [](const VelmoWebRequestAsyncOperationData& r) { return r.request->isDone(); });
     case EStage::TimeWaits: {
       // Captured once per frame, so reading it once per slice is the same.
       const float now = Common::time();
@@ -201,15 +208,17 @@ CoroutineAgent::EWalk CoroutineAgent::_Walk(const PassToken& pass, EStage stage,
                        [now](const WaitTimeData& r) { return now >= r.finishTime; });
     }
     case EStage::NextPass:
-      return _WalkList(pass, _coroutineList, stage, next, count, [](const AgentRoutine&) { return true; });
+      return _WalkList(pass, _coroutineList, stage, next, count,
+                       [](const AgentRoutine&) { return true; });
     case EStage::Queue: return _RunQueue(pass);
   }
   return EWalk::Done;
 }
 
 template <class Record, class Due>
-CoroutineAgent::EWalk CoroutineAgent::_WalkList(const PassToken& pass, WaitList<Record>& list, EStage stage,
-                                                std::size_t& next, std::size_t count, Due due) {
+CoroutineAgent::EWalk CoroutineAgent::_WalkList(const PassToken& pass, WaitList<Record>& list,
+                                                EStage stage, std::size_t& next, std::size_t count,
+                                                Due due) {
   uint32_t inspected = 0;
   while (next < count) {
     const std::size_t index = next++;
@@ -232,7 +241,8 @@ CoroutineAgent::EWalk CoroutineAgent::_WalkList(const PassToken& pass, WaitList<
 
 CoroutineAgent::EWalk CoroutineAgent::_RunQueue(const PassToken& pass) {
   while (_waitCoroutineQueue.Count() > 0) {
-    if (!_SwitchCoroutine(pass, _waitCoroutineQueue.PollHead(), EStage::Queue)) return EWalk::Stopped;
+    if (!_SwitchCoroutine(pass, _waitCoroutineQueue.PollHead(), EStage::Queue))
+      return EWalk::Stopped;
     // An empty queue ends the pass anyway, and the end of a pass yields to the next frame.
     if (_IsTimeUp()) return _waitCoroutineQueue.Count() > 0 ? EWalk::TimeUp : EWalk::Done;
   }
@@ -250,8 +260,8 @@ bool CoroutineAgent::_SwitchCoroutine(const PassToken& pass, AgentRoutine corout
   }
   ++coroutine.steps;
   if (failure) {
-    Common::LogError("CoroutineAgent: routine #{0} threw at step {1} ({2}); it is dropped", coroutine.id,
-                     coroutine.steps, StageName(static_cast<uint8_t>(stage)));
+    Common::LogError("CoroutineAgent: routine #{0} threw at step {1} ({2}); it is dropped",
+                     coroutine.id, coroutine.steps, StageName(static_cast<uint8_t>(stage)));
     Common::LogException(failure);
   }
   // The step may have destroyed this agent: then its OnDestroy has counted this routine as lost,
@@ -264,7 +274,8 @@ bool CoroutineAgent::_SwitchCoroutine(const PassToken& pass, AgentRoutine corout
 
 void CoroutineAgent::_File(AgentRoutine coroutine) {
   const engine::WaitValue& wait = coroutine.routine.Current();
-  if (const auto* object = std::get_if<std::shared_ptr<engine::YieldInstruction>>(&wait); object && *object) {
+  if (const auto* object = std::get_if<std::shared_ptr<engine::YieldInstruction>>(&wait);
+      object && *object) {
     if (auto* request = dynamic_cast<engine::AssetBundleRequest*>(object->get())) {
       std::shared_ptr<engine::AssetBundleRequest> held(*object, request);
       _assetBundleRequestDataList.Add({std::move(coroutine), std::move(held)});
@@ -282,8 +293,9 @@ void CoroutineAgent::_File(AgentRoutine coroutine) {
       return;
     }
     // It would never be due: waiting forever helps nobody.
-    Common::LogError("CoroutineAgent: routine #{0} waits NaN seconds; it is stepped again in the next pass",
-                     coroutine.id);
+    Common::LogError(
+        "CoroutineAgent: routine #{0} waits NaN seconds; it is stepped again in the next pass",
+        coroutine.id);
   }
   _coroutineList.Add(std::move(coroutine));
 }

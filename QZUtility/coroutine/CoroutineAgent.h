@@ -70,7 +70,9 @@ class CoroutineAgent : public engine::Behaviour {
     int32_t webRequests = 0;
     int32_t timeWaits = 0;
     int32_t nextPass = 0;
-    int32_t total() const { return queued + assetBundleRequests + webRequests + timeWaits + nextPass; }
+    int32_t total() const {
+      return queued + assetBundleRequests + webRequests + timeWaits + nextPass;
+    }
   };
   Counts GetCounts() const;
 
@@ -121,8 +123,8 @@ class CoroutineAgent : public engine::Behaviour {
   std::size_t _WalkSize(EStage stage) const;
   EWalk _Walk(const PassToken& pass, EStage stage, std::size_t& next, std::size_t count);
   template <class Record, class Due>
-  EWalk _WalkList(const PassToken& pass, WaitList<Record>& list, EStage stage, std::size_t& next, std::size_t count,
-                  Due due);
+  EWalk _WalkList(const PassToken& pass, WaitList<Record>& list, EStage stage, std::size_t& next,
+                  std::size_t count, Due due);
   EWalk _RunQueue(const PassToken& pass);
   // Steps the routine and files it by its new wait value; false when the pass must end.
   bool _SwitchCoroutine(const PassToken& pass, AgentRoutine coroutine, EStage stage);
@@ -141,10 +143,10 @@ class CoroutineAgent : public engine::Behaviour {
   WaitList<WaitTimeData> _waitTimeDataList;
   WaitList<AgentRoutine> _coroutineList;
   int64_t _coroutineTimeLimit = 0;
-  int _passFrame = -1;             // the frame the current slice began in
-  uint32_t _passGeneration = 0;    // bumped when the running pass must stop
+  int _passFrame = -1;           // the frame the current slice began in
+  uint32_t _passGeneration = 0;  // bumped when the running pass must stop
   bool _started = false;
-  bool _stepping = false;          // a routine taken out of the lists is in its step
+  bool _stepping = false;  // a routine taken out of the lists is in its step
   bool _dead = false;
   bool _quitting = false;
 };

@@ -52,7 +52,8 @@ std::string Sha256::HashHex(std::string_view bytes) {
 }
 
 std::optional<Sha256::FileDigest> Sha256::HashFile(const std::string& path, std::string& error) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
   if (!file) {
     error = "cannot open '" + path + "'";
     return std::nullopt;

@@ -54,8 +54,9 @@ Key ReadKey(std::string_view pem, bool isPrivate, std::string& error) {
 
 std::string WritePem(EVP_PKEY* key, bool isPrivate) {
   Bio bio(BIO_new(BIO_s_mem()));
-  const int ok = isPrivate ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                           : PEM_write_bio_PUBKEY(bio.get(), key);
+  const int ok =
+      isPrivate ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                : PEM_write_bio_PUBKEY(bio.get(), key);
   if (ok != 1) return {};
   char* data = nullptr;
   const long size = BIO_get_mem_data(bio.get(), &data);
@@ -70,7 +71,8 @@ std::optional<std::vector<uint8_t>> DecodeSignature(std::string_view text) {
   // 64 bytes are 88 base64 characters, the last two of them padding.
   if (text.size() != 88) return std::nullopt;
   std::vector<uint8_t> out(66);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
   if (n != 66 || !text.ends_with("==")) return std::nullopt;
   out.resize(kSignatureBytes);
   return out;
@@ -92,27 +94,29 @@ std::optional<Signature::KeyPair> Signature::GenerateKeyPair(std::string& error)
   return pair;
 }
 
-std::optional<std::string> Signature::Sign(std::string_view privateKeyPem, std::string_view message, std::string& error) {
+std::optional<std::string> Signature::Sign(std::string_view privateKeyPem, std::string_view message,
+                                           std::string& error) {
   const Key key = ReadKey(privateKeyPem, true, error);
   if (!key) return std::nullopt;
   Context context(EVP_MD_CTX_new());
   std::array<uint8_t, kSignatureBytes> signature{};
   std::size_t length = signature.size();
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), signature.data(), &length, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1 ||
+      EVP_DigestSign(context.get(), signature.data(), &length,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
       length != kSignatureBytes) {
     error = OpenSslError("signing failed");
     return std::nullopt;
   }
   std::string text(88, '\0');
-  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), signature.data(), static_cast<int>(length));
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), signature.data(),
+                  static_cast<int>(length));
   text.push_back('\n');
   return text;
 }
 
-bool Signature::Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signatureText,
-                       std::string& error) {
+bool Signature::Verify(std::string_view publicKeyPem, std::string_view message,
+                       std::string_view signatureText, std::string& error) {
   const Key key = ReadKey(publicKeyPem, false, error);
   if (!key) return false;
   const auto signature = DecodeSignature(signatureText);
@@ -126,7 +130,8 @@ bool Signature::Verify(std::string_view publicKeyPem, std::string_view message, 
     return false;
   }
   if (EVP_DigestVerify(context.get(), signature->data(), signature->size(),
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+                       reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size()) != 1) {
     ERR_clear_error();
     error = "the signature does not match";
     return false;

@@ -24,9 +24,10 @@ class Signature {
 
   static std::optional<KeyPair> GenerateKeyPair(std::string& error);
   // The signature text of `message`.
-  static std::optional<std::string> Sign(std::string_view privateKeyPem, std::string_view message, std::string& error);
-  static bool Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signatureText,
-                     std::string& error);
+  static std::optional<std::string> Sign(std::string_view privateKeyPem, std::string_view message,
+                                         std::string& error);
+  static bool Verify(std::string_view publicKeyPem, std::string_view message,
+                     std::string_view signatureText, std::string& error);
 };
 
 }  // namespace QZ::Framework

@@ -4,7 +4,8 @@
 
 namespace QZ::Framework {
 
-engine::GameObject* GameObjectExtend::Find(engine::GameObject* containerObject, std::string_view findName) {
+engine::GameObject* GameObjectExtend::Find(engine::GameObject* containerObject,
+                                           std::string_view findName) {
   if (!containerObject || containerObject->destroyed() || findName.empty()) {
     Common::LogError("参数错误");
     return nullptr;

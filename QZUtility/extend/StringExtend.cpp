@@ -2,7 +2,8 @@
 
 namespace QZ::Framework {
 
-std::string StringExtend::FormatBy(std::string_view theString, std::span<const FormatArg> parameterSet) {
+std::string StringExtend::FormatBy(std::string_view theString,
+                                   std::span<const FormatArg> parameterSet) {
   return FormatComposite(theString, parameterSet);
 }
 

@@ -4,6 +4,8 @@
 
 namespace QZ::Framework {
 
-void UtilExtend::Run(engine::Routine routine) { CoroutineAgent::ins()->AddCoroutine(std::move(routine)); }
+void UtilExtend::Run(engine::Routine routine) {
+  CoroutineAgent::ins()->AddCoroutine(std::move(routine));
+}
 
 }  // namespace QZ::Framework

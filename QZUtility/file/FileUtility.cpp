@@ -26,7 +26,8 @@ class FileHasher {
     while (file) {
       file.read(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
       const auto count = file.gcount();
-      if (count > 0) _hasher.Update(std::string_view(_buffer.data(), static_cast<std::size_t>(count)));
+      if (count > 0)
+        _hasher.Update(std::string_view(_buffer.data(), static_cast<std::size_t>(count)));
     }
     digest = _hasher.Final();  // resets the hasher, also after a failed read
     return !file.bad();
@@ -86,7 +87,8 @@ void CopyFileIfChanged(const fs::path& source, const std::string& target, FileHa
     }
   }
   fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) Common::LogError("复制文件失败(" + source.string() + " -> " + target + "): " + ec.message());
+  if (ec)
+    Common::LogError("复制文件失败(" + source.string() + " -> " + target + "): " + ec.message());
 }
 
 }  // namespace
@@ -119,7 +121,8 @@ bool FileUtility::MatchesPattern(std::string_view name, std::string_view searchP
   return p == searchPattern.size();
 }
 
-void FileUtility::CopyDirectory(const std::string& source, const std::string& target, std::string_view searchPattern) {
+void FileUtility::CopyDirectory(const std::string& source, const std::string& target,
+                                std::string_view searchPattern) {
   if (source.empty() || target.empty()) {
     Common::LogError("参数错误");
     return;
@@ -155,7 +158,8 @@ void FileUtility::CopyDirectory(const std::string& source, const std::string& ta
         Common::LogWarning("跳过文件夹链接(" + entry.path().string() + ")");
       } else if (entry.is_directory(typeError)) {
         subfolders.push_back(entry.path());
-      } else if (entry.is_regular_file(typeError) && MatchesPattern(entry.path().filename().string(), searchPattern)) {
+      } else if (entry.is_regular_file(typeError) &&
+                 MatchesPattern(entry.path().filename().string(), searchPattern)) {
         files.push_back(entry.path());  // through a link too: its content is copied
       }
     }

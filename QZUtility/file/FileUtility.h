@@ -23,7 +23,8 @@ class FileUtility {
   //   that folder and its subfolders; a file that cannot be read or written is logged
   //   (Common::LogError) and the copy goes on with the next one.
   // - Each call has its own hasher, so calls on different trees may run on different threads.
-  static void CopyDirectory(const std::string& source, const std::string& target, std::string_view searchPattern = "*");
+  static void CopyDirectory(const std::string& source, const std::string& target,
+                            std::string_view searchPattern = "*");
 
   // Whether name matches searchPattern as described above.
   static bool MatchesPattern(std::string_view name, std::string_view searchPattern);

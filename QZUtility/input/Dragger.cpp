@@ -43,7 +43,8 @@ void Dragger::OnMouseDrag() {
     movement = VectorExtend::ScaleTo(mouse - _lastMousePosition, sizeRate);
     _lastMousePosition = mouse;
   }
-  if (engine::Transform* target = moveTarget.get()) target->set_localPosition(target->localPosition() + movement);
+  if (engine::Transform* target = moveTarget.get())
+    target->set_localPosition(target->localPosition() + movement);
   else Invoke(moveProcess, movement);
 }
 

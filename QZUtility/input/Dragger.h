@@ -41,7 +41,8 @@ class Dragger : public engine::Behaviour, public engine::IPointerHandler {
     RaycastBlockedFunction IsRaycastBlocked;
   };
   static inline float& clickLimitOffset = engine::EngineOwned<Settings>().clickLimitOffset;
-  static inline RaycastBlockedFunction& IsRaycastBlocked = engine::EngineOwned<Settings>().IsRaycastBlocked;
+  static inline RaycastBlockedFunction& IsRaycastBlocked =
+      engine::EngineOwned<Settings>().IsRaycastBlocked;
 
   engine::Ref<engine::Transform> moveTarget;
   Process moveProcess;

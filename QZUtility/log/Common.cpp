@@ -8,12 +8,16 @@
 namespace QZ::Framework {
 
 // The engine runs Init once the first scene has loaded, before any Start.
-const bool Common::s_initRegistered = (engine::Engine::RegisterAfterFirstSceneLoad(&Common::Init), true);
+const bool Common::s_initRegistered =
+    (engine::Engine::RegisterAfterFirstSceneLoad(&Common::Init), true);
 
-Common::MainThreadHooker::MainThreadHooker() { state().mainThread.store(std::this_thread::get_id()); }
+Common::MainThreadHooker::MainThreadHooker() {
+  state().mainThread.store(std::this_thread::get_id());
+}
 
 std::thread::id Common::safeThread() {
-  return state().isPlaying.load(std::memory_order_acquire) ? MainThreadHooker::mainThread() : std::this_thread::get_id();
+  return state().isPlaying.load(std::memory_order_acquire) ? MainThreadHooker::mainThread()
+                                                           : std::this_thread::get_id();
 }
 
 bool Common::inSafeThread() { return safeThread() == std::this_thread::get_id(); }
@@ -24,7 +28,9 @@ void Common::AddDebugAllowedTag(std::string_view flag) {
 }
 
 void Common::DebugLog(std::string_view tag, const FormatArg& message, ELogType logType) {
-  if (std::holds_alternative<std::monostate>(message.value()) || tag.empty() || !state().allowedDebugTag.contains(tag)) return;
+  if (std::holds_alternative<std::monostate>(message.value()) || tag.empty() ||
+      !state().allowedDebugTag.contains(tag))
+    return;
   std::string text = Format("({0}){1}", tag, message);
   switch (logType) {
     case ELogType::Error: LogError(text); break;
@@ -40,10 +46,13 @@ void Common::WriteEntry(engine::LogType level, std::string format, std::vector<F
     return;
   }
   // Formatting waits for the main thread; the arguments were copied into the command.
-  Enqueue([level, format = std::move(format), args = std::move(args)] { WriteNow(level, format, args); });
+  Enqueue([level, format = std::move(format), args = std::move(args)] {
+    WriteNow(level, format, args);
+  });
 }
 
-void Common::WriteNow(engine::LogType level, const std::string& format, const std::vector<FormatArg>& args) {
+void Common::WriteNow(engine::LogType level, const std::string& format,
+                      const std::vector<FormatArg>& args) {
   if (args.empty()) {
     engine::Debug::Write(level, format);
     return;
@@ -64,7 +73,8 @@ void Common::LogException(const std::exception& exception) {
     engine::Debug::LogException(exception);
     return;
   }
-  Enqueue([message = std::string(exception.what()), type = engine::DemangledTypeName(typeid(exception))] {
+  Enqueue([message = std::string(exception.what()),
+           type = engine::DemangledTypeName(typeid(exception))] {
     engine::Debug::Write(engine::LogType::Exception, message, nullptr, type);
   });
 }
@@ -122,7 +132,8 @@ std::string Common::GetTimeStamp() { return GetTimeStamp(std::chrono::system_clo
 std::string Common::GetTimeStamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   // 100 ns ticks, then whole milliseconds with ties to even.
-  const int64_t ticks = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(when.time_since_epoch()).count();
+  const int64_t ticks =
+      duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(when.time_since_epoch()).count();
   int64_t ms = ticks / 10'000;
   const int64_t rest = ticks % 10'000;
   if (rest > 5'000 || (rest == 5'000 && (ms % 2) != 0)) ++ms;

@@ -108,7 +108,8 @@ class Common {
     }
   }
   static void WriteEntry(engine::LogType level, std::string format, std::vector<FormatArg> args);
-  static void WriteNow(engine::LogType level, const std::string& format, const std::vector<FormatArg>& args);
+  static void WriteNow(engine::LogType level, const std::string& format,
+                       const std::vector<FormatArg>& args);
   static void Enqueue(std::function<void()> command);
 
   // Everything the facade keeps, reset when an engine goes (engine::EngineOwned).

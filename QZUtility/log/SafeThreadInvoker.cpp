@@ -10,7 +10,8 @@ SafeThreadInvoker::State& SafeThreadInvoker::state() { return engine::EngineOwne
 
 void SafeThreadInvoker::Register() {
   state().registered = true;
-  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &SafeThreadInvoker::FrameHook);
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate,
+                                    &SafeThreadInvoker::FrameHook);
 }
 
 void SafeThreadInvoker::FrameHook() {

@@ -9,7 +9,8 @@ namespace QZ::Framework {
 namespace {
 void CheckUnchanged(uint64_t expected, uint64_t actual, const char* walk) {
   if (expected != actual)
-    throw std::logic_error(std::string("ModuleManager: a module was added while ") + walk + " was running");
+    throw std::logic_error(std::string("ModuleManager: a module was added while ") + walk +
+                           " was running");
 }
 }  // namespace
 
@@ -26,10 +27,13 @@ engine::Task<> ModuleManager::Initialize() {
     CheckUnchanged(version, state().listVersion, "Initialize");
     if (i >= state().moduleList.size()) break;
     std::shared_ptr<AModuleBase> module = state().moduleList[i];
-    if (!module) throw std::invalid_argument("ModuleManager.Initialize: module " + std::to_string(i) + " is null");
+    if (!module)
+      throw std::invalid_argument("ModuleManager.Initialize: module " + std::to_string(i) +
+                                  " is null");
     engine::Task<> task = module->_InitializeAsync();
     if (!task.valid())
-      throw std::logic_error("ModuleManager.Initialize: module " + std::to_string(i) + " returned no task");
+      throw std::logic_error("ModuleManager.Initialize: module " + std::to_string(i) +
+                             " returned no task");
     co_await task;
   }
 }

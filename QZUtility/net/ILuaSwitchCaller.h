@@ -35,7 +35,8 @@ struct ScriptHandle {
 };
 
 struct ScriptValue {
-  using Storage = std::variant<std::monostate, bool, double, std::string, ScriptBytes, ScriptArrayPtr, ScriptHandle>;
+  using Storage = std::variant<std::monostate, bool, double, std::string, ScriptBytes,
+                               ScriptArrayPtr, ScriptHandle>;
   Storage value;
 
   ScriptValue() = default;

@@ -19,7 +19,8 @@ std::optional<float> ReachableTarget(float target) {
     return std::nullopt;
   }
   if (target > 1.0f) return 1.0f;
-  if (target > ProgressAgent::MAX_SHOW_PROGRESS && target < 1.0f) return ProgressAgent::MAX_SHOW_PROGRESS;
+  if (target > ProgressAgent::MAX_SHOW_PROGRESS && target < 1.0f)
+    return ProgressAgent::MAX_SHOW_PROGRESS;
   return target;
 }
 
@@ -96,7 +97,8 @@ struct ProgressAgent::State : std::enable_shared_from_this<State> {
   }
 };
 
-ProgressAgent::ProgressAgent(float minIncrease, float maxIncrease, FinishedProcessor finishedProcessor,
+ProgressAgent::ProgressAgent(float minIncrease, float maxIncrease,
+                             FinishedProcessor finishedProcessor,
                              ProgressChangedProcessor progressChangedProcessor)
     : _state(std::make_shared<State>()) {
   State& s = *_state;

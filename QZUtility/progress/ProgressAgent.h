@@ -36,13 +36,14 @@ namespace QZ::Framework {
 
 // A step of a sequence: an IProgressStep itself, or a pointer to one (raw, shared, unique).
 template <class E>
-concept ProgressStepElement =
-    std::convertible_to<std::remove_reference_t<E>&, IProgressStep&> || requires(std::remove_reference_t<E>& e) {
-      { *e } -> std::convertible_to<IProgressStep&>;
-      static_cast<bool>(e);
-    };
+concept ProgressStepElement = std::convertible_to<std::remove_reference_t<E>&, IProgressStep&> ||
+                              requires(std::remove_reference_t<E>& e) {
+                                { *e } -> std::convertible_to<IProgressStep&>;
+                                static_cast<bool>(e);
+                              };
 template <class R>
-concept ProgressStepSequence = std::ranges::input_range<R> && ProgressStepElement<std::ranges::range_reference_t<R>>;
+concept ProgressStepSequence =
+    std::ranges::input_range<R> && ProgressStepElement<std::ranges::range_reference_t<R>>;
 
 class ProgressAgent {
  public:
@@ -130,7 +131,8 @@ class ProgressAgent {
 
   template <class E>
   static IProgressStep* _AsStep(E& element) {
-    if constexpr (std::is_convertible_v<E&, IProgressStep&>) return &static_cast<IProgressStep&>(element);
+    if constexpr (std::is_convertible_v<E&, IProgressStep&>)
+      return &static_cast<IProgressStep&>(element);
     else return element ? &static_cast<IProgressStep&>(*element) : nullptr;
   }
 

@@ -47,6 +47,7 @@ struct ProgressStepResult<engine::Task<T>> {
 }  // namespace detail
 
 template <class F>
-ProgressStep(F, float) -> ProgressStep<typename detail::ProgressStepResult<std::invoke_result_t<F&>>::type>;
+ProgressStep(F, float)
+    -> ProgressStep<typename detail::ProgressStepResult<std::invoke_result_t<F&>>::type>;
 
 }  // namespace QZ::Framework

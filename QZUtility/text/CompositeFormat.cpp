@@ -172,7 +172,8 @@ Digits FixedDigits(const Number& n, int fraction, int shift, DigitBuffer& buf) {
   } else {
     const int q = fraction + shift;
     const bool tie = IsTie(n.value, q);
-    d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::fixed, q + (tie ? 1 : 0)), n.negative);
+    d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::fixed, q + (tie ? 1 : 0)),
+                   n.negative);
     if (!tie) {
       if (d.len > 0) d.scale += shift;
       return d;
@@ -190,11 +191,13 @@ Digits SignificantDigits(const Number& n, int count, DigitBuffer& buf) {
     RoundAt(d, count);
     return d;
   }
-  Digits d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::scientific, count - 1), n.negative);
+  Digits d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::scientific, count - 1),
+                        n.negative);
   // If rounding carried ("9.96" -> "1.0e1") to_chars already went away from zero, so only the
   // uncarried position can hold a tie that it rounded to even.
   if (d.len > 0 && IsTie(n.value, count - d.scale)) {
-    d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::scientific, count), n.negative);
+    d = ParseChars(buf.data(), ToChars(buf, n.value, std::chars_format::scientific, count),
+                   n.negative);
     RoundAt(d, count);
   }
   return d;
@@ -204,9 +207,10 @@ Digits ShortestDigits(const Number& n, DigitBuffer& buf) {
   if (!n.IsFloating()) return IntegerDigits(n, buf);
   char* first = buf.data();
   char* last = buf.data() + buf.size();
-  const auto r = n.type == Number::Type::Float
-                     ? std::to_chars(first, last, static_cast<float>(n.value), std::chars_format::scientific)
-                     : std::to_chars(first, last, n.value, std::chars_format::scientific);
+  const auto r =
+      n.type == Number::Type::Float
+          ? std::to_chars(first, last, static_cast<float>(n.value), std::chars_format::scientific)
+          : std::to_chars(first, last, n.value, std::chars_format::scientific);
   return ParseChars(first, r.ptr, n.negative);
 }
 
@@ -218,7 +222,8 @@ void AppendExponent(std::string& out, int exponent, char letter, int minDigits) 
   out += letter;
   out += exponent < 0 ? '-' : '+';
   std::array<char, 12> text{};
-  const auto r = std::to_chars(text.data(), text.data() + text.size(), exponent < 0 ? -exponent : exponent);
+  const auto r =
+      std::to_chars(text.data(), text.data() + text.size(), exponent < 0 ? -exponent : exponent);
   const int digits = static_cast<int>(r.ptr - text.data());
   if (digits < minDigits) out.append(static_cast<std::size_t>(minDigits - digits), '0');
   out.append(text.data(), r.ptr);
@@ -304,15 +309,16 @@ const char* AppendStandard(std::string& out, const Number& n, char letter, int p
       // Hex shows negatives as their 64-bit two's complement; decimal keeps the sign.
       const std::uint64_t bits = hex && n.negative ? ~n.magnitude + 1 : n.magnitude;
       const auto r = std::to_chars(text.data(), text.data() + text.size(), bits, hex ? 16 : 10);
-      if (letter == 'X') std::transform(text.data(), r.ptr, text.data(), [](char c) { return c >= 'a' ? char(c - 'a' + 'A') : c; });
+      if (letter == 'X')
+        std::transform(text.data(), r.ptr, text.data(),
+                       [](char c) { return c >= 'a' ? char(c - 'a' + 'A') : c; });
       if (!hex && n.negative) out += '-';
       const int digits = static_cast<int>(r.ptr - text.data());
       if (precision > digits) out.append(static_cast<std::size_t>(precision - digits), '0');
       out.append(text.data(), r.ptr);
       return nullptr;
     }
-    default:
-      break;
+    default: break;
   }
   DigitBuffer buf;
   switch (letter) {
@@ -340,15 +346,14 @@ const char* AppendStandard(std::string& out, const Number& n, char letter, int p
     case 'G':
     case 'g':
       if (precision > 0) {
-        AppendGeneral(out, SignificantDigits(n, precision, buf), precision, letter == 'G' ? 'E' : 'e');
+        AppendGeneral(out, SignificantDigits(n, precision, buf), precision,
+                      letter == 'G' ? 'E' : 'e');
         return nullptr;
       }
       AppendDefault(out, n, letter == 'G' ? 'E' : 'e');
       return nullptr;
     case 'R':
-    case 'r':
-      AppendDefault(out, n, letter == 'R' ? 'E' : 'e');
-      return nullptr;
+    case 'r': AppendDefault(out, n, letter == 'R' ? 'E' : 'e'); return nullptr;
     default:
       return "unknown standard numeric format (use D, E, F, G, N, P, R, X or a custom pattern)";
   }
@@ -362,7 +367,8 @@ bool ParseStandard(std::string_view format, char& letter, int& precision) {
   precision = kNoPrecision;
   if (format.size() > 1) {
     const auto r = std::from_chars(format.data() + 1, format.data() + format.size(), precision);
-    if (r.ec != std::errc{} || r.ptr != format.data() + format.size() || format[1] == '-' || format[1] == '+') {
+    if (r.ec != std::errc{} || r.ptr != format.data() + format.size() || format[1] == '-' ||
+        format[1] == '+') {
       return false;
     }
   }
@@ -384,11 +390,11 @@ std::size_t SkipLiteral(std::string_view s, std::size_t i) {
 
 // What the placeholders of one section ask for.
 struct CustomPattern {
-  int digitCount = 0;      // 0 and # placeholders
-  int decimalPos = -1;     // placeholders before the first '.'
-  int firstZero = INT_MAX; // placeholder index of the first '0'
-  int lastZero = 0;        // one past the placeholder index of the last '0'
-  int scaleAdjust = 0;     // +2 per '%', -3 per ',' right before the point
+  int digitCount = 0;       // 0 and # placeholders
+  int decimalPos = -1;      // placeholders before the first '.'
+  int firstZero = INT_MAX;  // placeholder index of the first '0'
+  int lastZero = 0;         // one past the placeholder index of the last '0'
+  int scaleAdjust = 0;      // +2 per '%', -3 per ',' right before the point
   bool grouped = false;
 };
 
@@ -399,9 +405,7 @@ CustomPattern Analyze(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const char c = s[i];
     switch (c) {
-      case '#':
-        ++pat.digitCount;
-        break;
+      case '#': ++pat.digitCount; break;
       case '0':
         if (pat.firstZero == INT_MAX) pat.firstZero = pat.digitCount;
         ++pat.digitCount;
@@ -422,16 +426,11 @@ CustomPattern Analyze(std::string_view s) {
           commaCount = 1;
         }
         break;
-      case '%':
-        pat.scaleAdjust += 2;
-        break;
+      case '%': pat.scaleAdjust += 2; break;
       case '\'':
       case '"':
-      case '\\':
-        i = SkipLiteral(s, i);
-        continue;
-      default:
-        break;
+      case '\\': i = SkipLiteral(s, i); continue;
+      default: break;
     }
     ++i;
   }
@@ -452,7 +451,9 @@ struct Sections {
   int count = 0;
 
   // An absent or empty section falls back to the first.
-  int Find(int wanted) const { return wanted < count && !text[static_cast<std::size_t>(wanted)].empty() ? wanted : 0; }
+  int Find(int wanted) const {
+    return wanted < count && !text[static_cast<std::size_t>(wanted)].empty() ? wanted : 0;
+  }
 };
 
 Sections SplitSections(std::string_view format) {
@@ -491,7 +492,8 @@ Sections SplitSections(std::string_view format) {
 void AppendCustom(std::string& out, const Number& n, std::string_view format) {
   DigitBuffer buf;
   // Floating values go through the type's default precision first, as the texts' origin does.
-  Digits d = n.IsFloating() ? SignificantDigits(n, n.DefaultPrecision(), buf) : IntegerDigits(n, buf);
+  Digits d =
+      n.IsFloating() ? SignificantDigits(n, n.DefaultPrecision(), buf) : IntegerDigits(n, buf);
   const Sections sections = SplitSections(format);
   int section = sections.Find(d.len == 0 ? 2 : d.negative ? 1 : 0);
   CustomPattern pat;
@@ -544,13 +546,13 @@ void AppendCustom(std::string& out, const Number& n, std::string_view format) {
         break;
       }
       case '.':
-        if (digPos == 0 && !decimalWritten && (lastDigit < 0 || (pat.decimalPos < pat.digitCount && next < d.len))) {
+        if (digPos == 0 && !decimalWritten &&
+            (lastDigit < 0 || (pat.decimalPos < pat.digitCount && next < d.len))) {
           out += '.';
           decimalWritten = true;
         }
         break;
-      case ',':
-        break;
+      case ',': break;
       case '\'':
       case '"': {
         const std::size_t end = SkipLiteral(s, i);
@@ -563,9 +565,7 @@ void AppendCustom(std::string& out, const Number& n, std::string_view format) {
         if (i + 1 < s.size()) out += s[i + 1];
         i += 2;
         continue;
-      default:
-        out += c;
-        break;
+      default: out += c; break;
     }
     ++i;
   }
@@ -631,8 +631,9 @@ const char* AppendValue(std::string& out, const FormatArg& arg, std::string_view
 }
 
 std::size_t CountCodePoints(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -688,7 +689,8 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
       i = brace + 2;
       continue;
     }
-    if (format[brace] == '}') Fail(format, brace, "'}' without a matching '{' (write \"}}\" for a literal brace)");
+    if (format[brace] == '}')
+      Fail(format, brace, "'}' without a matching '{' (write \"}}\" for a literal brace)");
 
     constexpr std::string_view kUnclosed = "'{' is not closed (write \"{{\" for a literal brace)";
     std::size_t p = brace + 1;
@@ -718,11 +720,12 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
       valueFormat = format.substr(valueFormatPos, p - valueFormatPos);
     }
     if (p >= n) Fail(format, brace, kUnclosed);
-    if (format[p] != '}') Fail(format, p, std::string("unexpected '") + format[p] + "' in a format item");
+    if (format[p] != '}')
+      Fail(format, p, std::string("unexpected '") + format[p] + "' in a format item");
     if (static_cast<std::size_t>(index) >= args.size()) {
       Fail(format, brace,
-           "argument index " + std::to_string(index) + " is out of range (" + std::to_string(args.size()) +
-               " argument(s))");
+           "argument index " + std::to_string(index) + " is out of range (" +
+               std::to_string(args.size()) + " argument(s))");
     }
 
     const std::size_t start = out.size();

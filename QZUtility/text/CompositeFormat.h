@@ -67,7 +67,8 @@ concept UnicodeChar = std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
                       std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
 template <class T>
-concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !UnicodeChar<T>;
+concept Integer =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !UnicodeChar<T>;
 
 // The alternative an integer widens to: int64 or uint64 by signedness.
 template <class T>
@@ -113,7 +114,8 @@ concept StreamObject = ObjectValue<T> && !HasToString<T> && Streamable<T>;
 // - bool and char take exactly those types: nothing converts to them silently.
 class FormatArg {
  public:
-  using Value = std::variant<std::monostate, bool, char, std::int64_t, std::uint64_t, float, double, std::string>;
+  using Value = std::variant<std::monostate, bool, char, std::int64_t, std::uint64_t, float, double,
+                             std::string>;
 
   FormatArg() noexcept = default;  // null: formats as empty text
   FormatArg(std::nullptr_t) noexcept {}
@@ -150,18 +152,22 @@ class FormatArg {
                static_cast<std::underlying_type_t<T>>(v)) {}
 
   template <detail::ToStringObject T>
-  FormatArg(const T& object) : value_(std::in_place_type<std::string>, std::string(object.ToString())) {}
+  FormatArg(const T& object)
+      : value_(std::in_place_type<std::string>, std::string(object.ToString())) {}
 
   template <detail::StreamObject T>
   FormatArg(const T& object)
       : value_(std::in_place_type<std::string>,
-               detail::StreamText(&object, [](std::ostream& os, const void* p) { os << *static_cast<const T*>(p); })) {}
+               detail::StreamText(&object, [](std::ostream& os, const void* p) {
+                 os << *static_cast<const T*>(p);
+               })) {}
 
   template <class T>
     requires(std::is_object_v<T> || std::is_void_v<T>) && (!std::same_as<std::remove_cv_t<T>, char>)
   FormatArg(T* pointer) {
     if (pointer == nullptr) return;
-    if constexpr (detail::ToStringObject<std::remove_cv_t<T>> || detail::StreamObject<std::remove_cv_t<T>>) {
+    if constexpr (detail::ToStringObject<std::remove_cv_t<T>> ||
+                  detail::StreamObject<std::remove_cv_t<T>>) {
       *this = FormatArg(*pointer);
     } else {
       value_.emplace<std::string>(detail::AddressText(pointer));

@@ -68,7 +68,8 @@ const std::string& StringIdManager::GetString(int32_t id) {
   StringInternTable& table = Table();
   if (!table.Contains(id)) {
     // Straight to the engine log: the text folder sits below Common (which formats with it).
-    engine::Debug::LogError("StringIdManager.GetString: id " + std::to_string(id) + " out of range");
+    engine::Debug::LogError("StringIdManager.GetString: id " + std::to_string(id) +
+                            " out of range");
     return EmptyString();
   }
   return table.Get(id);

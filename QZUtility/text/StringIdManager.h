@@ -79,13 +79,15 @@ class StringInternTable {
       k.w0 = Load8(p);
       k.w1 = Load8(p + n - 8);
       // Longer strings: fold the middle in too, so that the hash sees every byte.
-      for (std::size_t i = 8; i + 8 < n; i += 8) k.w1 = (k.w1 ^ Load8(p + i)) * 0x9E3779B97F4A7C15ull;
+      for (std::size_t i = 8; i + 8 < n; i += 8)
+        k.w1 = (k.w1 ^ Load8(p + i)) * 0x9E3779B97F4A7C15ull;
     } else if (n >= 4) {
       k.w0 = Load4(p);
       k.w1 = Load4(p + n - 4);
     } else if (n > 0) {
       k.w0 = static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16 |
-             static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 | static_cast<uint8_t>(p[n - 1]);
+             static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+             static_cast<uint8_t>(p[n - 1]);
     }
     uint64_t h = (k.w0 ^ 0x9E3779B97F4A7C15ull ^ n) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 31) ^ k.w1) * 0x94D049BB133111EBull;

@@ -5,7 +5,9 @@
 
 namespace QZ::Framework {
 
-engine::Ref<TimeGetter>& TimeGetter::_instance() { return engine::EngineOwned<engine::Ref<TimeGetter>>(); }
+engine::Ref<TimeGetter>& TimeGetter::_instance() {
+  return engine::EngineOwned<engine::Ref<TimeGetter>>();
+}
 
 TimeGetter* TimeGetter::instance() {
   if (TimeGetter* t = _instance().get()) return t;

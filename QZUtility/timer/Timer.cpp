@@ -40,7 +40,9 @@ void Timer::Update() {
   }
 }
 
-void Util::StartCoroutine(engine::Routine routine) { CoroutineAgent::ins()->AddCoroutine(std::move(routine)); }
+void Util::StartCoroutine(engine::Routine routine) {
+  CoroutineAgent::ins()->AddCoroutine(std::move(routine));
+}
 
 void Util::AddTimer(TimerProcess process, float interval) {
   Timer::instance()->timerDataList.Add(std::make_shared<TimerData>(std::move(process), interval));

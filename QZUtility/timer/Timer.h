@@ -19,7 +19,8 @@ using TimerProcess = engine::Delegate<void(float)>;
 
 class TimerData {
  public:
-  TimerData(TimerProcess process, float interval) : process_(std::move(process)), _interval(interval) {}
+  TimerData(TimerProcess process, float interval)
+      : process_(std::move(process)), _interval(interval) {}
   const TimerProcess& process() const { return process_; }
   void set_process(TimerProcess p) { process_ = std::move(p); }
   float interval() const { return _interval; }

@@ -68,8 +68,10 @@ With --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N
 )";
 
 std::string DefaultSaveFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/qzgame";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/qzgame";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/qzgame";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/qzgame";
   return "Save";
 }
 
@@ -98,7 +100,8 @@ T ParseNumber(std::string_view flag, std::string_view text, T min) {
   T value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || !(value >= min))
-    BadArguments(std::string(flag) + " needs a number >= " + std::to_string(min) + ", got '" + std::string(text) + "'");
+    BadArguments(std::string(flag) + " needs a number >= " + std::to_string(min) + ", got '" +
+                 std::string(text) + "'");
   return value;
 }
 
@@ -126,7 +129,8 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--screen") {
       const std::string_view text = value();
       const auto x = text.find('x');
-      if (x == std::string_view::npos) BadArguments("--screen needs WIDTHxHEIGHT, got '" + std::string(text) + "'");
+      if (x == std::string_view::npos)
+        BadArguments("--screen needs WIDTHxHEIGHT, got '" + std::string(text) + "'");
       o.screenWidth = ParseNumber<int>("--screen width", text.substr(0, x), 1);
       o.screenHeight = ParseNumber<int>("--screen height", text.substr(x + 1), 1);
     } else if (arg == "--log") {
@@ -174,7 +178,8 @@ int RunScriptMode(const Options& options) {
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
   engine.AnnounceQuit();
-  if (!outcome.error.empty()) std::fprintf(stderr, "qzgame: script %s failed: %s\n", run.file.c_str(), outcome.error.c_str());
+  if (!outcome.error.empty())
+    std::fprintf(stderr, "qzgame: script %s failed: %s\n", run.file.c_str(), outcome.error.c_str());
   return outcome.exitCode;
 }
 
@@ -204,7 +209,8 @@ int main(int argc, char** argv) {
     engine::Application::SetDataPaths(options.data, options.save);
     engine::Application::set_targetFrameRate(options.fps);
     engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
-    engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save + "')");
+    engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save +
+                       "')");
     Game::hotUpdateUrlOverride = options.hotUpdateUrl;
     Game::deviceFrameRate = options.fps;
     Game::quitOnBootFailure = true;
@@ -225,9 +231,11 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     const int64_t frames = engine.Run({options.frames, options.seconds});
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char summary[128];
-    std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s", static_cast<long long>(frames), elapsed);
+    std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s",
+                  static_cast<long long>(frames), elapsed);
     engine::Debug::Log(summary);
     if (!Game::bootError().empty()) {
       std::fprintf(stderr, "qzgame: the boot failed: %s\n", Game::bootError().c_str());

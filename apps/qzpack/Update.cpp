@@ -55,7 +55,8 @@ std::string ReadText(const fs::path& p) {
 OrderedJson ReadJson(const fs::path& p) {
   engine::JsonFault fault = engine::JsonFault::None;
   std::string reason;
-  auto json = engine::ReadOrderedJson(ReadText(p), QZ::Framework::ManifestReader::kMaxDepth, fault, reason);
+  auto json =
+      engine::ReadOrderedJson(ReadText(p), QZ::Framework::ManifestReader::kMaxDepth, fault, reason);
   if (!json || !json->is_object()) throw Failure(p.string() + " is not a JSON object");
   return std::move(*json);
 }
@@ -69,12 +70,14 @@ void WriteAtomically(const fs::path& target, std::string_view bytes) {
 
 std::string BuildVersion(const fs::path& build) {
   QZ::Framework::VersionConfigData manifest;
-  if (!QZ::Framework::VersionConfigData::TryFromJson(ReadText(build / kManifest), manifest) || manifest.version.empty()) {
+  if (!QZ::Framework::VersionConfigData::TryFromJson(ReadText(build / kManifest), manifest) ||
+      manifest.version.empty()) {
     throw Failure((build / kManifest).string() + " has no \"version\"");
   }
   const std::string& version = manifest.version;
   if (!QZ::Framework::UpdatePlan::IsSafeVersionText(version)) {
-    throw Failure("version \"" + version + "\" of " + build.string() + " is not digits separated by dots");
+    throw Failure("version \"" + version + "\" of " + build.string() +
+                  " is not digits separated by dots");
   }
   return version;
 }
@@ -101,7 +104,8 @@ class Entries {
       else writer.Add(entry.first, entry.second);
     }
     if (manifest) writer.Add(manifest->first, manifest->second);
-    const fs::path temporary = fs::temp_directory_path() / ("qzpack-update-" + std::to_string(::getpid()) + ".zip");
+    const fs::path temporary =
+        fs::temp_directory_path() / ("qzpack-update-" + std::to_string(::getpid()) + ".zip");
     std::string error;
     if (!writer.Write(temporary.string(), error)) throw Failure(error);
     const auto bytes = ReadBytes(temporary);
@@ -140,7 +144,8 @@ int Run(const UpdateOptions& o) {
   if (!(Version(oldVersion) < Version(newVersion))) {
     throw Failure("NEW's version " + newVersion + " is not newer than OLD's " + oldVersion);
   }
-  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos || !engine::IsSafeRelativePath(o.platform)) {
+  if (o.platform.empty() || o.platform.find_first_of("/\\") != std::string::npos ||
+      !engine::IsSafeRelativePath(o.platform)) {
     throw Failure("--platform needs a plain folder name");
   }
   if (!o.lowestVersion.empty() && !QZ::Framework::UpdatePlan::IsSafeVersionText(o.lowestVersion)) {
@@ -151,7 +156,8 @@ int Run(const UpdateOptions& o) {
 
   const fs::path folder = fs::path(o.serverFolder) / o.platform;
   fs::create_directories(folder);
-  OrderedJson full = fs::exists(folder / kFullConfig) ? ReadJson(folder / kFullConfig) : OrderedJson::object();
+  OrderedJson full =
+      fs::exists(folder / kFullConfig) ? ReadJson(folder / kFullConfig) : OrderedJson::object();
   QZ::Framework::UpdateConfigData published;
   if (!QZ::Framework::UpdateConfigData::TryFromJson(full.dump(), published)) {
     throw Failure((folder / kFullConfig).string() + " is not an update manifest");
@@ -159,7 +165,8 @@ int Run(const UpdateOptions& o) {
   std::vector<std::string> history = published.versionHistoryList;
   if (history.empty()) history.push_back(oldVersion);
   if (history.back() != oldVersion) {
-    throw Failure("the server's history ends at " + history.back() + ", not at OLD's version " + oldVersion);
+    throw Failure("the server's history ends at " + history.back() + ", not at OLD's version " +
+                  oldVersion);
   }
 
   // The step package: what NEW changed against OLD.
@@ -183,10 +190,12 @@ int Run(const UpdateOptions& o) {
   if (fs::is_directory(oldBundles)) {
     for (const auto& entry : fs::recursive_directory_iterator(oldBundles)) {
       const fs::path relative = fs::relative(entry.path(), oldBundles);
-      if (entry.is_regular_file() && !fs::exists(newBundles / relative)) removed.push_back(relative.generic_string());
+      if (entry.is_regular_file() && !fs::exists(newBundles / relative))
+        removed.push_back(relative.generic_string());
     }
   }
-  if (auto manifest = ReadBytes(newBuild / kManifest); manifest != ReadBytes(oldBuild / kManifest)) {
+  if (auto manifest = ReadBytes(newBuild / kManifest);
+      manifest != ReadBytes(oldBuild / kManifest)) {
     step.Set(std::string(kManifest), std::move(manifest));
   }
   if (step.empty()) throw Failure("NEW holds nothing that differs from OLD");
@@ -202,7 +211,8 @@ int Run(const UpdateOptions& o) {
     Entries merged;
     for (auto it = at + 1; it != history.end(); ++it) merged.MergeZip(folder / (*it + ".zip"));
     merged.Merge(step);
-    packages.emplace_back(QZ::Framework::BatchPackageData{from, newVersion}.GetZipFileName(), merged.Zip());
+    packages.emplace_back(QZ::Framework::BatchPackageData{from, newVersion}.GetZipFileName(),
+                          merged.Zip());
     published.batchPackageDataList.push_back({from, newVersion});
   }
 
@@ -210,7 +220,8 @@ int Run(const UpdateOptions& o) {
   published.latestVersion = newVersion;
   published.versionHistoryList = history;
   for (const auto& [name, bytes] : packages) {
-    published.packageFileDictionary[name] = {QZ::Framework::Sha256::HashHex(bytes), static_cast<int64_t>(bytes.size())};
+    published.packageFileDictionary[name] = {QZ::Framework::Sha256::HashHex(bytes),
+                                             static_cast<int64_t>(bytes.size())};
   }
   Put(full, QZ::Framework::ManifestReader::Write(published));
   const std::string fullText = full.dump(2) + "\n";
@@ -221,18 +232,21 @@ int Run(const UpdateOptions& o) {
     if (!signed_) throw Failure(o.keyPath + ": " + error);
     signature = *signed_;
   }
-  OrderedJson lite = fs::exists(folder / kLiteConfig) ? ReadJson(folder / kLiteConfig) : OrderedJson::object();
+  OrderedJson lite =
+      fs::exists(folder / kLiteConfig) ? ReadJson(folder / kLiteConfig) : OrderedJson::object();
   QZ::Framework::UpdateLiteConfigData liteRecord;
   QZ::Framework::UpdateLiteConfigData::TryFromJson(lite.dump(), liteRecord);
   liteRecord.latestVersion = newVersion;
   if (!o.lowestVersion.empty()) liteRecord.allowedUpdateLowestVersion = o.lowestVersion;
-  else if (liteRecord.allowedUpdateLowestVersion.empty()) liteRecord.allowedUpdateLowestVersion = history.front();
+  else if (liteRecord.allowedUpdateLowestVersion.empty())
+    liteRecord.allowedUpdateLowestVersion = history.front();
   Put(lite, QZ::Framework::ManifestReader::Write(liteRecord));
 
   // Packages, then the manifest and its signature, then the lite manifest that clients read first.
   for (const auto& [name, bytes] : packages) WriteAtomically(folder / name, bytes);
   const fs::path signaturePath =
-      folder / (std::string(kFullConfig) + std::string(QZ::Framework::UpdateManager::SIGNATURE_FILE_SUFFIX));
+      folder /
+      (std::string(kFullConfig) + std::string(QZ::Framework::UpdateManager::SIGNATURE_FILE_SUFFIX));
   if (signature.empty()) {
     fs::remove(signaturePath);
   } else {
@@ -242,13 +256,18 @@ int Run(const UpdateOptions& o) {
   WriteAtomically(folder / kLiteConfig, lite.dump(2) + "\n");
 
   if (!o.quiet) {
-    for (const auto& [name, bytes] : packages) std::printf("wrote %s (%zu bytes)\n", (folder / name).c_str(), bytes.size());
-    std::printf("%s -> %s: %zu changed file(s)%s\n", oldVersion.c_str(), newVersion.c_str(), step.size(),
-                signature.empty() ? ", UNSIGNED (clients accept it only with AllowUnsignedHotUpdate)" : ", signed");
+    for (const auto& [name, bytes] : packages)
+      std::printf("wrote %s (%zu bytes)\n", (folder / name).c_str(), bytes.size());
+    std::printf(
+        "%s -> %s: %zu changed file(s)%s\n", oldVersion.c_str(), newVersion.c_str(), step.size(),
+        signature.empty() ? ", UNSIGNED (clients accept it only with AllowUnsignedHotUpdate)"
+                          : ", signed");
   }
   for (const std::string& name : removed) {
-    std::fprintf(stderr, "qzpack: warning: %s is gone from NEW; update packages cannot delete it from devices\n",
-                 name.c_str());
+    std::fprintf(
+        stderr,
+        "qzpack: warning: %s is gone from NEW; update packages cannot delete it from devices\n",
+        name.c_str());
   }
   return 0;
 }

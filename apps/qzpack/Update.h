@@ -13,7 +13,7 @@ struct UpdateOptions {
   std::string platform;
   std::string keyPath;                 // private.pem from qzpack keygen; empty: unsigned
   std::vector<std::string> batchFrom;  // versions that get a batch package straight to NEW
-  std::string lowestVersion;           // allowedUpdateLowestVersion; empty keeps the server's (or OLD)
+  std::string lowestVersion;  // allowedUpdateLowestVersion; empty keeps the server's (or OLD)
   bool quiet = false;
 };
 

@@ -33,7 +33,8 @@ AssetType AssetTypeOfExtension(std::string_view ext) {
   if (e == ".prefab" || e == ".tmx" || e == ".scene") return AssetType::Template;
   if (e == ".png" || e == ".jpg" || e == ".jpeg") return AssetType::Texture;
   if (e == ".wav" || e == ".mp3" || e == ".ogg") return AssetType::AudioClip;
-  if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv") return AssetType::Text;
+  if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv")
+    return AssetType::Text;
   return AssetType::Binary;
 }
 
@@ -63,7 +64,8 @@ void AssetStore::Release(Asset* asset) {
 std::size_t AssetStore::count() { return store().size(); }
 
 // Assets made in an engine go with it (after the containers that made some of them).
-[[maybe_unused]] const bool g_teardownRegistered = (Engine::RegisterTeardownHook(&AssetStore::Clear), true);
+[[maybe_unused]] const bool g_teardownRegistered =
+    (Engine::RegisterTeardownHook(&AssetStore::Clear), true);
 
 void AssetStore::Clear() {
   std::vector<Asset*> all;
@@ -84,28 +86,37 @@ Color Texture2D::GetPixel(int x, int y) const {
   const ImageData& img = *image_;
   if (x < 0 || y < 0 || x >= img.width || y >= img.height) return Color::clear();
   const std::size_t row = static_cast<std::size_t>(img.height - 1 - y);
-  const uint8_t* p = &img.rgba[(row * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+  const uint8_t* p =
+      &img.rgba[(row * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 Sprite::Sprite(std::string name, Texture2D* texture, Rect rect, Vector2 pivot)
-    : Asset(std::move(name)), texture_(texture), image_(texture ? texture->image() : nullptr), rect_(rect), pivot_(pivot) {}
+    : Asset(std::move(name)),
+      texture_(texture),
+      image_(texture ? texture->image() : nullptr),
+      rect_(rect),
+      pivot_(pivot) {}
 
 std::shared_ptr<const ImageData> DecodeImage(const Bytes& bytes, std::string& error) {
   constexpr int kMaxSide = 16384;
   int w = 0, h = 0, channels = 0;
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX) ||
       !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels)) {
-    error = std::string("not an image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
+    error = std::string("not an image: ") +
+            (stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
     return nullptr;
   }
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-    error = "image of " + std::to_string(w) + "x" + std::to_string(h) + " is outside the supported size";
+    error = "image of " + std::to_string(w) + "x" + std::to_string(h) +
+            " is outside the supported size";
     return nullptr;
   }
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!pixels) {
-    error = std::string("image decode failed: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    error = std::string("image decode failed: ") +
+            (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
     return nullptr;
   }
   auto img = std::make_shared<ImageData>();
@@ -124,7 +135,9 @@ struct MemoryFile {
   const Bytes* bytes;
   sf_count_t position = 0;
 };
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t VioLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes->size());
+}
 sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
   auto* f = static_cast<MemoryFile*>(user);
   const sf_count_t size = VioLength(user);
@@ -156,7 +169,8 @@ struct SoundFile {
 };
 }  // namespace
 
-std::shared_ptr<const AudioData> DecodeAudioInfo(std::shared_ptr<const Bytes> bytes, std::string& error) {
+std::shared_ptr<const AudioData> DecodeAudioInfo(std::shared_ptr<const Bytes> bytes,
+                                                 std::string& error) {
   SoundFile sf(*bytes);
   if (!sf.handle) {
     error = std::string("not a sound file: ") + sf_strerror(nullptr);

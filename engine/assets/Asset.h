@@ -47,10 +47,13 @@ using Bytes = std::vector<uint8_t>;
 // A text file: .txt, .json, .bytes (the last are often binary; `bytes()` is exact).
 class TextAsset : public Asset {
  public:
-  TextAsset(std::string name, std::shared_ptr<const Bytes> bytes) : Asset(std::move(name)), bytes_(std::move(bytes)) {}
+  TextAsset(std::string name, std::shared_ptr<const Bytes> bytes)
+      : Asset(std::move(name)), bytes_(std::move(bytes)) {}
   AssetType type() const override { return AssetType::Text; }
   const Bytes& bytes() const { return *bytes_; }
-  std::string_view text() const { return {reinterpret_cast<const char*>(bytes_->data()), bytes_->size()}; }
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes_->data()), bytes_->size()};
+  }
   const std::shared_ptr<const Bytes>& data() const { return bytes_; }
 
  private:
@@ -60,7 +63,8 @@ class TextAsset : public Asset {
 // Any other file, as bytes.
 class BinaryAsset : public Asset {
  public:
-  BinaryAsset(std::string name, std::shared_ptr<const Bytes> bytes) : Asset(std::move(name)), bytes_(std::move(bytes)) {}
+  BinaryAsset(std::string name, std::shared_ptr<const Bytes> bytes)
+      : Asset(std::move(name)), bytes_(std::move(bytes)) {}
   AssetType type() const override { return AssetType::Binary; }
   const Bytes& bytes() const { return *bytes_; }
   const std::shared_ptr<const Bytes>& data() const { return bytes_; }
@@ -76,7 +80,8 @@ struct ImageData {
 
 class Texture2D : public Asset {
  public:
-  Texture2D(std::string name, std::shared_ptr<const ImageData> image) : Asset(std::move(name)), image_(std::move(image)) {}
+  Texture2D(std::string name, std::shared_ptr<const ImageData> image)
+      : Asset(std::move(name)), image_(std::move(image)) {}
   AssetType type() const override { return AssetType::Texture; }
   int width() const { return image_->width; }
   int height() const { return image_->height; }
@@ -117,12 +122,15 @@ struct AudioData {
 
 class AudioClip : public Asset {
  public:
-  AudioClip(std::string name, std::shared_ptr<const AudioData> data) : Asset(std::move(name)), data_(std::move(data)) {}
+  AudioClip(std::string name, std::shared_ptr<const AudioData> data)
+      : Asset(std::move(name)), data_(std::move(data)) {}
   AssetType type() const override { return AssetType::AudioClip; }
   int channels() const { return data_->channels; }
   int frequency() const { return data_->frequency; }
   int64_t samples() const { return data_->frames; }
-  float length() const { return data_->frequency ? static_cast<float>(data_->frames) / data_->frequency : 0.0f; }
+  float length() const {
+    return data_->frequency ? static_cast<float>(data_->frames) / data_->frequency : 0.0f;
+  }
   // Fills `out` (interleaved) starting at frame `offsetSamples`; false when nothing could be decoded.
   bool GetData(std::vector<float>& out, int64_t offsetSamples) const;
   const std::shared_ptr<const AudioData>& data() const { return data_; }
@@ -158,6 +166,7 @@ class Resources {
 
 // Decoders, usable from the worker thread. Null with `error` set on bad data.
 std::shared_ptr<const ImageData> DecodeImage(const Bytes& bytes, std::string& error);
-std::shared_ptr<const AudioData> DecodeAudioInfo(std::shared_ptr<const Bytes> bytes, std::string& error);
+std::shared_ptr<const AudioData> DecodeAudioInfo(std::shared_ptr<const Bytes> bytes,
+                                                 std::string& error);
 
 }  // namespace engine

@@ -33,7 +33,8 @@ std::vector<std::unique_ptr<AssetBundle>>& openBundles() {
 
 std::string FileStem(const std::string& path) {
   std::string file = path.substr(path.find_last_of('/') + 1);
-  if (file.size() > 3 && AssetBundle::ToLowerAscii(file.substr(file.size() - 3)) == ".ab") file.resize(file.size() - 3);
+  if (file.size() > 3 && AssetBundle::ToLowerAscii(file.substr(file.size() - 3)) == ".ab")
+    file.resize(file.size() - 3);
   return AssetBundle::ToLowerAscii(file);
 }
 
@@ -87,8 +88,9 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 
 AssetBundle* AssetBundle::Adopt(std::unique_ptr<AssetBundle> bundle) {
   if (Find(bundle->name())) {
-    Debug::LogError("The AssetBundle '" + bundle->name() +
-                    "' can't be loaded because another AssetBundle with the same name is already loaded.");
+    Debug::LogError(
+        "The AssetBundle '" + bundle->name() +
+        "' can't be loaded because another AssetBundle with the same name is already loaded.");
     return nullptr;
   }
   AssetBundle* raw = bundle.get();
@@ -98,7 +100,9 @@ AssetBundle* AssetBundle::Adopt(std::unique_ptr<AssetBundle> bundle) {
 
 AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
   if (Find(FileStem(path))) {
-    Debug::LogError("The AssetBundle '" + path + "' can't be loaded because another AssetBundle with the same name is already loaded.");
+    Debug::LogError(
+        "The AssetBundle '" + path +
+        "' can't be loaded because another AssetBundle with the same name is already loaded.");
     return nullptr;
   }
   std::string error;
@@ -117,7 +121,8 @@ AssetBundle* AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, const std::
     Debug::LogError("Unable to open the AssetBundle '" + name + "': " + error);
     return nullptr;
   }
-  return Adopt(std::unique_ptr<AssetBundle>(new AssetBundle(ToLowerAscii(name), std::move(archive))));
+  return Adopt(
+      std::unique_ptr<AssetBundle>(new AssetBundle(ToLowerAscii(name), std::move(archive))));
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {
@@ -129,7 +134,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
       if (!result->first) {
         Debug::LogError("Unable to open the AssetBundle '" + path + "': " + result->second);
       } else {
-        request->bundle_ = Adopt(std::unique_ptr<AssetBundle>(new AssetBundle(FileStem(path), std::move(result->first))));
+        request->bundle_ = Adopt(std::unique_ptr<AssetBundle>(
+            new AssetBundle(FileStem(path), std::move(result->first))));
       }
       request->Finish();
     });
@@ -161,7 +167,8 @@ void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Loading
 // ---------------------------------------------------------------------------------------------
-std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& archive, const Entry& entry, AssetType type) {
+std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& archive,
+                                                          const Entry& entry, AssetType type) {
   auto d = std::make_shared<Decoded>();
   auto bytes = archive.Read(entry.zip, d->error);
   if (!bytes) return d;
@@ -204,17 +211,22 @@ Asset* AssetBundle::Finish(const Entry& entry, AssetType type, std::shared_ptr<D
       // A sprite is a view of the entry's texture: load (or reuse) that first.
       const std::string texKey = CacheKey(index, AssetType::Texture);
       Texture2D* tex = nullptr;
-      if (auto it = loaded_.find(texKey); it != loaded_.end()) tex = dynamic_cast<Texture2D*>(it->second.get());
+      if (auto it = loaded_.find(texKey); it != loaded_.end())
+        tex = dynamic_cast<Texture2D*>(it->second.get());
       if (!tex) {
         auto texDecoded = std::make_shared<Decoded>();
         texDecoded->image = decoded->image;
         tex = dynamic_cast<Texture2D*>(Finish(entry, AssetType::Texture, texDecoded));
       }
       if (!tex) return nullptr;
-      asset = std::make_unique<Sprite>(assetName, tex, Rect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())});
+      asset = std::make_unique<Sprite>(
+          assetName, tex,
+          Rect{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())});
       break;
     }
-    case AssetType::AudioClip: asset = std::make_unique<AudioClip>(assetName, decoded->audio); break;
+    case AssetType::AudioClip:
+      asset = std::make_unique<AudioClip>(assetName, decoded->audio);
+      break;
     case AssetType::Template:
       ResolveTemplateAssets(*decoded->templ, name() + "/" + entry.zip.name);
       asset = std::make_unique<Template>(assetName, decoded->templ);
@@ -236,11 +248,13 @@ Asset* AssetBundle::LoadAsset(std::string_view name, AssetType type) {
   }
   if (type == AssetType::Any) type = entry->defaultType;
   const std::size_t index = static_cast<std::size_t>(entry - entries_.data());
-  if (auto it = loaded_.find(CacheKey(index, type)); it != loaded_.end() && it->second) return it->second.get();
+  if (auto it = loaded_.find(CacheKey(index, type)); it != loaded_.end() && it->second)
+    return it->second.get();
   return Finish(*entry, type, Decode(*archive_, *entry, type));
 }
 
-std::shared_ptr<AssetBundleLoadRequest> AssetBundle::LoadAssetAsync(std::string_view name, AssetType type) {
+std::shared_ptr<AssetBundleLoadRequest> AssetBundle::LoadAssetAsync(std::string_view name,
+                                                                    AssetType type) {
   auto request = std::make_shared<AssetBundleLoadRequest>();
   const Entry* entry = FindEntry(name);
   if (!entry) {
@@ -258,7 +272,8 @@ std::shared_ptr<AssetBundleLoadRequest> AssetBundle::LoadAssetAsync(std::string_
     auto decoded = Decode(*archive, entryCopy, type);
     Engine::Post([self, index, type, request, decoded] {
       if (request->isDone()) return;  // the bundle closed first
-      if (AssetBundle* bundle = self.get()) request->asset_ = bundle->Finish(bundle->entries_[index], type, decoded);
+      if (AssetBundle* bundle = self.get())
+        request->asset_ = bundle->Finish(bundle->entries_[index], type, decoded);
       request->Finish();
     });
   });
@@ -280,7 +295,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   produced_.clear();
   loaded_.clear();
   auto& bundles = openBundles();
-  auto it = std::find_if(bundles.begin(), bundles.end(), [this](auto& b) { return b.get() == this; });
+  auto it =
+      std::find_if(bundles.begin(), bundles.end(), [this](auto& b) { return b.get() == this; });
   if (it == bundles.end()) return;
   std::unique_ptr<AssetBundle> owned = std::move(*it);
   bundles.erase(it);

@@ -67,7 +67,8 @@ class AssetBundle : public Object {
   T* LoadAsset(std::string_view name) {
     return dynamic_cast<T*>(LoadAsset(name, TypeOf<T>()));
   }
-  std::shared_ptr<AssetBundleLoadRequest> LoadAssetAsync(std::string_view name, AssetType type = AssetType::Any);
+  std::shared_ptr<AssetBundleLoadRequest> LoadAssetAsync(std::string_view name,
+                                                         AssetType type = AssetType::Any);
 
   void Unload(bool unloadAllLoadedObjects);
 
@@ -80,7 +81,8 @@ class AssetBundle : public Object {
   static AssetBundle* Adopt(std::unique_ptr<AssetBundle> bundle);
   const Entry* FindEntry(std::string_view name) const;
   // Runs anywhere: reads and decodes. Finish runs on the main thread and makes the asset.
-  static std::shared_ptr<Decoded> Decode(const ZipArchive& archive, const Entry& entry, AssetType type);
+  static std::shared_ptr<Decoded> Decode(const ZipArchive& archive, const Entry& entry,
+                                         AssetType type);
   Asset* Finish(const Entry& entry, AssetType type, std::shared_ptr<Decoded> decoded);
   template <class T>
   static constexpr AssetType TypeOf() {

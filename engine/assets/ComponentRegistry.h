@@ -53,7 +53,8 @@ class TemplateWriteContext {
 };
 
 template <class T, class = void>
-struct FieldTraits;  // static bool Read(const Json&, T&, TemplateReadContext&); static Json Write(const T&, TemplateWriteContext&)
+struct
+    FieldTraits;  // static bool Read(const Json&, T&, TemplateReadContext&); static Json Write(const T&, TemplateWriteContext&)
 
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
@@ -83,7 +84,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     v = static_cast<T>(j.get<std::underlying_type_t<T>>());
     return true;
   }
-  static Json Write(const T& v, TemplateWriteContext&) { return static_cast<std::underlying_type_t<T>>(v); }
+  static Json Write(const T& v, TemplateWriteContext&) {
+    return static_cast<std::underlying_type_t<T>>(v);
+  }
 };
 template <>
 struct FieldTraits<std::string> {
@@ -100,23 +103,37 @@ bool ReadFloats(const Json& j, float* out, std::size_t n);
 }
 template <>
 struct FieldTraits<Vector2> {
-  static bool Read(const Json& j, Vector2& v, TemplateReadContext&) { return detail::ReadFloats(j, &v.x, 2); }
+  static bool Read(const Json& j, Vector2& v, TemplateReadContext&) {
+    return detail::ReadFloats(j, &v.x, 2);
+  }
   static Json Write(const Vector2& v, TemplateWriteContext&) { return Json::array({v.x, v.y}); }
 };
 template <>
 struct FieldTraits<Vector3> {
-  static bool Read(const Json& j, Vector3& v, TemplateReadContext&) { return detail::ReadFloats(j, &v.x, 3); }
-  static Json Write(const Vector3& v, TemplateWriteContext&) { return Json::array({v.x, v.y, v.z}); }
+  static bool Read(const Json& j, Vector3& v, TemplateReadContext&) {
+    return detail::ReadFloats(j, &v.x, 3);
+  }
+  static Json Write(const Vector3& v, TemplateWriteContext&) {
+    return Json::array({v.x, v.y, v.z});
+  }
 };
 template <>
 struct FieldTraits<Color> {
-  static bool Read(const Json& j, Color& v, TemplateReadContext&) { return detail::ReadFloats(j, &v.r, 4); }
-  static Json Write(const Color& v, TemplateWriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static bool Read(const Json& j, Color& v, TemplateReadContext&) {
+    return detail::ReadFloats(j, &v.r, 4);
+  }
+  static Json Write(const Color& v, TemplateWriteContext&) {
+    return Json::array({v.r, v.g, v.b, v.a});
+  }
 };
 template <>
 struct FieldTraits<Rect> {
-  static bool Read(const Json& j, Rect& v, TemplateReadContext&) { return detail::ReadFloats(j, &v.x, 4); }
-  static Json Write(const Rect& v, TemplateWriteContext&) { return Json::array({v.x, v.y, v.width, v.height}); }
+  static bool Read(const Json& j, Rect& v, TemplateReadContext&) {
+    return detail::ReadFloats(j, &v.x, 4);
+  }
+  static Json Write(const Rect& v, TemplateWriteContext&) {
+    return Json::array({v.x, v.y, v.width, v.height});
+  }
 };
 template <>
 struct FieldTraits<Quaternion> {
@@ -127,7 +144,9 @@ struct FieldTraits<Quaternion> {
     v = Quaternion::Euler(e);
     return true;
   }
-  static Json Write(const Quaternion& v, TemplateWriteContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+  static Json Write(const Quaternion& v, TemplateWriteContext&) {
+    return Json::array({v.x, v.y, v.z, v.w});
+  }
 };
 template <class T>
 struct FieldTraits<std::vector<T>> {
@@ -201,15 +220,14 @@ class ComponentTypeBuilder {
   explicit ComponentTypeBuilder(ComponentTypeInfo* info) : info_(info) {}
 
   template <class V>
-  ComponentTypeBuilder& Field(std::string name, V T::*member) {
-    info_->fields.push_back(
-        {std::move(name),
-         [member](Component& c, const Json& j, TemplateReadContext& ctx) {
-           return FieldTraits<V>::Read(j, static_cast<T&>(c).*member, ctx);
-         },
-         [member](const Component& c, TemplateWriteContext& ctx) {
-           return FieldTraits<V>::Write(static_cast<const T&>(c).*member, ctx);
-         }});
+  ComponentTypeBuilder& Field(std::string name, V T::* member) {
+    info_->fields.push_back({std::move(name),
+                             [member](Component& c, const Json& j, TemplateReadContext& ctx) {
+                               return FieldTraits<V>::Read(j, static_cast<T&>(c).*member, ctx);
+                             },
+                             [member](const Component& c, TemplateWriteContext& ctx) {
+                               return FieldTraits<V>::Write(static_cast<const T&>(c).*member, ctx);
+                             }});
     return *this;
   }
   // A field reached through a getter and a setter (for values whose change has side effects).
@@ -224,7 +242,8 @@ class ComponentTypeBuilder {
                                return true;
                              },
                              [get](const Component& c, TemplateWriteContext& ctx) {
-                               return FieldTraits<V>::Write(std::invoke(get, static_cast<const T&>(c)), ctx);
+                               return FieldTraits<V>::Write(
+                                   std::invoke(get, static_cast<const T&>(c)), ctx);
                              }});
     return *this;
   }

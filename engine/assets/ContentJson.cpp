@@ -46,8 +46,8 @@ bool JsonNestsDeeperThan(std::string_view text, int limit) {
   return false;
 }
 
-std::optional<nlohmann::ordered_json> ReadOrderedJson(std::string_view text, int maxDepth, JsonFault& fault,
-                                                      std::string& reason) {
+std::optional<nlohmann::ordered_json> ReadOrderedJson(std::string_view text, int maxDepth,
+                                                      JsonFault& fault, std::string& reason) {
   fault = JsonFault::None;
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
   if (JsonNestsDeeperThan(text, maxDepth)) {

@@ -15,8 +15,8 @@ namespace engine {
 
 enum class JsonFault { None, TooDeep, Syntax };
 
-std::optional<nlohmann::ordered_json> ReadOrderedJson(std::string_view text, int maxDepth, JsonFault& fault,
-                                                      std::string& reason);
+std::optional<nlohmann::ordered_json> ReadOrderedJson(std::string_view text, int maxDepth,
+                                                      JsonFault& fault, std::string& reason);
 
 // True when brackets outside strings nest deeper than limit; exact for valid JSON, and invalid
 // JSON is refused by the parser anyway.

@@ -17,6 +17,8 @@ enum class PathFault { None, Empty, Nul, Absolute, Colon, BadSegment };
 
 // The path with "/" separators, or nullopt with `fault` (when given) saying why it is refused.
 std::optional<std::string> NormaliseRelativePath(std::string_view path, PathFault* fault = nullptr);
-inline bool IsSafeRelativePath(std::string_view path) { return NormaliseRelativePath(path).has_value(); }
+inline bool IsSafeRelativePath(std::string_view path) {
+  return NormaliseRelativePath(path).has_value();
+}
 
 }  // namespace engine

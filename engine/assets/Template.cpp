@@ -154,7 +154,9 @@ class ReadContext : public TemplateReadContext {
       if (k == key) return ref.get();
     return nullptr;
   }
-  void Warn(const std::string& message) const override { Debug::LogWarning(name_ + ": " + message); }
+  void Warn(const std::string& message) const override {
+    Debug::LogWarning(name_ + ": " + message);
+  }
 
  private:
   const TemplateData& data_;
@@ -175,8 +177,8 @@ bool ReadFloats(const Json& j, float* out, std::size_t n) {
 }  // namespace detail
 
 std::shared_ptr<TemplateData> ParseTemplate(std::string_view text, std::string& error) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-      static_cast<unsigned char>(text[2]) == 0xBF)
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     text.remove_prefix(3);
   Json root;
   try {
@@ -219,7 +221,8 @@ std::shared_ptr<TemplateData> ParseTemplate(std::string_view text, std::string& 
         error = "\"children\" must be an array";
         return nullptr;
       }
-      for (auto it = children->rbegin(); it != children->rend(); ++it) stack.push_back({&*it, index, p.depth + 1});
+      for (auto it = children->rbegin(); it != children->rend(); ++it)
+        stack.push_back({&*it, index, p.depth + 1});
     }
   }
   // Ids, when given, are unique across objects and components.
@@ -255,20 +258,22 @@ void ResolveTemplateAssets(TemplateData& data, const std::string& templateName) 
           AssetType type = AssetType::Any;
           if (auto t = r->find("type"); t != r->end() && t->is_string()) {
             const std::string tn = t->get<std::string>();
-            for (AssetType candidate : {AssetType::Text, AssetType::Binary, AssetType::Texture, AssetType::Sprite,
-                                        AssetType::AudioClip, AssetType::Template})
+            for (AssetType candidate :
+                 {AssetType::Text, AssetType::Binary, AssetType::Texture, AssetType::Sprite,
+                  AssetType::AudioClip, AssetType::Template})
               if (tn == ToString(candidate)) type = candidate;
           }
-          if (AssetBundle* bundle = AssetBundle::Find(b.get<std::string>())) asset = bundle->LoadAsset(a.get<std::string>(), type);
+          if (AssetBundle* bundle = AssetBundle::Find(b.get<std::string>()))
+            asset = bundle->LoadAsset(a.get<std::string>(), type);
         }
-        if (!asset)
-          Debug::LogWarning(templateName + ": reference to a missing asset " + key);
+        if (!asset) Debug::LogWarning(templateName + ": reference to a missing asset " + key);
         data.references.emplace_back(key, Ref<Object>(asset));
       }
     }
 }
 
-static Component* UnclaimedOfType(GameObject* go, std::type_index type, const std::vector<Component*>& claimed) {
+static Component* UnclaimedOfType(GameObject* go, std::type_index type,
+                                  const std::vector<Component*>& claimed) {
   for (auto& owned : go->components()) {
     Component* c = owned.get();
     if (c == go->transform() || c->destroyed() || std::type_index(typeid(*c)) != type) continue;
@@ -277,7 +282,8 @@ static Component* UnclaimedOfType(GameObject* go, std::type_index type, const st
   return nullptr;
 }
 
-std::vector<GameObject*> InstantiateAll(const TemplateData& data, Transform* parent, const std::string& name) {
+std::vector<GameObject*> InstantiateAll(const TemplateData& data, Transform* parent,
+                                        const std::string& name) {
   ReadContext ctx(data, name);
   std::vector<GameObject*> created(data.objects.size(), nullptr);
   std::vector<GameObject*> roots;
@@ -328,7 +334,9 @@ std::vector<GameObject*> InstantiateAll(const TemplateData& data, Transform* par
           ctx.Warn("field " + f.name + " of " + tc.type->name + ": " + e.what());
           continue;
         }
-        if (!ok) ctx.Warn("field " + f.name + " of " + tc.type->name + " on '" + o.name + "' has the wrong shape; skipped");
+        if (!ok)
+          ctx.Warn("field " + f.name + " of " + tc.type->name + " on '" + o.name +
+                   "' has the wrong shape; skipped");
       }
       if (auto* b = dynamic_cast<Behaviour*>(c); b && !tc.enabled) b->set_enabled(false);
     }
@@ -401,12 +409,16 @@ Json SerializeTree(GameObject* root, WriteContext& ctx) {
     order.push_back(go);
     ctx.ids[go] = next++;
     for (auto& c : go->components()) ctx.ids[c.get()] = next++;
-    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it) stack.push_back(it->get());
+    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it)
+      stack.push_back(it->get());
   }
   std::unordered_map<const GameObject*, Json*> jsonOf;
   Json top = Json::array();
   for (GameObject* go : order) {
-    Json o{{"name", go->name()}, {"id", ctx.ids[go]}, {"active", go->activeSelf()}, {"layer", go->layer()}};
+    Json o{{"name", go->name()},
+           {"id", ctx.ids[go]},
+           {"active", go->activeSelf()},
+           {"layer", go->layer()}};
     Json comps = Json::array();
     for (auto& c : go->components()) {
       const Component& component = *c;  // typeid of a plain reference: no call inside its operand

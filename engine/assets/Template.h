@@ -34,7 +34,8 @@ struct TemplateObject {
   int layer = 0;
   int parent = -1;  // index into TemplateData::objects; -1 for a root
   const ComponentTypeInfo* transformType = nullptr;
-  std::vector<TemplateComponent> components;  // the transform's fields are components[0] when present
+  std::vector<TemplateComponent>
+      components;  // the transform's fields are components[0] when present
 };
 
 struct TemplateData {
@@ -51,7 +52,8 @@ void ResolveTemplateAssets(TemplateData& data, const std::string& templateName);
 
 class Template : public Asset {
  public:
-  Template(std::string name, std::shared_ptr<const TemplateData> data) : Asset(std::move(name)), data_(std::move(data)) {}
+  Template(std::string name, std::shared_ptr<const TemplateData> data)
+      : Asset(std::move(name)), data_(std::move(data)) {}
   AssetType type() const override { return AssetType::Template; }
   const std::shared_ptr<const TemplateData>& data() const { return data_; }
 

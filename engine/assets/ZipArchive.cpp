@@ -25,13 +25,15 @@ bool ZipArchive::IsSafeEntryName(const std::string& name) {
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {
   auto archive = Open(path, Options{}, error);
-  if (!archive && !error.starts_with("unsafe entry name") && !error.starts_with("unreadable entry")) {
+  if (!archive && !error.starts_with("unsafe entry name") &&
+      !error.starts_with("unreadable entry")) {
     error = "cannot open '" + path + "': " + error;
   }
   return archive;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, const Options& options, std::string& error) {
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path, const Options& options,
+                                             std::string& error) {
   int code = 0;
   zip* z = zip_open(path.c_str(), ZIP_RDONLY | (options.strict ? ZIP_CHECKCONS : 0), &code);
   if (!z) {
@@ -79,7 +81,8 @@ bool ZipArchive::Index(const Options& options, std::string& error) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-      error = options.allEntries ? std::string(zip_strerror(archive_)) : "unreadable entry " + std::to_string(i);
+      error = options.allEntries ? std::string(zip_strerror(archive_))
+                                 : "unreadable entry " + std::to_string(i);
       return false;
     }
     if (options.allEntries && (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))) {
@@ -97,11 +100,13 @@ bool ZipArchive::Index(const Options& options, std::string& error) {
       }
     }
     Entry entry{std::move(name), st.size, st.crc, i, st.comp_size, folder};
-    entry.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    entry.encrypted =
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    entry.symbolicLink = zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 &&
-                         system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    entry.symbolicLink =
+        zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
     entries_.push_back(std::move(entry));
   }
   return true;

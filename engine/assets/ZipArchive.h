@@ -28,7 +28,7 @@ class ZipArchive {
     uint32_t crc = 0;
     int64_t index = 0;
     uint64_t compressedSize = 0;
-    bool folder = false;     // the name ends in "/" (kept with Options::allEntries only)
+    bool folder = false;  // the name ends in "/" (kept with Options::allEntries only)
     bool encrypted = false;
     bool symbolicLink = false;
   };
@@ -42,7 +42,8 @@ class ZipArchive {
   // Null with `error` set when the file is missing, not a zip, or holds an unsafe entry name.
   static std::unique_ptr<ZipArchive> Open(const std::string& path, std::string& error);
   // The same with options; `error` is libzip's reason alone when the file does not open as a zip.
-  static std::unique_ptr<ZipArchive> Open(const std::string& path, const Options& options, std::string& error);
+  static std::unique_ptr<ZipArchive> Open(const std::string& path, const Options& options,
+                                          std::string& error);
   // The same over bytes in memory (the archive keeps its own copy).
   static std::unique_ptr<ZipArchive> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
   ~ZipArchive();
@@ -57,7 +58,8 @@ class ZipArchive {
   // that returned false.
   enum class StreamEnd { Done, ReadFailed, OverDeclaredSize, ShortOfDeclaredSize, SinkFailed };
   StreamEnd Stream(const Entry& entry, std::vector<char>& buffer,
-                   const std::function<bool(const char* data, std::size_t size)>& sink, std::string& error) const;
+                   const std::function<bool(const char* data, std::size_t size)>& sink,
+                   std::string& error) const;
 
   static bool IsSafeEntryName(const std::string& name);
 

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-void ZipWriter::Add(std::string name, std::vector<uint8_t> bytes) { entries_.emplace_back(std::move(name), std::move(bytes)); }
+void ZipWriter::Add(std::string name, std::vector<uint8_t> bytes) {
+  entries_.emplace_back(std::move(name), std::move(bytes));
+}
 
 bool ZipWriter::Write(const std::string& path, std::string& error) const {
   int code = 0;
@@ -24,15 +26,18 @@ bool ZipWriter::Write(const std::string& path, std::string& error) const {
       zip_discard(z);
       return false;
     }
-    zip_source_t* src = zip_source_buffer(z, bytes.empty() ? nullptr : bytes.data(), bytes.size(), 0);
-    const zip_int64_t index = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    zip_source_t* src =
+        zip_source_buffer(z, bytes.empty() ? nullptr : bytes.data(), bytes.size(), 0);
+    const zip_int64_t index =
+        src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
     if (index < 0) {
       if (src) zip_source_free(src);
       error = "cannot add '" + name + "': " + zip_strerror(z);
       zip_discard(z);
       return false;
     }
-    zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 315532800, 0);  // 1980-01-01: stable output
+    zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 315532800,
+                       0);  // 1980-01-01: stable output
     zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
   }
   if (zip_close(z) != 0) {

@@ -11,7 +11,9 @@ class ZipWriter {
  public:
   // Entry names are '/' separated and must pass ZipArchive::IsSafeEntryName.
   void Add(std::string name, std::vector<uint8_t> bytes);
-  void Add(std::string name, std::string_view text) { Add(std::move(name), std::vector<uint8_t>(text.begin(), text.end())); }
+  void Add(std::string name, std::string_view text) {
+    Add(std::move(name), std::vector<uint8_t>(text.begin(), text.end()));
+  }
   // False with `error` set when the file cannot be written or a name is unsafe.
   bool Write(const std::string& path, std::string& error) const;
 

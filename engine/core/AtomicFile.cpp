@@ -69,7 +69,8 @@ bool AtomicFile::Commit(bool durable) {
   if (durable) {
     // The rename itself must reach the disk before anything that relies on the new file.
     const std::string folder = std::filesystem::path(_path).parent_path().string();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::syncfs(dir);
       ::close(dir);
@@ -88,7 +89,8 @@ void AtomicFile::Abandon() {
 bool AtomicFile::WriteAll(const std::string& path, std::string_view bytes, std::string& error) {
   AtomicFile file(path);
   if (file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit(true)) return true;
-  error = (file.failedStep() == Step::Rename ? "cannot replace " + path : "cannot write " + file.temporaryPath()) +
+  error = (file.failedStep() == Step::Rename ? "cannot replace " + path
+                                             : "cannot write " + file.temporaryPath()) +
           ": " + file.errorText();
   return false;
 }

@@ -41,7 +41,8 @@ class Delegate<R(A...)> {
     if (fn) thunk_ = &CallFree;
   }
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Delegate> && !std::is_same_v<std::decay_t<F>, FreeFn> &&
+    requires(!std::is_same_v<std::decay_t<F>, Delegate> &&
+             !std::is_same_v<std::decay_t<F>, FreeFn> &&
              std::is_invocable_r_v<R, std::decay_t<F>&, A...>)
   Delegate(F&& f) {
     // A lambda without captures is a plain function: it compares equal to itself.
@@ -188,8 +189,14 @@ class Event {
     old = std::exchange(list_, std::move(next));
   }
 
-  Event& operator+=(Handler h) { Add(std::move(h)); return *this; }
-  Event& operator-=(const Handler& h) { Remove(h); return *this; }
+  Event& operator+=(Handler h) {
+    Add(std::move(h));
+    return *this;
+  }
+  Event& operator-=(const Handler& h) {
+    Remove(h);
+    return *this;
+  }
 
   template <class... Args>
   void Raise(Args&&... args) const {

@@ -139,7 +139,9 @@ int64_t Engine::Run(const RunOptions& options) {
   constexpr double kMaxDelta = 1.0 / 3.0;  // a stall does not turn into one huge simulation step
   while (!Application::quitRequested()) {
     if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
-    if (options.maxSeconds >= 0 && duration<double>(SteadyClock::now() - start).count() >= options.maxSeconds) break;
+    if (options.maxSeconds >= 0 &&
+        duration<double>(SteadyClock::now() - start).count() >= options.maxSeconds)
+      break;
     const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
     const auto frameTime = duration_cast<SteadyClock::duration>(duration<double>(1.0 / fps));
     std::this_thread::sleep_until(last + frameTime);
@@ -177,7 +179,8 @@ void DiscardPosted() {
 
 void RunFrameHooks(Engine::FramePhase phase) {
   auto& hooks = frameHooks(phase);
-  for (size_t i = 0; i < hooks.size(); ++i) SafeCall(nullptr, hooks[i]);  // a hook may register another
+  for (size_t i = 0; i < hooks.size(); ++i)
+    SafeCall(nullptr, hooks[i]);  // a hook may register another
 }
 
 void RunAfterFirstSceneLoadHooks() {
@@ -188,7 +191,12 @@ void RunTeardownHooks() {
   // A hook may reach a facade whose state is not yet made, which registers one more hook (run by
   // the next engine's teardown): walk by index, taking each hook under the lock.
   auto& t = teardownHooks();
-  for (size_t i = [&] { std::lock_guard lock(t.mutex); return t.hooks.size(); }(); i-- > 0;) {
+  for (size_t i =
+           [&] {
+             std::lock_guard lock(t.mutex);
+             return t.hooks.size();
+           }();
+       i-- > 0;) {
     void (*hook)() = nullptr;
     {
       std::lock_guard lock(t.mutex);

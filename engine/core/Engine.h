@@ -47,8 +47,8 @@ class Engine {
   void Tick(float deltaTime);
 
   struct RunOptions {
-    int64_t maxFrames = -1;    // -1: no limit
-    double maxSeconds = -1;    // real seconds; -1: no limit
+    int64_t maxFrames = -1;  // -1: no limit
+    double maxSeconds = -1;  // real seconds; -1: no limit
   };
   // The real-time loop at the target frame rate, until Application::Quit or a limit; then announces
   // quitting. Returns the number of frames run.

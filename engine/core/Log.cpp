@@ -33,7 +33,8 @@ Event<const LogEntry&>& Debug::logMessageReceived() {
   return event;
 }
 
-void Debug::Write(LogType type, std::string_view message, Object* context, std::string_view stackTrace) {
+void Debug::Write(LogType type, std::string_view message, Object* context,
+                  std::string_view stackTrace) {
   std::string line;
   line.reserve(message.size() + 32);
   line += '[';
@@ -54,7 +55,8 @@ void Debug::Write(LogType type, std::string_view message, Object* context, std::
     Sinks& s = sinks();
     std::lock_guard lock(s.mutex);
     if (s.console) std::fwrite(line.data(), 1, line.size(), stderr);
-    if (s.file.is_open()) s.file.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+    if (s.file.is_open())
+      s.file.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
   }
   auto& event = logMessageReceived();
   if (!event.empty()) {

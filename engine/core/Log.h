@@ -31,7 +31,8 @@ class Debug {
   static void LogError(std::string_view message, Object* context = nullptr);
   static void LogException(const std::exception& e, Object* context = nullptr);
   static void LogException(std::exception_ptr e, Object* context = nullptr);
-  static void Write(LogType type, std::string_view message, Object* context = nullptr, std::string_view stackTrace = {});
+  static void Write(LogType type, std::string_view message, Object* context = nullptr,
+                    std::string_view stackTrace = {});
 
   static Event<const LogEntry&>& logMessageReceived();
 

@@ -113,8 +113,10 @@ class Ref {
 
   T* checked() const {
     T* p = get();
-    if (!p) throw NullReferenceError("The object of type '" + std::string(TypeName()) +
-                                     "' has been destroyed or was never set, but it is still being accessed.");
+    if (!p)
+      throw NullReferenceError(
+          "The object of type '" + std::string(TypeName()) +
+          "' has been destroyed or was never set, but it is still being accessed.");
     return p;
   }
   static std::string_view TypeName();

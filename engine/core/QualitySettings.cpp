@@ -6,11 +6,14 @@
 
 namespace engine {
 
-Event<int, int>& QualitySettings::activeQualityLevelChanged() { return state().activeQualityLevelChanged; }
+Event<int, int>& QualitySettings::activeQualityLevelChanged() {
+  return state().activeQualityLevelChanged;
+}
 
 void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges) {
   if (index < 0 || index >= static_cast<int>(state().names.size())) {
-    Debug::LogWarning("QualitySettings::SetQualityLevel: no quality level " + std::to_string(index) + " (there are " +
+    Debug::LogWarning("QualitySettings::SetQualityLevel: no quality level " +
+                      std::to_string(index) + " (there are " +
                       std::to_string(state().names.size()) + ")");
     return;
   }

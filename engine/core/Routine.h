@@ -34,8 +34,9 @@ class YieldInstruction {
 class Routine;
 class Coroutine;
 
-using WaitValue = std::variant<std::monostate, float, WaitForEndOfFrame, std::shared_ptr<Routine>,
-                               std::shared_ptr<Coroutine>, std::shared_ptr<YieldInstruction>, std::any>;
+using WaitValue =
+    std::variant<std::monostate, float, WaitForEndOfFrame, std::shared_ptr<Routine>,
+                 std::shared_ptr<Coroutine>, std::shared_ptr<YieldInstruction>, std::any>;
 
 namespace detail {
 template <class T>
@@ -50,7 +51,9 @@ class Routine {
     WaitValue current;
     std::exception_ptr error;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
@@ -62,7 +65,8 @@ class Routine {
       if constexpr (std::is_same_v<D, std::nullptr_t> || std::is_same_v<D, std::monostate>) {
         current = std::monostate{};
       } else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, WaitForEndOfFrame> ||
-                           std::is_same_v<D, WaitValue> || std::is_same_v<D, std::shared_ptr<Coroutine>> ||
+                           std::is_same_v<D, WaitValue> ||
+                           std::is_same_v<D, std::shared_ptr<Coroutine>> ||
                            std::is_same_v<D, std::shared_ptr<Routine>>) {
         current = std::forward<U>(value);
       } else if constexpr (std::is_same_v<D, Routine>) {

@@ -187,14 +187,16 @@ concept DirectAwaiter = requires(T& a) {
   a.await_resume();
 };
 template <class T>
-concept Awaitable = DirectAwaiter<std::remove_reference_t<T>> ||
-                    requires(T&& t) { std::forward<T>(t).operator co_await(); } ||
-                    requires(T&& t) { operator co_await(std::forward<T>(t)); };
+concept Awaitable = DirectAwaiter<std::remove_reference_t<T>> || requires(T&& t) {
+  std::forward<T>(t).operator co_await();
+} || requires(T&& t) { operator co_await(std::forward<T>(t)); };
 template <class T>
-concept Transformable =
-    !Awaitable<T> && requires(T&& t) { AwaitTransform<std::remove_cvref_t<T>>::Transform(std::forward<T>(t)); };
+concept Transformable = !Awaitable<T> && requires(T&& t) {
+  AwaitTransform<std::remove_cvref_t<T>>::Transform(std::forward<T>(t));
+};
 template <class T>
-concept NumberButNotFloat = std::is_arithmetic_v<std::remove_cvref_t<T>> && !std::same_as<std::remove_cvref_t<T>, float>;
+concept NumberButNotFloat =
+    std::is_arithmetic_v<std::remove_cvref_t<T>> && !std::same_as<std::remove_cvref_t<T>, float>;
 
 template <class T>
 struct TaskPromiseBase {
@@ -278,7 +280,8 @@ class TaskCompletionSource {
   }
   template <class... U>
   void SetResult(U&&... value) {
-    if (!TrySetResult(std::forward<U>(value)...)) throw std::logic_error("the task has already completed");
+    if (!TrySetResult(std::forward<U>(value)...))
+      throw std::logic_error("the task has already completed");
   }
   void SetException(std::exception_ptr e) {
     if (!TrySetException(std::move(e))) throw std::logic_error("the task has already completed");

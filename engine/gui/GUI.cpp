@@ -99,7 +99,9 @@ void ResetForNewEngine() {
 // Windows, presses and settings of one engine are not the next one's.
 const bool g_resetRegistered = (Engine::RegisterTeardownHook(&ResetForNewEngine), true);
 
-Rect ScreenRect() { return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+Rect ScreenRect() {
+  return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
 
 Rect Intersect(Rect a, Rect b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -159,7 +161,9 @@ Scope CurrentScope() {
   return s.scopes.empty() ? Scope{{0, 0}, ScreenRect()} : s.scopes.back();
 }
 
-Rect ToAbsolute(Rect r, const Scope& scope) { return {r.x + scope.origin.x, r.y + scope.origin.y, r.width, r.height}; }
+Rect ToAbsolute(Rect r, const Scope& scope) {
+  return {r.x + scope.origin.x, r.y + scope.origin.y, r.width, r.height};
+}
 
 ControlKey NextKey() {
   State& s = state();
@@ -190,7 +194,8 @@ Interaction Interact(ControlKey key, Rect area, bool canTake, std::optional<int>
   for (FrameEvent& e : s.events) {
     switch (e.phase) {
       case PointerPhase::Down:
-        if (!e.owner && canTake && area.Contains(e.position) && (!e.window || e.window == window)) e.owner = key;
+        if (!e.owner && canTake && area.Contains(e.position) && (!e.window || e.window == window))
+          e.owner = key;
         holding = e.owner == key;
         break;
       case PointerPhase::Move:
@@ -212,14 +217,15 @@ Interaction Interact(ControlKey key, Rect area, bool canTake, std::optional<int>
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Controls
 // ---------------------------------------------------------------------------------------------
-void Record(GUIDrawKind kind, Rect absolute, Rect clip, std::string_view text, const GUIStyle& style) {
+void Record(GUIDrawKind kind, Rect absolute, Rect clip, std::string_view text,
+            const GUIStyle& style) {
   const Color tint = GUI::color;
   Color c{style.textColor.r * tint.r, style.textColor.g * tint.g, style.textColor.b * tint.b,
           style.textColor.a * tint.a};
   if (!GUI::enabled) c.a *= 0.5f;
   state().draws.push_back({kind, absolute, clip, std::string(text),
-                           style.fontSize > 0 ? style.fontSize : GUI::kDefaultFontSize, c, GUI::enabled,
-                           CurrentWindowId()});
+                           style.fontSize > 0 ? style.fontSize : GUI::kDefaultFontSize, c,
+                           GUI::enabled, CurrentWindowId()});
 }
 
 }  // namespace
@@ -243,7 +249,8 @@ bool GUI::Button(Rect position, std::string_view text, const GUIStyle& style) {
   const Scope scope = CurrentScope();
   const Rect absolute = ToAbsolute(position, scope);
   Record(GUIDrawKind::Button, absolute, scope.clip, text, style);
-  const Interaction r = Interact(NextKey(), Intersect(absolute, scope.clip), enabled, CurrentWindowId());
+  const Interaction r =
+      Interact(NextKey(), Intersect(absolute, scope.clip), enabled, CurrentWindowId());
   return r.releasedInside && enabled;
 }
 
@@ -283,8 +290,10 @@ Rect GUI::EndWindow(Rect clientRect) noexcept {
   s.scopes.pop_back();
 
   const Rect screen = ScreenRect();
-  const Rect title{w.rect.x, w.rect.y, w.rect.width, std::min(s.skin.windowTitleHeight, w.rect.height)};
-  const Interaction drag = Interact({true, w.id, kTitleIndex}, Intersect(title, screen), w.enabled, w.id);
+  const Rect title{w.rect.x, w.rect.y, w.rect.width,
+                   std::min(s.skin.windowTitleHeight, w.rect.height)};
+  const Interaction drag =
+      Interact({true, w.id, kTitleIndex}, Intersect(title, screen), w.enabled, w.id);
   // The body swallows every other press on the window, so nothing below it reacts.
   Interact({true, w.id, kBodyIndex}, Intersect(w.rect, screen), true, w.id);
 
@@ -309,13 +318,15 @@ void GUI::BeginScrollView(Rect position, Vector2* scrollPosition, Rect viewRect)
   scroll = {std::clamp(scroll.x, 0.0f, maxScroll.x), std::clamp(scroll.y, 0.0f, maxScroll.y)};
   const Rect visible = Intersect(absolute, scope.clip);
   s.scrolls.push_back({NextKey(), visible, scrollPosition, scroll, maxScroll, enabled});
-  s.scopes.push_back({{absolute.x - viewRect.x - scroll.x, absolute.y - viewRect.y - scroll.y}, visible});
+  s.scopes.push_back(
+      {{absolute.x - viewRect.x - scroll.x, absolute.y - viewRect.y - scroll.y}, visible});
 }
 
 void GUI::EndScrollView() {
   State& s = state();
   const std::size_t floor = s.window ? s.window->scrollDepth : 0;
-  if (s.scrolls.size() <= floor) throw std::logic_error("GUI::EndScrollView without BeginScrollView");
+  if (s.scrolls.size() <= floor)
+    throw std::logic_error("GUI::EndScrollView without BeginScrollView");
   const ScrollScope v = s.scrolls.back();
   s.scrolls.pop_back();
   s.scopes.pop_back();
@@ -323,7 +334,8 @@ void GUI::EndScrollView() {
   if (!v.scrollPosition) return;
   Vector2 scroll = v.scroll;
   if (v.enabled) scroll = scroll - r.drag;  // content follows the finger
-  *v.scrollPosition = {std::clamp(scroll.x, 0.0f, v.maxScroll.x), std::clamp(scroll.y, 0.0f, v.maxScroll.y)};
+  *v.scrollPosition = {std::clamp(scroll.x, 0.0f, v.maxScroll.x),
+                       std::clamp(scroll.y, 0.0f, v.maxScroll.y)};
 }
 
 }  // namespace engine

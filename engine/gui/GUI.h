@@ -65,18 +65,18 @@ struct GUIDrawCommand {
   Rect rect;
   Rect clip;
   std::string text;
-  int fontSize;   // resolved: never 0
-  Color color;    // style text colour tinted by GUI::color, alpha halved when disabled
+  int fontSize;  // resolved: never 0
+  Color color;   // style text colour tinted by GUI::color, alpha halved when disabled
   bool enabled;
   std::optional<int> window;  // id of the window it was drawn in
 };
 
 // The pointer as the GUI sees it this frame (GUI coordinates).
 struct GUIPointer {
-  Vector2 position;           // last known position
+  Vector2 position;  // last known position
   bool pressedThisFrame = false;
   bool releasedThisFrame = false;
-  bool held = false;          // down at the end of the frame's events
+  bool held = false;  // down at the end of the frame's events
 };
 
 class GUI {
@@ -94,7 +94,9 @@ class GUI {
   static void Label(Rect position, std::string_view text, const GUIStyle& style);
   static void Box(Rect position, std::string_view text) { Box(position, text, skin().box); }
   static void Box(Rect position, std::string_view text, const GUIStyle& style);
-  static bool Button(Rect position, std::string_view text) { return Button(position, text, skin().button); }
+  static bool Button(Rect position, std::string_view text) {
+    return Button(position, text, skin().button);
+  }
   static bool Button(Rect position, std::string_view text, const GUIStyle& style);
 
   // ---- Windows.

@@ -35,23 +35,28 @@ Camera* Camera::main() {
 
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
-float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight()); }
+float Camera::aspect() const {
+  return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+}
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
-  const float halfW = static_cast<float>(pixelWidth()) / 2, halfH = static_cast<float>(pixelHeight()) / 2;
+  const float halfW = static_cast<float>(pixelWidth()) / 2,
+              halfH = static_cast<float>(pixelHeight()) / 2;
   const float unitsPerPixel = orthographicSize_ / halfH;
   const Quaternion rot = transform()->rotation();
   return transform()->position() + rot * Vector3{1, 0, 0} * ((screen.x - halfW) * unitsPerPixel) +
-         rot * Vector3{0, 1, 0} * ((screen.y - halfH) * unitsPerPixel) + rot * Vector3{0, 0, 1} * screen.z;
+         rot * Vector3{0, 1, 0} * ((screen.y - halfH) * unitsPerPixel) +
+         rot * Vector3{0, 0, 1} * screen.z;
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
-  const float halfW = static_cast<float>(pixelWidth()) / 2, halfH = static_cast<float>(pixelHeight()) / 2;
+  const float halfW = static_cast<float>(pixelWidth()) / 2,
+              halfH = static_cast<float>(pixelHeight()) / 2;
   const float pixelsPerUnit = orthographicSize_ == 0 ? 0 : halfH / orthographicSize_;
   const Quaternion rot = transform()->rotation();
   const Vector3 d = world - transform()->position();
-  return {Dot(d, rot * Vector3{1, 0, 0}) * pixelsPerUnit + halfW, Dot(d, rot * Vector3{0, 1, 0}) * pixelsPerUnit + halfH,
-          Dot(d, rot * Vector3{0, 0, 1})};
+  return {Dot(d, rot * Vector3{1, 0, 0}) * pixelsPerUnit + halfW,
+          Dot(d, rot * Vector3{0, 1, 0}) * pixelsPerUnit + halfH, Dot(d, rot * Vector3{0, 0, 1})};
 }
 
 }  // namespace engine

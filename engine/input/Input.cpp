@@ -96,7 +96,9 @@ void Send(GameObject* target, void (IPointerHandler::*message)()) {
 
 void Handle(const InputEvent& e) {
   MouseState& m = mouse();
-  if (e.type == InputEventType::Scroll || e.type == InputEventType::Text || e.type == InputEventType::Key) return;
+  if (e.type == InputEventType::Scroll || e.type == InputEventType::Text ||
+      e.type == InputEventType::Key)
+    return;
   if (m.down && e.pointerId != m.pointerId) return;  // a second finger: not the mouse
   m.position = {e.position.x, e.position.y, 0};
   switch (e.type) {
@@ -110,7 +112,8 @@ void Handle(const InputEvent& e) {
       break;
     }
     case InputEventType::PointerMove:
-      if (GameObject* target = m.down ? m.pressed.get() : nullptr) Send(target, &IPointerHandler::OnMouseDrag);
+      if (GameObject* target = m.down ? m.pressed.get() : nullptr)
+        Send(target, &IPointerHandler::OnMouseDrag);
       break;
     case InputEventType::PointerUp: {
       if (!m.down) return;
@@ -120,11 +123,11 @@ void Handle(const InputEvent& e) {
       m.pointerId = kNoPointer;
       m.pressed.reset();
       if (target) Send(target.get(), &IPointerHandler::OnMouseUp);
-      if (target && ObjectUnder(e.position) == target.get()) Send(target.get(), &IPointerHandler::OnMouseUpAsButton);
+      if (target && ObjectUnder(e.position) == target.get())
+        Send(target.get(), &IPointerHandler::OnMouseUpAsButton);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 }  // namespace
@@ -150,9 +153,15 @@ InputEvent PointerEvent(InputEventType type, Vector2 position, int pointerId) {
 }
 }  // namespace
 
-void Input::PushPointerDown(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerDown, p, id)); }
-void Input::PushPointerMove(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerMove, p, id)); }
-void Input::PushPointerUp(Vector2 p, int id) { Push(PointerEvent(InputEventType::PointerUp, p, id)); }
+void Input::PushPointerDown(Vector2 p, int id) {
+  Push(PointerEvent(InputEventType::PointerDown, p, id));
+}
+void Input::PushPointerMove(Vector2 p, int id) {
+  Push(PointerEvent(InputEventType::PointerMove, p, id));
+}
+void Input::PushPointerUp(Vector2 p, int id) {
+  Push(PointerEvent(InputEventType::PointerUp, p, id));
+}
 void Input::PushScroll(Vector2 p, Vector2 delta, int id) {
   InputEvent e = PointerEvent(InputEventType::Scroll, p, id);
   e.scrollDelta = delta;

@@ -86,12 +86,12 @@ enum class KeyCode : uint16_t {
 
 struct InputEvent {
   InputEventType type = InputEventType::PointerMove;
-  int pointerId = 0;        // pointer and scroll events
-  Vector2 position{};       // pointer and scroll events: screen pixels
-  Vector2 scrollDelta{};    // scroll events
+  int pointerId = 0;            // pointer and scroll events
+  Vector2 position{};           // pointer and scroll events: screen pixels
+  Vector2 scrollDelta{};        // scroll events
   KeyCode key = KeyCode::None;  // key events
-  std::string text;         // text events: UTF-8
-  uint64_t sequence = 0;    // set when handled; 1 for the first event of the process
+  std::string text;             // text events: UTF-8
+  uint64_t sequence = 0;        // set when handled; 1 for the first event of the process
 };
 
 class Input {

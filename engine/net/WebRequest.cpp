@@ -81,7 +81,8 @@ struct WebRequestPump {
     while (CURLMsg* msg = curl_multi_info_read(pump.multi, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;
       auto it = pump.active.find(msg->easy_handle);
-      if (it != pump.active.end()) done.push_back({msg->easy_handle, it->second->serial_, msg->data.result});
+      if (it != pump.active.end())
+        done.push_back({msg->easy_handle, it->second->serial_, msg->data.result});
     }
     // A completion callback may destroy or start other requests, so each one is looked up again.
     for (const Done& d : done) {
@@ -116,14 +117,16 @@ std::string Lower(std::string_view s) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -132,7 +135,8 @@ std::string SchemeOf(const std::string& url) {
   CURLU* u = curl_url();
   if (!u) return {};
   std::string scheme;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+      CURLUE_OK) {
     char* part = nullptr;
     if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
       scheme = Lower(part);
@@ -150,7 +154,8 @@ bool Is2xx(long code) { return code >= 200 && code < 300; }
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Construction and configuration
 // ---------------------------------------------------------------------------------------------
-WebRequest::WebRequest(std::string url, WebRequestMethod method) : url_(std::move(url)), method_(method) {}
+WebRequest::WebRequest(std::string url, WebRequestMethod method)
+    : url_(std::move(url)), method_(method) {}
 
 WebRequest::~WebRequest() {
   if (operation_) operation_->request_ = nullptr;
@@ -167,14 +172,15 @@ std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
   return std::make_unique<WebRequest>(std::move(url), WebRequestMethod::Get);
 }
 
-std::unique_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
+std::unique_ptr<WebRequest> WebRequest::Post(std::string url, std::string body,
+                                             std::string contentType) {
   auto request = std::make_unique<WebRequest>(std::move(url), WebRequestMethod::Post);
   request->SetUploadData(std::move(body), std::move(contentType));
   return request;
 }
 
-std::unique_ptr<WebRequest> WebRequest::PostForm(std::string url,
-                                                 const std::vector<std::pair<std::string, std::string>>& fields) {
+std::unique_ptr<WebRequest> WebRequest::PostForm(
+    std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {
   return Post(std::move(url), FormEncode(fields), "application/x-www-form-urlencoded");
 }
 
@@ -210,7 +216,8 @@ std::string WebRequest::FormEncode(const std::vector<std::pair<std::string, std:
 
 bool WebRequest::SetRequestHeader(std::string name, std::string value) {
   if (isSent() || name.empty()) return false;
-  if (name.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+  if (name.find_first_of(":\r\n") != std::string::npos ||
+      value.find_first_of("\r\n") != std::string::npos)
     return false;
   for (auto& [n, v] : requestHeaders_)
     if (SameName(n, name)) {
@@ -282,7 +289,8 @@ void WebRequest::Start() {
   if (scheme != "http" && scheme != "https")
     return Fail(WebRequestResult::ConnectionError, "Unsupported protocol: " + scheme);
   auto& pump = WebRequestPump::get();
-  if (!pump.Ensure()) return Fail(WebRequestResult::ConnectionError, "libcurl could not be initialised");
+  if (!pump.Ensure())
+    return Fail(WebRequestResult::ConnectionError, "libcurl could not be initialised");
   CURL* easy = curl_easy_init();
   if (!easy) return Fail(WebRequestResult::ConnectionError, "libcurl could not be initialised");
   easy_ = easy;
@@ -296,9 +304,11 @@ void WebRequest::Start() {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connectTimeout_ * 1000)));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::ceil(connectTimeout_ * 1000)));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit_);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(lowSpeedTime_))));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>(std::ceil(lowSpeedTime_))));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
@@ -320,8 +330,9 @@ void WebRequest::Start() {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
     // libcurl would otherwise label every POST as a form and stall large ones on 100-continue.
     if (!hasContentType)
-      headers = curl_slist_append(headers, uploadContentType_.empty() ? "Content-Type:"
-                                                                      : ("Content-Type: " + uploadContentType_).c_str());
+      headers = curl_slist_append(headers, uploadContentType_.empty()
+                                               ? "Content-Type:"
+                                               : ("Content-Type: " + uploadContentType_).c_str());
     headers = curl_slist_append(headers, "Expect:");
   } else if (hasUpload_ && !hasContentType && !uploadContentType_.empty()) {
     headers = curl_slist_append(headers, ("Content-Type: " + uploadContentType_).c_str());
@@ -368,7 +379,8 @@ void WebRequest::Complete(int curlCode) {
   if (target_ == Target::File) {
     const bool keep = result == WebRequestResult::Success;
     // A 2xx with an empty body never reached OnBody: the (empty) file is still owed.
-    if (keep && !file_ && !OpenFile()) localError_ = "Cannot create " + path_ + ".part: " + localError_;
+    if (keep && !file_ && !OpenFile())
+      localError_ = "Cannot create " + path_ + ".part: " + localError_;
     CloseFile(keep);
     if (keep && !localError_.empty()) {
       result = WebRequestResult::DataProcessingError;
@@ -412,7 +424,8 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
     // Each response (redirects, 100 Continue) starts over; what remains is the final one's.
     r->responseHeaders_.clear();
     const auto space = line.find(' ');
-    if (space != std::string_view::npos) r->responseCode_ = std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    if (space != std::string_view::npos)
+      r->responseCode_ = std::atol(std::string(line.substr(space + 1, 3)).c_str());
     return size * count;
   }
   const auto colon = line.find(':');
@@ -432,7 +445,8 @@ bool WebRequest::BeginBody() {
   auto* easy = static_cast<CURL*>(easy_);
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode_);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      length >= 0)
     expected_ = length;
   if (target_ == Target::Discard) return true;
   if (!Is2xx(responseCode_) && target_ == Target::File) return true;  // not the file's content
@@ -473,7 +487,8 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   }
   r->received_ += n;
   if (r->expected_ > 0 && r->operation_)
-    r->operation_->SetProgress(static_cast<float>(static_cast<double>(r->received_) / static_cast<double>(r->expected_)));
+    r->operation_->SetProgress(
+        static_cast<float>(static_cast<double>(r->received_) / static_cast<double>(r->expected_)));
   return n;
 }
 
@@ -487,11 +502,13 @@ bool WebRequest::OpenFile() {
 
 void WebRequest::CloseFile(bool keep) {
   if (!file_) return;
-  const std::unique_ptr<AtomicFile> file = std::move(file_);  // going out of scope drops the part file
+  const std::unique_ptr<AtomicFile> file =
+      std::move(file_);  // going out of scope drops the part file
   if (!keep || file->Commit(false)) return;
-  localError_ = file->failedStep() == AtomicFile::Step::Rename
-                    ? "Cannot rename " + file->temporaryPath() + " to " + path_ + ": " + file->errorText()
-                    : "Cannot write " + file->temporaryPath() + ": " + file->errorText();
+  localError_ =
+      file->failedStep() == AtomicFile::Step::Rename
+          ? "Cannot rename " + file->temporaryPath() + " to " + path_ + ": " + file->errorText()
+          : "Cannot write " + file->temporaryPath() + ": " + file->errorText();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,7 +522,8 @@ std::string WebRequest::GetResponseHeader(std::string_view name) const {
 float WebRequest::downloadProgress() const {
   if (isDone()) return 1;
   if (expected_ <= 0) return 0;
-  return static_cast<float>(std::min(1.0, static_cast<double>(received_) / static_cast<double>(expected_)));
+  return static_cast<float>(
+      std::min(1.0, static_cast<double>(received_) / static_cast<double>(expected_)));
 }
 
 }  // namespace engine

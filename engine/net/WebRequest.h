@@ -35,7 +35,13 @@ class WebRequest;
 // - ConnectionError: no usable response (resolve, connect, TLS, time-outs, refused redirect, abort).
 // - ProtocolError: the server answered with a status outside 2xx (the body is still received).
 // - DataProcessingError: the body could not be kept (over the cap, file write failed).
-enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+enum class WebRequestResult {
+  InProgress,
+  Success,
+  ConnectionError,
+  ProtocolError,
+  DataProcessingError
+};
 
 enum class WebRequestMethod { Get, Post };
 
@@ -76,8 +82,8 @@ class WebRequest {
   static std::unique_ptr<WebRequest> Post(std::string url, std::string body = {},
                                           std::string contentType = {});
   // POST of form fields, form-encoded (EscapeForm), as application/x-www-form-urlencoded.
-  static std::unique_ptr<WebRequest> PostForm(std::string url,
-                                              const std::vector<std::pair<std::string, std::string>>& fields);
+  static std::unique_ptr<WebRequest> PostForm(
+      std::string url, const std::vector<std::pair<std::string, std::string>>& fields);
 
   // application/x-www-form-urlencoded escaping of UTF-8 text: space as '+', letters, digits and
   // - . _ * as they are, every other byte as %XX (upper-case hex).
@@ -176,12 +182,12 @@ class WebRequest {
   double lowSpeedTime_ = kDefaultLowSpeedSeconds;
 
   std::shared_ptr<WebRequestOperation> operation_;
-  void* easy_ = nullptr;         // CURL*
-  void* headerList_ = nullptr;   // curl_slist*
+  void* easy_ = nullptr;              // CURL*
+  void* headerList_ = nullptr;        // curl_slist*
   std::unique_ptr<AtomicFile> file_;  // a file download, as "<path>.part" until it completes
-  uint64_t serial_ = 0;          // tells a finished transfer from a later one on a reused handle
+  uint64_t serial_ = 0;  // tells a finished transfer from a later one on a reused handle
   bool bodyStarted_ = false;
-  std::string localError_;       // why a callback stopped the transfer
+  std::string localError_;  // why a callback stopped the transfer
   WebRequestResult localResult_ = WebRequestResult::InProgress;
   std::array<char, 256> curlError_{};  // CURL_ERROR_SIZE
 

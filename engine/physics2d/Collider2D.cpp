@@ -86,7 +86,8 @@ bool PolygonCollider2D::OverlapPoint(Vector2 world) const {
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const Vector2 a = points_[i], b = points_[j];
     if (OnSegment(p, a, b)) return true;
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
   }
   return inside;
 }

@@ -35,9 +35,8 @@ void Physics2D::OverlapPointAll(Vector2 point, std::vector<Collider2D*>& results
     Collider2D* c = list[i].get();
     if (c && c->OverlapPoint(point)) hits.push_back({c, c->transform()->position().z, i});
   }
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return a.z != b.z ? a.z < b.z : a.order > b.order;
-  });
+  std::sort(hits.begin(), hits.end(),
+            [](const Hit& a, const Hit& b) { return a.z != b.z ? a.z < b.z : a.order > b.order; });
   results.reserve(hits.size());
   for (const Hit& h : hits) results.push_back(h.collider);
 }

@@ -24,7 +24,8 @@ void BehaviourList::Remove(Behaviour* b) {
     entries_[static_cast<std::size_t>(slot)].behaviour = nullptr;
     holes_ = true;
   } else if (slot == kPending) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [b](const Entry& e) { return e.behaviour == b; });
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [b](const Entry& e) { return e.behaviour == b; });
     if (it != pending_.end()) pending_.erase(it);
   }
   slot = -1;
@@ -32,7 +33,9 @@ void BehaviourList::Remove(Behaviour* b) {
 
 void BehaviourList::Settle() {
   if (!holes_ && pending_.empty()) return;
-  auto before = [](const Entry& a, const Entry& b) { return a.order != b.order ? a.order < b.order : a.seq < b.seq; };
+  auto before = [](const Entry& a, const Entry& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+  };
   if (holes_) {
     std::erase_if(entries_, [](const Entry& e) { return e.behaviour == nullptr; });
     holes_ = false;
@@ -44,7 +47,8 @@ void BehaviourList::Settle() {
     pending_.clear();
     std::inplace_merge(entries_.begin(), entries_.begin() + mid, entries_.end(), before);
   }
-  for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].behaviour->slots_[slot_] = static_cast<int>(i);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    entries_[i].behaviour->slots_[slot_] = static_cast<int>(i);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,10 +102,11 @@ void Engine::Impl::RunStarts() {
   while (!startQueue.empty()) {
     std::vector<Ref<Behaviour>> batch;
     batch.swap(startQueue);
-    std::stable_sort(batch.begin(), batch.end(), [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) {
-      const int oa = a ? a->executionOrder_ : 0, ob = b ? b->executionOrder_ : 0;
-      return oa < ob;
-    });
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) {
+                       const int oa = a ? a->executionOrder_ : 0, ob = b ? b->executionOrder_ : 0;
+                       return oa < ob;
+                     });
     for (auto& r : batch) {
       Behaviour* b = r.get();
       if (!b) continue;
@@ -128,8 +133,8 @@ void Behaviour::set_enabled(bool value) {
 std::shared_ptr<Coroutine> Behaviour::StartCoroutine(Routine routine) {
   if (!routine) return nullptr;
   if (destroyed() || !gameObject()->activeInHierarchy()) {
-    Debug::LogError("Coroutine couldn't be started because the game object '" + gameObject()->name() +
-                        "' is inactive!",
+    Debug::LogError("Coroutine couldn't be started because the game object '" +
+                        gameObject()->name() + "' is inactive!",
                     this);
     return nullptr;
   }
@@ -184,7 +189,8 @@ bool Engine::Impl::Due(Coroutine& co, bool endOfFrame) const {
   if (std::holds_alternative<WaitForEndOfFrame>(wait)) return endOfFrame;
   if (endOfFrame) return false;
   if (std::holds_alternative<float>(wait)) return Time::timeAsDouble() >= co.resumeAt_;
-  if (std::holds_alternative<std::shared_ptr<Routine>>(wait) || std::holds_alternative<std::shared_ptr<Coroutine>>(wait))
+  if (std::holds_alternative<std::shared_ptr<Routine>>(wait) ||
+      std::holds_alternative<std::shared_ptr<Coroutine>>(wait))
     return !co.waitingOn_ || co.waitingOn_->finished_ || co.waitingOn_->stopped_;
   if (auto* y = std::get_if<std::shared_ptr<YieldInstruction>>(&wait)) {
     if (!*y) return true;
@@ -208,7 +214,8 @@ void Engine::Impl::RunRoutines(bool endOfFrame) {
     if (Due(*co, endOfFrame)) Step(co);
   }
   if (--routineWalks == 0)
-    std::erase_if(coroutines, [](const std::shared_ptr<Coroutine>& c) { return c->finished_ || c->stopped_; });
+    std::erase_if(coroutines,
+                  [](const std::shared_ptr<Coroutine>& c) { return c->finished_ || c->stopped_; });
 }
 
 void Engine::Impl::StopRoutinesOf(const Behaviour* b) {
@@ -299,14 +306,16 @@ void Engine::AnnounceQuit() {
   quitAnnounced_ = true;
   std::vector<Ref<Behaviour>> targets;
   std::vector<GameObject*> stack;
-  for (auto it = SceneManager::roots().rbegin(); it != SceneManager::roots().rend(); ++it) stack.push_back(it->get());
+  for (auto it = SceneManager::roots().rbegin(); it != SceneManager::roots().rend(); ++it)
+    stack.push_back(it->get());
   while (!stack.empty()) {
     GameObject* go = stack.back();
     stack.pop_back();
     if (!go->activeInHierarchy()) continue;
     for (auto& c : go->components())
       if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) targets.emplace_back(b);
-    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it) stack.push_back(it->get());
+    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it)
+      stack.push_back(it->get());
   }
   for (auto& r : targets)
     if (Behaviour* b = r.get()) SafeCall(b, [b] { b->OnApplicationQuit(); });

@@ -62,7 +62,8 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
   return CreateInternal(std::move(name), parent, std::make_unique<Transform>());
 }
 
-GameObject* GameObject::CreateInternal(std::string name, Transform* parent, std::unique_ptr<Transform> transform) {
+GameObject* GameObject::CreateInternal(std::string name, Transform* parent,
+                                       std::unique_ptr<Transform> transform) {
   if (!Engine::exists()) throw std::logic_error("GameObject created without a running engine");
   std::unique_ptr<GameObject> owned(new GameObject(std::move(name)));
   GameObject* go = owned.get();
@@ -92,7 +93,9 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::ReportRefusedAdd(const std::type_info& type, const std::string& reason) {
-  Debug::LogError("Can't add component '" + DemangledTypeName(type) + "' to " + name() + " because " + reason, this);
+  Debug::LogError(
+      "Can't add component '" + DemangledTypeName(type) + "' to " + name() + " because " + reason,
+      this);
 }
 
 void GameObject::SetActive(bool value) {
@@ -118,7 +121,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     else impl.Deactivated(b);
   }
   for (std::size_t i = 0; i < children_.size() && self; ++i) {
-    if (activeInHierarchy_ != now) break;  // a callback flipped us again; that call finished the job
+    if (activeInHierarchy_ != now)
+      break;  // a callback flipped us again; that call finished the job
     children_[i]->UpdateActiveInHierarchy(now);
   }
 }
@@ -129,7 +133,8 @@ GameObject* GameObject::Find(std::string_view name) {
     const std::string_view first = name.substr(0, slash);
     for (auto& root : SceneManager::roots()) {
       if (root->name() != first || !root->activeInHierarchy()) continue;
-      if (Transform* t = root->transform()->Find(name.substr(slash + 1)); t && t->gameObject()->activeInHierarchy())
+      if (Transform* t = root->transform()->Find(name.substr(slash + 1));
+          t && t->gameObject()->activeInHierarchy())
         return t->gameObject();
     }
     return nullptr;
@@ -142,7 +147,8 @@ GameObject* GameObject::Find(std::string_view name) {
     stack.pop_back();
     if (!go->activeInHierarchy()) continue;
     if (go->name() == name) return go;
-    for (auto it = go->children_.rbegin(); it != go->children_.rend(); ++it) stack.push_back(it->get());
+    for (auto it = go->children_.rbegin(); it != go->children_.rend(); ++it)
+      stack.push_back(it->get());
   }
   return nullptr;
 }
@@ -171,7 +177,8 @@ void CollectSubtree(GameObject* root, std::vector<Ref<GameObject>>& out) {
     GameObject* go = stack.back();
     stack.pop_back();
     out.emplace_back(go);
-    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it) stack.push_back(it->get());
+    for (auto it = go->children().rbegin(); it != go->children().rend(); ++it)
+      stack.push_back(it->get());
   }
 }
 }  // namespace
@@ -213,14 +220,18 @@ void DestroyImmediate(Object* object) {
     return;
   }
   if (dynamic_cast<Transform*>(component) == component->transform()) {
-    Debug::LogError("Destroying the transform component is not permitted; destroy the game object instead", component);
+    Debug::LogError(
+        "Destroying the transform component is not permitted; destroy the game object instead",
+        component);
     return;
   }
   if (auto* b = dynamic_cast<Behaviour*>(component)) impl.Destroying(b);
   if (component->destroyed()) return;
   component->MarkDestroyed();
-  auto& list = const_cast<std::vector<std::unique_ptr<Component>>&>(component->gameObject()->components());
-  auto it = std::find_if(list.begin(), list.end(), [component](const auto& p) { return p.get() == component; });
+  auto& list =
+      const_cast<std::vector<std::unique_ptr<Component>>&>(component->gameObject()->components());
+  auto it = std::find_if(list.begin(), list.end(),
+                         [component](const auto& p) { return p.get() == component; });
   if (it != list.end()) {
     std::unique_ptr<Component> owned = std::move(*it);
     list.erase(it);
@@ -236,7 +247,9 @@ void Behaviour::LateUpdate() {}
 void Behaviour::OnGUI() {}
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-std::string Component::ToString() const { return name() + " (" + DemangledTypeName(typeid(*this)) + ")"; }
+std::string Component::ToString() const {
+  return name() + " (" + DemangledTypeName(typeid(*this)) + ")";
+}
 
 int Transform::childCount() const { return static_cast<int>(gameObject()->children().size()); }
 
@@ -267,7 +280,9 @@ void Transform::SetSiblingIndex(int index) {
   else ++hierarchyVersion_;
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(OwnerList(gameObject()).size()) - 1); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(static_cast<int>(OwnerList(gameObject()).size()) - 1);
+}
 
 Transform* Transform::Find(std::string_view path) const {
   const Transform* current = this;
@@ -313,7 +328,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (!owned) return;
   parent_ = parent;
   if (parent) {
-    const_cast<std::vector<std::unique_ptr<GameObject>>&>(parent->gameObject()->children()).push_back(std::move(owned));
+    const_cast<std::vector<std::unique_ptr<GameObject>>&>(parent->gameObject()->children())
+        .push_back(std::move(owned));
     gameObject()->persistent_ = false;
   } else {
     SceneManager::mutableRoots().push_back(std::move(owned));

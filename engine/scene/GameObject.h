@@ -35,7 +35,9 @@ enum class HideFlags : uint32_t {
 constexpr HideFlags operator|(HideFlags a, HideFlags b) {
   return static_cast<HideFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
-constexpr bool HasAny(HideFlags a, HideFlags b) { return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0; }
+constexpr bool HasAny(HideFlags a, HideFlags b) {
+  return (static_cast<uint32_t>(a) & static_cast<uint32_t>(b)) != 0;
+}
 
 // Component requirements and uniqueness, declared by a component class:
 //   using RequiredComponents = engine::Requires<Canvas, GraphicRaycaster>;  // added first when missing
@@ -56,7 +58,8 @@ class GameObject final : public Object {
   static GameObject* CreateWith(std::string name, Transform* parent = nullptr) {
     return CreateInternal(std::move(name), parent, std::make_unique<TTransform>());
   }
-  static GameObject* CreateWithTransform(std::string name, Transform* parent, std::unique_ptr<Transform> transform) {
+  static GameObject* CreateWithTransform(std::string name, Transform* parent,
+                                         std::unique_ptr<Transform> transform) {
     return CreateInternal(std::move(name), parent, std::move(transform));
   }
   ~GameObject() override;
@@ -131,7 +134,8 @@ class GameObject final : public Object {
   void ReportRefusedAdd(const std::type_info& type, const std::string& reason);
   template <class T>
   void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
-  static GameObject* CreateInternal(std::string name, Transform* parent, std::unique_ptr<Transform> transform);
+  static GameObject* CreateInternal(std::string name, Transform* parent,
+                                    std::unique_ptr<Transform> transform);
   void Attach(std::unique_ptr<Component> component);
   void UpdateActiveInHierarchy(bool parentActive);
 
@@ -148,9 +152,13 @@ class GameObject final : public Object {
 void Destroy(Object* object);
 void DestroyImmediate(Object* object);
 template <class T>
-void Destroy(const Ref<T>& r) { Destroy(static_cast<Object*>(r.get())); }
+void Destroy(const Ref<T>& r) {
+  Destroy(static_cast<Object*>(r.get()));
+}
 template <class T>
-void DestroyImmediate(const Ref<T>& r) { DestroyImmediate(static_cast<Object*>(r.get())); }
+void DestroyImmediate(const Ref<T>& r) {
+  DestroyImmediate(static_cast<Object*>(r.get()));
+}
 void DontDestroyOnLoad(GameObject* root);
 
 template <class T>
@@ -206,7 +214,8 @@ template <class R>
 bool GameObject::AddOneRequired(const std::type_info& requester) {
   if (GetComponent<R>()) return true;
   if constexpr (std::is_base_of_v<Transform, R> || std::is_abstract_v<R>) {
-    ReportRefusedAdd(requester, "it requires " + DemangledTypeName(typeid(R)) + ", which cannot be added");
+    ReportRefusedAdd(requester,
+                     "it requires " + DemangledTypeName(typeid(R)) + ", which cannot be added");
     return false;
   } else {
     if (AddComponent<R>()) return true;

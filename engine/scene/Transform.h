@@ -28,24 +28,39 @@ class Transform : public Component {
   Transform* root();
 
   Vector3 localPosition() const { return localPosition_; }
-  void set_localPosition(Vector3 v) { localPosition_ = v; Changed(); }
+  void set_localPosition(Vector3 v) {
+    localPosition_ = v;
+    Changed();
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void set_localRotation(Quaternion q) { localRotation_ = q; Changed(); }
+  void set_localRotation(Quaternion q) {
+    localRotation_ = q;
+    Changed();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void set_localEulerAngles(Vector3 e) { set_localRotation(Quaternion::Euler(e)); }
   Vector3 localScale() const { return localScale_; }
-  void set_localScale(Vector3 v) { localScale_ = v; Changed(); }
+  void set_localScale(Vector3 v) {
+    localScale_ = v;
+    Changed();
+  }
 
-  Vector3 position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+  Vector3 position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  }
   void set_position(Vector3 world);
-  Quaternion rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-  void set_rotation(Quaternion world) { set_localRotation(parent_ ? parent_->rotation().inverse() * world : world); }
+  Quaternion rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  }
+  void set_rotation(Quaternion world) {
+    set_localRotation(parent_ ? parent_->rotation().inverse() * world : world);
+  }
   Vector3 lossyScale() const;
 
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
 
- // Counters that move on any change anywhere (main thread only). Caches of world-space data (the
+  // Counters that move on any change anywhere (main thread only). Caches of world-space data (the
   // UI's screen rects, draw orders) compare them instead of subscribing to every ancestor.
   // - changeVersion: any local position/rotation/scale change or reparenting.
   // - hierarchyVersion: any reparenting, sibling reorder, child creation, destruction or SetActive.

@@ -44,8 +44,10 @@ Event<>& Canvas::willRenderCanvases() {
 void Canvas::OnEnable() {
   UIBehaviour::OnEnable();
   if (!rectTransform())
-    Debug::LogWarning("A Canvas needs an object made with a RectTransform (RectTransform::CreateUIObject); this one draws nothing",
-                      gameObject());
+    Debug::LogWarning(
+        "A Canvas needs an object made with a RectTransform (RectTransform::CreateUIObject); this "
+        "one draws nothing",
+        gameObject());
   enabledCanvases().push_back(this);
   Engine::RegisterFrameHook(Engine::FramePhase::WillRender, &Canvas::ForceUpdateCanvases);
   PlaceRoot();
@@ -82,7 +84,8 @@ void Canvas::set_planeDistance(float d) {
 Canvas* Canvas::parentCanvas() const {
   const Transform* t = transform();
   for (t = t ? t->parent() : nullptr; t; t = t->parent())
-    if (const RectTransform* rt = RectTransform::Of(const_cast<Transform*>(t)); rt && rt->canvasComponent())
+    if (const RectTransform* rt = RectTransform::Of(const_cast<Transform*>(t));
+        rt && rt->canvasComponent())
       return rt->canvasComponent();
   return nullptr;
 }
@@ -112,7 +115,9 @@ void Canvas::set_sortingLayerName(const std::string& name) {
 
 int Canvas::sortingLayerID() const { return SortingLayer::NameToID(sortingLayerName()); }
 
-void Canvas::set_sortingLayerID(int id) { set_sortingLayerName(SortingLayer::IsValid(id) ? SortingLayer::IDToName(id) : "Default"); }
+void Canvas::set_sortingLayerID(int id) {
+  set_sortingLayerName(SortingLayer::IsValid(id) ? SortingLayer::IDToName(id) : "Default");
+}
 
 int Canvas::sortingOrder() const { return sortingRoot()->m_SortingOrder; }
 
@@ -127,7 +132,9 @@ void Canvas::set_overrideSorting(bool v) {
   ui_detail::BumpVersion();
 }
 
-int Canvas::sortingLayerValue() const { return SortingLayer::GetLayerValueFromID(sortingLayerID()); }
+int Canvas::sortingLayerValue() const {
+  return SortingLayer::GetLayerValueFromID(sortingLayerID());
+}
 
 float Canvas::scaleFactor() const {
   const Canvas* root = rootCanvas();
@@ -143,10 +150,8 @@ void Canvas::set_scaleFactor(float f) {
 const Camera* Canvas::eventCamera() const {
   const Canvas* root = rootCanvas();
   switch (root->m_RenderMode) {
-    case RenderMode::ScreenSpaceOverlay:
-      return nullptr;
-    case RenderMode::ScreenSpaceCamera:
-      return root->m_Camera.get();
+    case RenderMode::ScreenSpaceOverlay: return nullptr;
+    case RenderMode::ScreenSpaceCamera: return root->m_Camera.get();
     case RenderMode::WorldSpace:
       if (Camera* c = root->m_Camera.get()) return c;
       return Camera::main();
@@ -181,7 +186,8 @@ void Canvas::PlaceRoot() {
   if (!(localRot == rt->localRotation())) rt->set_localRotation(localRot);
   const Vector3 parentScale = parent ? parent->lossyScale() : Vector3::one();
   auto div = [](float a, float b) { return b == 0 ? a : a / b; };
-  const Vector3 localScale{div(worldScale, parentScale.x), div(worldScale, parentScale.y), div(worldScale, parentScale.z)};
+  const Vector3 localScale{div(worldScale, parentScale.x), div(worldScale, parentScale.y),
+                           div(worldScale, parentScale.z)};
   if (!(localScale == rt->localScale())) rt->set_localScale(localScale);
   const Vector3 localPos = parent ? parent->InverseTransformPoint(worldPos) : worldPos;
   if (!(localPos == rt->localPosition())) rt->set_localPosition(localPos);
@@ -192,7 +198,8 @@ void Canvas::GetDrawList(std::vector<Graphic*>& out) const {
   const ui_detail::Cache& c = ui_detail::EnsureCache();
   const Canvas* root = sortingRoot();
   for (const ui_detail::GraphicEntry& e : c.graphics)
-    if (e.sortingRoot == root && !e.culled && !e.hiddenMaskGraphic && !e.graphic->drawsNothing()) out.push_back(e.graphic);
+    if (e.sortingRoot == root && !e.culled && !e.hiddenMaskGraphic && !e.graphic->drawsNothing())
+      out.push_back(e.graphic);
 }
 
 }  // namespace engine

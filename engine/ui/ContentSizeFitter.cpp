@@ -22,12 +22,14 @@ void ContentSizeFitter::HandleSelfFittingAlongAxis(int axis) {
   const FitMode fit = axis == 0 ? m_HorizontalFit : m_VerticalFit;
   if (!rt || fit == FitMode::Unconstrained) return;
   const auto a = static_cast<RectTransform::Axis>(axis);
-  rt->SetSizeWithCurrentAnchors(a, fit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, a)
-                                                            : LayoutUtility::GetPreferredSize(*rt, a));
+  rt->SetSizeWithCurrentAnchors(a, fit == FitMode::MinSize
+                                       ? LayoutUtility::GetMinSize(*rt, a)
+                                       : LayoutUtility::GetPreferredSize(*rt, a));
 }
 
 void ContentSizeFitter::SetDirty() {
-  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled())
+    LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void ContentSizeFitter::OnEnable() {

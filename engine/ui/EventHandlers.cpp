@@ -23,7 +23,8 @@ thread_local Pool g_pool;
 }  // namespace
 
 ReceiverList::ReceiverList() {
-  if (g_pool.depth == g_pool.lists.size()) g_pool.lists.push_back(std::make_unique<std::vector<Ref<Component>>>());
+  if (g_pool.depth == g_pool.lists.size())
+    g_pool.lists.push_back(std::make_unique<std::vector<Ref<Component>>>());
   items_ = g_pool.lists[g_pool.depth++].get();
 }
 
@@ -32,6 +33,8 @@ ReceiverList::~ReceiverList() {
   --g_pool.depth;
 }
 
-void LogHandlerException(Component* context) { Debug::LogException(std::current_exception(), context); }
+void LogHandlerException(Component* context) {
+  Debug::LogException(std::current_exception(), context);
+}
 
 }  // namespace engine::ExecuteEvents::detail

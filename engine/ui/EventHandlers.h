@@ -97,7 +97,8 @@ inline constexpr auto pointerExitHandler = &IPointerExitHandler::OnPointerExit;
 inline constexpr auto pointerDownHandler = &IPointerDownHandler::OnPointerDown;
 inline constexpr auto pointerUpHandler = &IPointerUpHandler::OnPointerUp;
 inline constexpr auto pointerClickHandler = &IPointerClickHandler::OnPointerClick;
-inline constexpr auto initializePotentialDrag = &IInitializePotentialDragHandler::OnInitializePotentialDrag;
+inline constexpr auto initializePotentialDrag =
+    &IInitializePotentialDragHandler::OnInitializePotentialDrag;
 inline constexpr auto beginDragHandler = &IBeginDragHandler::OnBeginDrag;
 inline constexpr auto dragHandler = &IDragHandler::OnDrag;
 inline constexpr auto endDragHandler = &IEndDragHandler::OnEndDrag;

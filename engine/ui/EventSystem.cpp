@@ -65,7 +65,8 @@ void EventSystem::SetSelectedGameObject(GameObject* selected) {
 
 void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData& eventData) {
   if (selecting_) {
-    Debug::LogError("Attempting to select " + (selected ? selected->name() : std::string("nothing")) +
+    Debug::LogError("Attempting to select " +
+                        (selected ? selected->name() : std::string("nothing")) +
                         " while already selecting an object.",
                     this);
     return;
@@ -86,9 +87,12 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   return d && d->pointerEnter;
 }
 
-PointerEventData* EventSystem::GetPointerEventData(int pointerId) const { return module_->Find(pointerId); }
+PointerEventData* EventSystem::GetPointerEventData(int pointerId) const {
+  return module_->Find(pointerId);
+}
 
-void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& out) const {
+void EventSystem::RaycastAll(const PointerEventData& eventData,
+                             std::vector<RaycastResult>& out) const {
   GraphicRaycaster::RaycastAll(eventData.position, out);
 }
 

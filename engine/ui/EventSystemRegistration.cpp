@@ -24,9 +24,11 @@ struct FieldTraits<ColorBlock> {
       auto it = j.find(key);
       return it == j.end() || FieldTraits<float>::Read(*it, f, ctx);
     };
-    if (!color("normalColor", out.normalColor) || !color("highlightedColor", out.highlightedColor) ||
+    if (!color("normalColor", out.normalColor) ||
+        !color("highlightedColor", out.highlightedColor) ||
         !color("pressedColor", out.pressedColor) || !color("selectedColor", out.selectedColor) ||
-        !color("disabledColor", out.disabledColor) || !number("colorMultiplier", out.colorMultiplier) ||
+        !color("disabledColor", out.disabledColor) ||
+        !number("colorMultiplier", out.colorMultiplier) ||
         !number("fadeDuration", out.fadeDuration))
       return false;
     v = out;
@@ -70,7 +72,8 @@ void RegisterUIEventComponents() {
       .Field("m_Group", &Toggle::m_Group)
       .Field("m_Graphic", &Toggle::m_Graphic);
 
-  ComponentRegistry::Register<ToggleGroup>("ToggleGroup").Field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
+  ComponentRegistry::Register<ToggleGroup>("ToggleGroup")
+      .Field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff);
 
   auto input = ComponentRegistry::Register<InputField>("InputField");
   SelectableFields(input)

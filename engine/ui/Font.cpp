@@ -104,7 +104,8 @@ void Font::OnDestroyed() {
     }
 }
 
-std::unique_ptr<Font::Face> Font::OpenFace(std::shared_ptr<const Bytes> bytes, int faceIndex, const std::string& what) {
+std::unique_ptr<Font::Face> Font::OpenFace(std::shared_ptr<const Bytes> bytes, int faceIndex,
+                                           const std::string& what) {
   FT_Library lib = registry().library;
   if (!lib) return nullptr;
   if (!bytes || bytes->empty()) {
@@ -113,17 +114,18 @@ std::unique_ptr<Font::Face> Font::OpenFace(std::shared_ptr<const Bytes> bytes, i
   }
   auto face = std::make_unique<Font::Face>();
   face->bytes = std::move(bytes);
-  const FT_Error err = FT_New_Memory_Face(lib, face->bytes->data(), static_cast<FT_Long>(face->bytes->size()),
-                                          faceIndex, &face->face);
+  const FT_Error err = FT_New_Memory_Face(
+      lib, face->bytes->data(), static_cast<FT_Long>(face->bytes->size()), faceIndex, &face->face);
   if (err != 0 || !face->face) {
     face->face = nullptr;
-    Debug::LogError("Font: '" + what + "' is not a font FreeType can read (face " + std::to_string(faceIndex) +
-                    ", error " + std::to_string(err) + ")");
+    Debug::LogError("Font: '" + what + "' is not a font FreeType can read (face " +
+                    std::to_string(faceIndex) + ", error " + std::to_string(err) + ")");
     return nullptr;
   }
   FT_Face f = face->face;
   if (!FT_IS_SCALABLE(f) || f->units_per_EM == 0) {
-    Debug::LogError("Font: '" + what + "' has no scalable outlines (bitmap fonts are not supported)");
+    Debug::LogError("Font: '" + what +
+                    "' has no scalable outlines (bitmap fonts are not supported)");
     return nullptr;
   }
   FT_Select_Charmap(f, FT_ENCODING_UNICODE);
@@ -143,7 +145,8 @@ std::unique_ptr<Font::Face> Font::OpenFace(std::shared_ptr<const Bytes> bytes, i
   if (face->underlineThickness <= 0) face->underlineThickness = face->unitsPerEm / 20;
   if (face->underlinePosition == 0) face->underlinePosition = -face->unitsPerEm / 10;
   face->strikeoutPosition = face->ascender * 3 / 10;
-  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->yStrikeoutPosition > 0)
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+      os2 && os2->yStrikeoutPosition > 0)
     face->strikeoutPosition = os2->yStrikeoutPosition;
   return face;
 }
@@ -171,7 +174,8 @@ Font* Font::LoadFromFile(const std::string& path, int faceIndex) {
   if (!face) return nullptr;
   std::string name = face->family.empty() ? path : face->family;
   std::string source = faceIndex == 0 ? path : path + "#" + std::to_string(faceIndex);
-  Font* font = Adopt(std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
+  Font* font =
+      Adopt(std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
   byKey[key] = font;
   return font;
 }
@@ -180,7 +184,8 @@ Font* Font::LoadFromMemory(std::shared_ptr<const Bytes> bytes, std::string name,
   auto face = OpenFace(std::move(bytes), faceIndex, name);
   if (!face) return nullptr;
   std::string source = name;
-  return Adopt(std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
+  return Adopt(
+      std::unique_ptr<Font>(new Font(std::move(name), std::move(face), std::move(source))));
 }
 
 Font* Font::FromAsset(const Asset* asset) {
@@ -197,10 +202,11 @@ Font* Font::FromAsset(const Asset* asset) {
   std::shared_ptr<const Bytes> bytes;
   if (auto* b = dynamic_cast<const BinaryAsset*>(asset)) bytes = b->data();
   else if (auto* t = dynamic_cast<const TextAsset*>(asset)) bytes = t->data();
-  const std::string where = asset->bundleName().empty() ? asset->name() : asset->bundleName() + "/" + asset->entryName();
+  const std::string where =
+      asset->bundleName().empty() ? asset->name() : asset->bundleName() + "/" + asset->entryName();
   if (!bytes) {
-    Debug::LogError("Font: the asset '" + where + "' is a " + std::string(engine::ToString(asset->type())) +
-                    ", not font file bytes");
+    Debug::LogError("Font: the asset '" + where + "' is a " +
+                    std::string(engine::ToString(asset->type())) + ", not font file bytes");
     return nullptr;
   }
   auto face = OpenFace(std::move(bytes), 0, where);
@@ -234,11 +240,14 @@ Font* Font::Load(std::string_view path) {
   }
   // "file.ttc#1": a later face of a collection (what source() writes for one).
   const auto hash = path.rfind('#');
-  if (hash != std::string_view::npos && hash > 0 && hash + 1 < path.size() && hash + 4 > path.size() - 1 &&
-      std::all_of(path.begin() + static_cast<std::ptrdiff_t>(hash) + 1, path.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (hash != std::string_view::npos && hash > 0 && hash + 1 < path.size() &&
+      hash + 4 > path.size() - 1 &&
+      std::all_of(path.begin() + static_cast<std::ptrdiff_t>(hash) + 1, path.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
     std::error_code ec;
     if (!std::filesystem::exists(std::string(path), ec))
-      return LoadFromFile(std::string(path.substr(0, hash)), std::stoi(std::string(path.substr(hash + 1))));
+      return LoadFromFile(std::string(path.substr(0, hash)),
+                          std::stoi(std::string(path.substr(hash + 1))));
   }
   return LoadFromFile(std::string(path));
 }
@@ -253,7 +262,8 @@ namespace {
 std::string_view CurrentDefaultFontPath() {
   const Registry& r = registry();
   if (!r.defaultPathSetting.empty()) return r.defaultPathSetting;
-  if (const char* env = std::getenv(Font::kDefaultFontEnvironmentVariable.data()); env && *env) return env;
+  if (const char* env = std::getenv(Font::kDefaultFontEnvironmentVariable.data()); env && *env)
+    return env;
   return Font::kBuiltinDefaultFontPath;
 }
 }  // namespace
@@ -269,8 +279,10 @@ Font* Font::GetDefault() {
   Font* f = LoadFromFile(path);
   if (!f) {
     r.failedDefaultPaths.insert(path);
-    Debug::LogError("Font: the default font '" + path + "' is unavailable; texts without a font measure zero (set " +
-                    std::string(kDefaultFontEnvironmentVariable) + " or install fonts-wqy-microhei)");
+    Debug::LogError("Font: the default font '" + path +
+                    "' is unavailable; texts without a font measure zero (set " +
+                    std::string(kDefaultFontEnvironmentVariable) +
+                    " or install fonts-wqy-microhei)");
     return nullptr;
   }
   r.defaultFont = f;
@@ -314,7 +326,8 @@ Font::SizeCache& Font::CacheFor(int size, FontStyle style) const {
   cache->scale = static_cast<float>(size) / static_cast<float>(face_->unitsPerEm);
   cache->boldExtra = IsBold(style) ? static_cast<float>(size) / 24.0f : 0.0f;
   for (char32_t c = 0; c < 128; ++c)
-    cache->ascii[c] = static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache->scale + cache->boldExtra;
+    cache->ascii[c] =
+        static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache->scale + cache->boldExtra;
   return *sizes_.emplace(key, std::move(cache)).first->second;
 }
 
@@ -340,7 +353,8 @@ float Font::GetAdvance(char32_t c, int size, FontStyle style) const {
   if (c < 128) return cache.ascii[c];
   auto it = cache.others.find(c);
   if (it != cache.others.end()) return it->second;
-  const float adv = static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache.scale + cache.boldExtra;
+  const float adv =
+      static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache.scale + cache.boldExtra;
   cache.others.emplace(c, adv);
   return adv;
 }
@@ -348,7 +362,9 @@ float Font::GetAdvance(char32_t c, int size, FontStyle style) const {
 float Font::GetKerning(char32_t left, char32_t right, int size) const {
   if (size <= 0 || !FT_HAS_KERNING(face_->face)) return 0;
   FT_Vector k{0, 0};
-  if (FT_Get_Kerning(face_->face, GlyphIndex(left), GlyphIndex(right), FT_KERNING_UNSCALED, &k) != 0) return 0;
+  if (FT_Get_Kerning(face_->face, GlyphIndex(left), GlyphIndex(right), FT_KERNING_UNSCALED, &k) !=
+      0)
+    return 0;
   return static_cast<float>(k.x) * static_cast<float>(size) / static_cast<float>(face_->unitsPerEm);
 }
 
@@ -409,7 +425,8 @@ void DecodeUtf8(std::string_view s, std::u32string& out, std::vector<int>* offse
     char32_t cp = 0xFFFD;
     if (len > 0) {
       cp = static_cast<unsigned char>(s[i]) & kLeadBits[len];
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
     if (offsets) offsets->push_back(static_cast<int>(i));
     out.push_back(cp);

@@ -34,16 +34,19 @@ class AssetBundle;
 enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
 constexpr bool IsBold(FontStyle s) { return s == FontStyle::Bold || s == FontStyle::BoldAndItalic; }
-constexpr bool IsItalic(FontStyle s) { return s == FontStyle::Italic || s == FontStyle::BoldAndItalic; }
+constexpr bool IsItalic(FontStyle s) {
+  return s == FontStyle::Italic || s == FontStyle::BoldAndItalic;
+}
 constexpr FontStyle MakeFontStyle(bool bold, bool italic) {
-  return bold ? (italic ? FontStyle::BoldAndItalic : FontStyle::Bold) : (italic ? FontStyle::Italic : FontStyle::Normal);
+  return bold ? (italic ? FontStyle::BoldAndItalic : FontStyle::Bold)
+              : (italic ? FontStyle::Italic : FontStyle::Normal);
 }
 
 // A face's vertical metrics at one pixel size (pixels, relative to the baseline, y up).
 struct FontMetrics {
   float ascender = 0;
-  float descender = 0;   // negative: below the baseline
-  float lineHeight = 0;  // baseline to baseline of two lines at line spacing 1
+  float descender = 0;          // negative: below the baseline
+  float lineHeight = 0;         // baseline to baseline of two lines at line spacing 1
   float underlinePosition = 0;  // centre of an underline (negative: below the baseline)
   float underlineThickness = 0;
   float strikeoutPosition = 0;  // centre of a strike-through line (above the baseline)
@@ -57,7 +60,8 @@ class Font : public Object {
   //   Chinese). SetDefaultFontPath("") goes back to the environment / built-in choice.
   // - GetDefault loads that file once; null when it cannot, with the error logged once per path
   //   (not once per measurement).
-  static constexpr std::string_view kBuiltinDefaultFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  static constexpr std::string_view kBuiltinDefaultFontPath =
+      "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   static constexpr std::string_view kDefaultFontEnvironmentVariable = "QZ_DEFAULT_FONT";
   static void SetDefaultFontPath(std::string path);
   static std::string defaultFontPath();
@@ -74,7 +78,8 @@ class Font : public Object {
   //   "#n" picks face n of a collection ("wqy-microhei.ttc#1"). Empty: null, no error (the
   //   caller uses the default font).
   static Font* LoadFromFile(const std::string& path, int faceIndex = 0);
-  static Font* LoadFromMemory(std::shared_ptr<const Bytes> bytes, std::string name, int faceIndex = 0);
+  static Font* LoadFromMemory(std::shared_ptr<const Bytes> bytes, std::string name,
+                              int faceIndex = 0);
   static Font* FromAsset(const Asset* asset);
   static Font* LoadFromBundle(AssetBundle* bundle, std::string_view entry);
   static Font* Load(std::string_view path);
@@ -105,7 +110,8 @@ class Font : public Object {
   struct SizeCache;
   Font(std::string name, std::unique_ptr<Face> face, std::string source);
   static Font* Adopt(std::unique_ptr<Font> font);
-  static std::unique_ptr<Face> OpenFace(std::shared_ptr<const Bytes> bytes, int faceIndex, const std::string& what);
+  static std::unique_ptr<Face> OpenFace(std::shared_ptr<const Bytes> bytes, int faceIndex,
+                                        const std::string& what);
   void OnDestroyed() override;
   uint32_t GlyphIndex(char32_t c) const;
   int DesignAdvance(uint32_t glyph) const;

@@ -48,13 +48,16 @@ struct Affine {
   Vector3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, t{};
   Vector3 Vec(Vector3 v) const { return x * v.x + y * v.y + z * v.z; }
   Vector3 Point(Vector3 p) const { return Vec(p) + t; }
-  Affine Then(const Affine& local) const { return {Vec(local.x), Vec(local.y), Vec(local.z), Point(local.t)}; }
+  Affine Then(const Affine& local) const {
+    return {Vec(local.x), Vec(local.y), Vec(local.z), Point(local.t)};
+  }
 };
 
 Affine LocalOf(const Transform* t) {
   const Quaternion r = t->localRotation();
   const Vector3 s = t->localScale();
-  return {r * Vector3{s.x, 0, 0}, r * Vector3{0, s.y, 0}, r * Vector3{0, 0, s.z}, t->localPosition()};
+  return {r * Vector3{s.x, 0, 0}, r * Vector3{0, s.y, 0}, r * Vector3{0, 0, s.z},
+          t->localPosition()};
 }
 
 Affine WorldOf(const Transform* t) { return t ? WorldOf(t->parent()).Then(LocalOf(t)) : Affine{}; }
@@ -160,7 +163,8 @@ struct CacheBuilder {
       }
       cv->cacheGeneration_ = c.generation;
       cv->cacheSlot_ = canvasSlots++;
-      if (c.byCanvas.size() < static_cast<std::size_t>(canvasSlots)) c.byCanvas.resize(static_cast<std::size_t>(canvasSlots));
+      if (c.byCanvas.size() < static_cast<std::size_t>(canvasSlots))
+        c.byCanvas.resize(static_cast<std::size_t>(canvasSlots));
     }
     if (GraphicRaycaster* r = rt->raycaster_) {
       st.raycaster = r;
@@ -170,7 +174,8 @@ struct CacheBuilder {
         c.byRaycaster.resize(static_cast<std::size_t>(raycasterSlots));
     }
     if (const CanvasGroup* g = rt->canvasGroup_)
-      st.blocked = g->m_IgnoreParentGroups ? !g->m_BlocksRaycasts : (st.blocked || !g->m_BlocksRaycasts);
+      st.blocked =
+          g->m_IgnoreParentGroups ? !g->m_BlocksRaycasts : (st.blocked || !g->m_BlocksRaycasts);
     st.m = st.m.Then(LocalOf(rt));
     st.rot = st.rot * rt->localRotation();
     const Projector& proj = *st.proj;
@@ -194,8 +199,9 @@ struct CacheBuilder {
       e.blocked = st.blocked;
       e.behind = proj.camera && e.distance < 0;
       e.reversed = Dot(st.rot * Vector3{0, 0, 1}, proj.forward) < 0;
-      e.culled = e.behind || (st.hasRectClip && (e.quad.max.x < st.rectClipMin.x || e.quad.min.x > st.rectClipMax.x ||
-                                                 e.quad.max.y < st.rectClipMin.y || e.quad.min.y > st.rectClipMax.y));
+      e.culled = e.behind || (st.hasRectClip &&
+                              (e.quad.max.x < st.rectClipMin.x || e.quad.min.x > st.rectClipMax.x ||
+                               e.quad.max.y < st.rectClipMin.y || e.quad.min.y > st.rectClipMax.y));
       e.hiddenMaskGraphic = rt->mask_ && !rt->mask_->m_ShowMaskGraphic;
       const int index = static_cast<int>(c.graphics.size());
       g->cacheGeneration_ = c.generation;
@@ -264,7 +270,8 @@ const Cache& EnsureCache() {
   k.cameras.clear();
   for (const Canvas* cv : Canvas::all()) {
     const Camera* cam = cv->m_Camera.get();
-    k.cameras.emplace_back(cam, cam ? cam->orthographicSize() : static_cast<float>(cv->m_RenderMode));
+    k.cameras.emplace_back(cam,
+                           cam ? cam->orthographicSize() : static_cast<float>(cv->m_RenderMode));
   }
   const Camera* mainCam = Camera::main();
   k.cameras.emplace_back(mainCam, mainCam ? mainCam->orthographicSize() : 0.0f);

@@ -55,12 +55,12 @@ struct GraphicEntry {
   ScreenQuad quad;
   float distance = 0;
   int depth = 0;
-  int clip = -1;          // innermost clipper above, index into Cache::clips
+  int clip = -1;  // innermost clipper above, index into Cache::clips
   int sortingLayerValue = 0;
   int sortingLayerId = 0;
   int sortingOrder = 0;
-  int rootVisit = 0;      // sorting roots in visit order (later draws above at equal sorting)
-  bool overlay = true;    // drawn over camera canvases
+  int rootVisit = 0;    // sorting roots in visit order (later draws above at equal sorting)
+  bool overlay = true;  // drawn over camera canvases
   bool raycastTarget = true;
   bool blocked = false;   // a canvas group above does not block raycasts
   bool behind = false;    // behind the canvas's camera

@@ -21,7 +21,8 @@ struct HitOrder {
     const ui_detail::GraphicEntry& ea = cache.graphics[static_cast<std::size_t>(a.index)];
     const ui_detail::GraphicEntry& eb = cache.graphics[static_cast<std::size_t>(b.index)];
     if (ea.overlay != eb.overlay) return ea.overlay;
-    if (ea.sortingLayerValue != eb.sortingLayerValue) return ea.sortingLayerValue > eb.sortingLayerValue;
+    if (ea.sortingLayerValue != eb.sortingLayerValue)
+      return ea.sortingLayerValue > eb.sortingLayerValue;
     if (ea.sortingOrder != eb.sortingOrder) return ea.sortingOrder > eb.sortingOrder;
     if (ea.rootVisit != eb.rootVisit) return ea.rootVisit > eb.rootVisit;
     if (ea.depth != eb.depth) return ea.depth > eb.depth;
@@ -35,14 +36,16 @@ void Finish(std::vector<RaycastResult>& out, std::size_t from, bool renumber) {
     RaycastResult& h = out[k];
     if (const RectTransform* rt = h.graphic->rectTransform()) {
       Vector3 w;
-      if (ScreenPointToWorldPointInRectangle(*rt, h.screenPosition, h.canvas->eventCamera(), w)) h.worldPosition = w;
+      if (ScreenPointToWorldPointInRectangle(*rt, h.screenPosition, h.canvas->eventCamera(), w))
+        h.worldPosition = w;
     }
     h.index = renumber ? static_cast<int>(k) : static_cast<int>(k - from);
   }
 }
 }  // namespace
 
-void GraphicRaycaster::CollectHits(const ui_detail::Cache& c, Vector2 screen, std::vector<RaycastResult>& out) const {
+void GraphicRaycaster::CollectHits(const ui_detail::Cache& c, Vector2 screen,
+                                   std::vector<RaycastResult>& out) const {
   if (cacheGeneration_ != c.generation || cacheSlot_ < 0) return;
   const bool skipReversed = m_IgnoreReversedGraphics;
   for (const int i : c.byRaycaster[static_cast<std::size_t>(cacheSlot_)]) {

@@ -32,10 +32,10 @@ struct RaycastResult {
   int depth = 0;
   int sortingLayer = 0;  // the sorting layer id (compare with SortingLayer::GetLayerValueFromID)
   int sortingOrder = 0;
-  float distance = 0;    // from the camera along its view; 0 for overlays
+  float distance = 0;  // from the camera along its view; 0 for overlays
   Vector2 screenPosition;
   Vector3 worldPosition;
-  int index = 0;         // position in the sorted output
+  int index = 0;  // position in the sorted output
   bool isValid() const { return gameObject != nullptr && graphic != nullptr; }
 };
 
@@ -70,7 +70,8 @@ class GraphicRaycaster : public UIBehaviour {
  private:
   friend struct ui_detail::CacheBuilder;
   // Appends hits unsorted; `index` holds the cache entry until the caller sorts.
-  void CollectHits(const ui_detail::Cache& c, Vector2 screen, std::vector<RaycastResult>& out) const;
+  void CollectHits(const ui_detail::Cache& c, Vector2 screen,
+                   std::vector<RaycastResult>& out) const;
   uint64_t cacheGeneration_ = 0;
   int cacheSlot_ = -1;
 };

@@ -87,14 +87,16 @@ float Image::pixelsPerUnit() const {
 float Image::preferredWidth() const {
   const Sprite* s = sprite();
   if (!s) return 0;
-  if (m_Type == Type::Sliced || m_Type == Type::Tiled) return (m_BorderMin.x + m_BorderMax.x) / pixelsPerUnit();
+  if (m_Type == Type::Sliced || m_Type == Type::Tiled)
+    return (m_BorderMin.x + m_BorderMax.x) / pixelsPerUnit();
   return s->rect().width / pixelsPerUnit();
 }
 
 float Image::preferredHeight() const {
   const Sprite* s = sprite();
   if (!s) return 0;
-  if (m_Type == Type::Sliced || m_Type == Type::Tiled) return (m_BorderMin.y + m_BorderMax.y) / pixelsPerUnit();
+  if (m_Type == Type::Sliced || m_Type == Type::Tiled)
+    return (m_BorderMin.y + m_BorderMax.y) / pixelsPerUnit();
   return s->rect().height / pixelsPerUnit();
 }
 
@@ -145,22 +147,17 @@ void Image::OnPopulateMesh(UIMesh& mesh) {
     return;
   }
   switch (m_Type) {
-    case Type::Simple:
-      mesh.AddRect(r, uv, m_Color);
-      break;
+    case Type::Simple: mesh.AddRect(r, uv, m_Color); break;
     case Type::Sliced:
-    case Type::Tiled:
-      PopulateSliced(mesh, r, uv);
-      break;
-    case Type::Filled:
-      PopulateFilled(mesh, r, uv);
-      break;
+    case Type::Tiled: PopulateSliced(mesh, r, uv); break;
+    case Type::Filled: PopulateFilled(mesh, r, uv); break;
   }
 }
 
 void Image::PopulateSliced(UIMesh& mesh, Rect r, Rect uv) const {
   const float ppu = pixelsPerUnit();
-  float left = m_BorderMin.x / ppu, bottom = m_BorderMin.y / ppu, right = m_BorderMax.x / ppu, top = m_BorderMax.y / ppu;
+  float left = m_BorderMin.x / ppu, bottom = m_BorderMin.y / ppu, right = m_BorderMax.x / ppu,
+        top = m_BorderMax.y / ppu;
   // A rect narrower than both borders squeezes them, keeping their ratio.
   if (left + right > r.width && left + right > 0) {
     const float k = r.width / (left + right);
@@ -177,8 +174,10 @@ void Image::PopulateSliced(UIMesh& mesh, Rect r, Rect uv) const {
   const float sv = s->rect().height > 0 ? uv.height / s->rect().height : 0;
   const float xs[4] = {r.xMin(), r.xMin() + left, r.xMax() - right, r.xMax()};
   const float ys[4] = {r.yMin(), r.yMin() + bottom, r.yMax() - top, r.yMax()};
-  const float us[4] = {uv.xMin(), uv.xMin() + m_BorderMin.x * su, uv.xMax() - m_BorderMax.x * su, uv.xMax()};
-  const float vs[4] = {uv.yMin(), uv.yMin() + m_BorderMin.y * sv, uv.yMax() - m_BorderMax.y * sv, uv.yMax()};
+  const float us[4] = {uv.xMin(), uv.xMin() + m_BorderMin.x * su, uv.xMax() - m_BorderMax.x * su,
+                       uv.xMax()};
+  const float vs[4] = {uv.yMin(), uv.yMin() + m_BorderMin.y * sv, uv.yMax() - m_BorderMax.y * sv,
+                       uv.yMax()};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) {
       if (x == 1 && y == 1 && !m_FillCenter) continue;
@@ -201,7 +200,8 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
       part.height = r.height * amount;
       if (fromEnd) part.y = r.yMax() - part.height;
     }
-    const Vector2 a = MapUV({part.xMin(), part.yMin()}, r, uv), b = MapUV({part.xMax(), part.yMax()}, r, uv);
+    const Vector2 a = MapUV({part.xMin(), part.yMin()}, r, uv),
+                  b = MapUV({part.xMax(), part.yMax()}, r, uv);
     mesh.AddRect(part, {a.x, a.y, b.x - a.x, b.y - a.y}, m_Color);
     return;
   }
@@ -214,7 +214,8 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
   const float clockwise = m_FillClockwise ? -1.0f : 1.0f;  // angles grow counter-clockwise
   const int origin = ((m_FillOrigin % 4) + 4) % 4;
   // Bottom-left, top-left, top-right, bottom-right: also the Radial90 origins.
-  const Vector2 rectCorners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
+  const Vector2 rectCorners[4] = {
+      {r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}};
   Vector2 c;
   float start = 0, sweep = 0;
   switch (m_FillMethod) {
@@ -228,7 +229,9 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
     }
     case FillMethod::Radial180: {
       // Origins: bottom, left, top, right edge; start a quarter turn off the inward direction.
-      const Vector2 centres[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()},
+      const Vector2 centres[4] = {{r.center().x, r.yMin()},
+                                  {r.xMin(), r.center().y},
+                                  {r.center().x, r.yMax()},
                                   {r.xMax(), r.center().y}};
       const float inward[4] = {kPi / 2, 0, -kPi / 2, kPi};
       c = centres[origin];
@@ -261,7 +264,8 @@ void Image::PopulateFilled(UIMesh& mesh, Rect r, Rect uv) const {
     if (rel > 1e-5f && rel < total - 1e-5f) boundary.emplace_back(rel, k);
   }
   boundary.emplace_back(total, RayExit(c, start + clockwise * total, r));
-  std::sort(boundary.begin() + 1, boundary.end() - 1, [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(boundary.begin() + 1, boundary.end() - 1,
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   const auto base = static_cast<uint32_t>(mesh.vertices.size());
   mesh.vertices.push_back(vertex(c));
   for (const auto& [angle, p] : boundary) mesh.vertices.push_back(vertex(p));

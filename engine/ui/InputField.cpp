@@ -5,7 +5,8 @@
 namespace engine {
 
 void InputField::SetText(std::string value, bool sendCallback) {
-  if (m_CharacterLimit > 0) value.resize(Utf8::Truncate(value, static_cast<std::size_t>(m_CharacterLimit)).size());
+  if (m_CharacterLimit > 0)
+    value.resize(Utf8::Truncate(value, static_cast<std::size_t>(m_CharacterLimit)).size());
   if (value == m_Text) return;
   m_Text = std::move(value);
   const std::size_t count = Utf8::CodePointCount(m_Text);
@@ -77,7 +78,8 @@ void InputField::OnPointerClick(PointerEventData&) {
 }
 
 bool InputField::Insert(std::string_view codePoint) {
-  if (m_CharacterLimit > 0 && Utf8::CodePointCount(m_Text) >= static_cast<std::size_t>(m_CharacterLimit)) {
+  if (m_CharacterLimit > 0 &&
+      Utf8::CodePointCount(m_Text) >= static_cast<std::size_t>(m_CharacterLimit)) {
     m_OnCharacterLimit.Invoke();
     return false;
   }
@@ -114,7 +116,9 @@ void InputField::OnTextInput(TextEventData& eventData) {
   switch (eventData.key) {
     case KeyCode::Backspace: changed = EraseBefore(); break;
     case KeyCode::Delete: changed = EraseAfter(); break;
-    case KeyCode::LeftArrow: if (caret_ > 0) --caret_; break;
+    case KeyCode::LeftArrow:
+      if (caret_ > 0) --caret_;
+      break;
     case KeyCode::RightArrow: set_caretPosition(static_cast<int>(caret_) + 1); break;
     case KeyCode::Home: caret_ = 0; break;
     case KeyCode::End: caret_ = Utf8::CodePointCount(m_Text); break;
@@ -132,7 +136,8 @@ void InputField::OnTextInput(TextEventData& eventData) {
     const char c = text[i];
     if (c == '\b') changed |= EraseBefore();
     else if (c == '\n' || c == '\r') enter();
-    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) changed |= Insert(text.substr(i, len));
+    else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+      changed |= Insert(text.substr(i, len));
     i += len;
   }
   if (changed) {
@@ -145,7 +150,8 @@ void InputField::OnTextInput(TextEventData& eventData) {
 void InputField::OnEnable() {
   Selectable::OnEnable();
   // The authored text obeys the authored limit from the start.
-  if (m_CharacterLimit > 0) m_Text.resize(Utf8::Truncate(m_Text, static_cast<std::size_t>(m_CharacterLimit)).size());
+  if (m_CharacterLimit > 0)
+    m_Text.resize(Utf8::Truncate(m_Text, static_cast<std::size_t>(m_CharacterLimit)).size());
   UpdateDisplay();
 }
 
@@ -156,7 +162,8 @@ void InputField::OnDisable() {
 
 void InputField::UpdateDisplay() {
   if (Text* t = m_TextComponent.get(); t && t->text() != m_Text) t->set_text(m_Text);
-  if (Graphic* p = m_Placeholder.get(); p && p->enabled() != m_Text.empty()) p->set_enabled(m_Text.empty());
+  if (Graphic* p = m_Placeholder.get(); p && p->enabled() != m_Text.empty())
+    p->set_enabled(m_Text.empty());
 }
 
 }  // namespace engine

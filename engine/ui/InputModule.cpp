@@ -16,7 +16,8 @@ using Chain = std::vector<Ref<GameObject>>;
 
 // `from` and its parents up to, not including, `stop`.
 void CollectChain(GameObject* from, const GameObject* stop, Chain& out) {
-  for (Transform* t = from ? from->transform() : nullptr; t && t->gameObject() != stop; t = t->parent())
+  for (Transform* t = from ? from->transform() : nullptr; t && t->gameObject() != stop;
+       t = t->parent())
     out.emplace_back(t->gameObject());
 }
 
@@ -49,7 +50,8 @@ PointerEventData& PointerInputModule::Get(int pointerId) {
 
 void PointerInputModule::ForgetDestroyedHits(PointerEventData& d) {
   auto check = [](RaycastResult& r, PointerEventData::RaycastGuard& g) {
-    const bool alive = SameOrGone(g.gameObject, r.gameObject) && SameOrGone(g.graphic, static_cast<const Graphic*>(r.graphic)) &&
+    const bool alive = SameOrGone(g.gameObject, r.gameObject) &&
+                       SameOrGone(g.graphic, static_cast<const Graphic*>(r.graphic)) &&
                        SameOrGone(g.canvas, static_cast<const Canvas*>(r.canvas)) &&
                        SameOrGone(g.module, static_cast<const GraphicRaycaster*>(r.module));
     if (!alive) {
@@ -101,7 +103,8 @@ void PointerInputModule::UpdateHover(PointerEventData& d, GameObject* newEnter) 
 }
 
 void PointerInputModule::Process(const InputEvent& e) {
-  const bool pointerEvent = e.type == InputEventType::PointerDown || e.type == InputEventType::PointerMove ||
+  const bool pointerEvent = e.type == InputEventType::PointerDown ||
+                            e.type == InputEventType::PointerMove ||
                             e.type == InputEventType::PointerUp || e.type == InputEventType::Scroll;
   if (!pointerEvent) return;
   const bool known = pointers_.count(e.pointerId) != 0;
@@ -123,11 +126,8 @@ void PointerInputModule::Process(const InputEvent& e) {
     case InputEventType::PointerUp:
       if (d.pressed_) Release(d, true);
       break;
-    case InputEventType::Scroll:
-      Scroll(d, e.scrollDelta);
-      break;
-    default:
-      break;
+    case InputEventType::Scroll: Scroll(d, e.scrollDelta); break;
+    default: break;
   }
 }
 
@@ -166,12 +166,16 @@ void PointerInputModule::Press(PointerEventData& d) {
 
   // A press elsewhere ends the selection, unless it lands on the selected object's handler.
   if (GameObject* selected = owner_.currentSelectedGameObject())
-    if (ExecuteEvents::GetEventHandler<ISelectHandler>(hit) != selected) owner_.SetSelectedGameObject(nullptr, d);
+    if (ExecuteEvents::GetEventHandler<ISelectHandler>(hit) != selected)
+      owner_.SetSelectedGameObject(nullptr, d);
 
   GameObject* downTarget = ExecuteEvents::GetEventHandler<IPointerDownHandler>(hit);
-  GameObject* target = downTarget ? downTarget : ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
+  GameObject* target =
+      downTarget ? downTarget : ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
   const float now = Time::unscaledTime();
-  if (target && target == d.lastPress.get() && now - d.clickTime < PointerEventData::kMultiClickSeconds) ++d.clickCount;
+  if (target && target == d.lastPress.get() &&
+      now - d.clickTime < PointerEventData::kMultiClickSeconds)
+    ++d.clickCount;
   else d.clickCount = 1;
   d.clickTime = now;
   d.pointerPress = target;
@@ -179,7 +183,8 @@ void PointerInputModule::Press(PointerEventData& d) {
   d.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(hit);
 
   if (downTarget) ExecuteEvents::Execute(downTarget, d, ExecuteEvents::pointerDownHandler);
-  if (GameObject* drag = d.pointerDrag.get()) ExecuteEvents::Execute(drag, d, ExecuteEvents::initializePotentialDrag);
+  if (GameObject* drag = d.pointerDrag.get())
+    ExecuteEvents::Execute(drag, d, ExecuteEvents::initializePotentialDrag);
 }
 
 void PointerInputModule::Drag(PointerEventData& d) {
@@ -216,7 +221,8 @@ void PointerInputModule::Release(PointerEventData& d, bool allowClick) {
 
   if (press) ExecuteEvents::Execute(press.get(), d, ExecuteEvents::pointerUpHandler);
   if (click && press) ExecuteEvents::Execute(press.get(), d, ExecuteEvents::pointerClickHandler);
-  else if (allowClick && dragged && drag) ExecuteEvents::ExecuteHierarchy(hit.get(), d, ExecuteEvents::dropHandler);
+  else if (allowClick && dragged && drag)
+    ExecuteEvents::ExecuteHierarchy(hit.get(), d, ExecuteEvents::dropHandler);
 
   d.eligibleForClick = false;
   if (press) d.lastPress = press;
@@ -229,7 +235,8 @@ void PointerInputModule::Release(PointerEventData& d, bool allowClick) {
 
 void PointerInputModule::Scroll(PointerEventData& d, Vector2 delta) {
   d.scrollDelta = delta;
-  ExecuteEvents::ExecuteHierarchy(d.pointerCurrentRaycast.gameObject, d, ExecuteEvents::scrollHandler);
+  ExecuteEvents::ExecuteHierarchy(d.pointerCurrentRaycast.gameObject, d,
+                                  ExecuteEvents::scrollHandler);
   d.scrollDelta = {};
 }
 

@@ -64,7 +64,9 @@ std::vector<Ref<RectTransform>>& queue() {
   return q;
 }
 
-bool Active(const RectTransform* rt) { return rt && !rt->destroyed() && rt->gameObject()->activeInHierarchy(); }
+bool Active(const RectTransform* rt) {
+  return rt && !rt->destroyed() && rt->gameObject()->activeInHierarchy();
+}
 
 // One walk finds who takes part; the four passes then run over those lists (the passes move
 // rects, not the hierarchy). Measuring descends only through objects with layout elements or a
@@ -88,14 +90,16 @@ struct Participants {
 template <class F>
 void Measure(const Participants& p, F action) {
   for (RectTransform* rt : p.measured)
-    for (std::size_t i = 0; Active(rt) && i < rt->layoutElements().size(); ++i) action(rt->layoutElements()[i]);
+    for (std::size_t i = 0; Active(rt) && i < rt->layoutElements().size(); ++i)
+      action(rt->layoutElements()[i]);
 }
 
 template <class F>
 void Place(const Participants& p, F action) {
   // Each object's list keeps self-controllers first.
   for (RectTransform* rt : p.placed)
-    for (std::size_t i = 0; Active(rt) && i < rt->layoutControllers().size(); ++i) action(rt->layoutControllers()[i]);
+    for (std::size_t i = 0; Active(rt) && i < rt->layoutControllers().size(); ++i)
+      action(rt->layoutControllers()[i]);
 }
 
 void Rebuild(RectTransform* root) {
@@ -120,12 +124,16 @@ int ParentCount(const Transform* t) {
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rt) {
   if (!rt || g_rebuilding || rt->destroyed()) return;
   RectTransform* root = rt;
-  for (RectTransform* p = rt->parentRectTransform(); p && p->hasLayoutGroup(); p = p->parentRectTransform()) root = p;
+  for (RectTransform* p = rt->parentRectTransform(); p && p->hasLayoutGroup();
+       p = p->parentRectTransform())
+    root = p;
   if (root->layoutQueued_) return;
   root->layoutQueued_ = true;
   queue().emplace_back(root);
   // Registration is static and outlives engines: once per process is enough.
-  static const bool hooked = (Engine::RegisterFrameHook(Engine::FramePhase::WillRender, &Canvas::ForceUpdateCanvases), true);
+  static const bool hooked =
+      (Engine::RegisterFrameHook(Engine::FramePhase::WillRender, &Canvas::ForceUpdateCanvases),
+       true);
   (void)hooked;
 }
 
@@ -143,9 +151,10 @@ void LayoutRebuilder::RebuildQueued() {
     if (RectTransform* rt = r.get()) rt->layoutQueued_ = false;
   std::erase_if(work, [](const Ref<RectTransform>& r) { return !Active(r.get()); });
   // Outer roots first: an inner root's size may come from the outer layout.
-  std::stable_sort(work.begin(), work.end(), [](const Ref<RectTransform>& a, const Ref<RectTransform>& b) {
-    return ParentCount(a.get()) < ParentCount(b.get());
-  });
+  std::stable_sort(work.begin(), work.end(),
+                   [](const Ref<RectTransform>& a, const Ref<RectTransform>& b) {
+                     return ParentCount(a.get()) < ParentCount(b.get());
+                   });
   for (auto& r : work)
     if (Active(r.get())) Rebuild(r.get());
 }

@@ -30,9 +30,15 @@ namespace engine {
 
 // Where content sits in a box (layout groups' childAlignment, text alignment).
 enum class TextAnchor {
-  UpperLeft = 0, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft = 0,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 class ILayoutElement {
@@ -73,12 +79,24 @@ class LayoutUtility {
   static float GetMinSize(const RectTransform& rt, RectTransform::Axis axis);
   static float GetPreferredSize(const RectTransform& rt, RectTransform::Axis axis);
   static float GetFlexibleSize(const RectTransform& rt, RectTransform::Axis axis);
-  static float GetMinWidth(const RectTransform& rt) { return GetMinSize(rt, RectTransform::Axis::Horizontal); }
-  static float GetPreferredWidth(const RectTransform& rt) { return GetPreferredSize(rt, RectTransform::Axis::Horizontal); }
-  static float GetFlexibleWidth(const RectTransform& rt) { return GetFlexibleSize(rt, RectTransform::Axis::Horizontal); }
-  static float GetMinHeight(const RectTransform& rt) { return GetMinSize(rt, RectTransform::Axis::Vertical); }
-  static float GetPreferredHeight(const RectTransform& rt) { return GetPreferredSize(rt, RectTransform::Axis::Vertical); }
-  static float GetFlexibleHeight(const RectTransform& rt) { return GetFlexibleSize(rt, RectTransform::Axis::Vertical); }
+  static float GetMinWidth(const RectTransform& rt) {
+    return GetMinSize(rt, RectTransform::Axis::Horizontal);
+  }
+  static float GetPreferredWidth(const RectTransform& rt) {
+    return GetPreferredSize(rt, RectTransform::Axis::Horizontal);
+  }
+  static float GetFlexibleWidth(const RectTransform& rt) {
+    return GetFlexibleSize(rt, RectTransform::Axis::Horizontal);
+  }
+  static float GetMinHeight(const RectTransform& rt) {
+    return GetMinSize(rt, RectTransform::Axis::Vertical);
+  }
+  static float GetPreferredHeight(const RectTransform& rt) {
+    return GetPreferredSize(rt, RectTransform::Axis::Vertical);
+  }
+  static float GetFlexibleHeight(const RectTransform& rt) {
+    return GetFlexibleSize(rt, RectTransform::Axis::Vertical);
+  }
 };
 
 class LayoutRebuilder {

@@ -3,7 +3,8 @@
 namespace engine {
 
 void LayoutElement::SetDirty() {
-  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled())
+    LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void LayoutElement::OnEnable() {
@@ -34,12 +35,26 @@ bool Assign(T& field, T v) {
 }
 }  // namespace
 
-void LayoutElement::set_minWidth(float v) { if (Assign(m_MinWidth, v)) SetDirty(); }
-void LayoutElement::set_minHeight(float v) { if (Assign(m_MinHeight, v)) SetDirty(); }
-void LayoutElement::set_preferredWidth(float v) { if (Assign(m_PreferredWidth, v)) SetDirty(); }
-void LayoutElement::set_preferredHeight(float v) { if (Assign(m_PreferredHeight, v)) SetDirty(); }
-void LayoutElement::set_flexibleWidth(float v) { if (Assign(m_FlexibleWidth, v)) SetDirty(); }
-void LayoutElement::set_flexibleHeight(float v) { if (Assign(m_FlexibleHeight, v)) SetDirty(); }
-void LayoutElement::set_layoutPriority(int v) { if (Assign(m_LayoutPriority, v)) SetDirty(); }
+void LayoutElement::set_minWidth(float v) {
+  if (Assign(m_MinWidth, v)) SetDirty();
+}
+void LayoutElement::set_minHeight(float v) {
+  if (Assign(m_MinHeight, v)) SetDirty();
+}
+void LayoutElement::set_preferredWidth(float v) {
+  if (Assign(m_PreferredWidth, v)) SetDirty();
+}
+void LayoutElement::set_preferredHeight(float v) {
+  if (Assign(m_PreferredHeight, v)) SetDirty();
+}
+void LayoutElement::set_flexibleWidth(float v) {
+  if (Assign(m_FlexibleWidth, v)) SetDirty();
+}
+void LayoutElement::set_flexibleHeight(float v) {
+  if (Assign(m_FlexibleHeight, v)) SetDirty();
+}
+void LayoutElement::set_layoutPriority(int v) {
+  if (Assign(m_LayoutPriority, v)) SetDirty();
+}
 
 }  // namespace engine

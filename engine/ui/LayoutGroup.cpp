@@ -7,8 +7,12 @@
 namespace engine {
 
 namespace {
-float SizeOn(const RectTransform& rt, int axis) { return axis == 0 ? rt.rect().width : rt.rect().height; }
-float Padding(const RectOffset& p, int axis) { return static_cast<float>(axis == 0 ? p.horizontal() : p.vertical()); }
+float SizeOn(const RectTransform& rt, int axis) {
+  return axis == 0 ? rt.rect().width : rt.rect().height;
+}
+float Padding(const RectOffset& p, int axis) {
+  return static_cast<float>(axis == 0 ? p.horizontal() : p.vertical());
+}
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
@@ -63,11 +67,13 @@ float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) c
   const float required = requiredSpaceWithoutPadding + Padding(m_Padding, axis);
   const float available = self ? SizeOn(*self, axis) : 0;
   const float surplus = available - required;
-  return static_cast<float>(axis == 0 ? m_Padding.left : m_Padding.top) + surplus * GetAlignmentOnAxis(axis);
+  return static_cast<float>(axis == 0 ? m_Padding.left : m_Padding.top) +
+         surplus * GetAlignmentOnAxis(axis);
 }
 
 void LayoutGroup::SetDirty() {
-  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+  if (RectTransform* rt = rectTransform(); rt && isActiveAndEnabled())
+    LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void LayoutGroup::OnEnable() {
@@ -192,13 +198,13 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   if (surplus > 0) {
     if (GetTotalFlexibleSize(axis) == 0)
       pos = GetStartOffset(axis, GetTotalPreferredSize(axis) - Padding(m_Padding, axis));
-    else
-      flexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
+    else flexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
   }
   // Short of the preferred total, every child shrinks toward its minimum by the same fraction.
   float minMaxLerp = 0;
   if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
-    minMaxLerp = Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+    minMaxLerp = Clamp01((size - GetTotalMinSize(axis)) /
+                         (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
   for (RectTransform* child : children) {
     const ChildSizes s = GetChildSizes(*child, axis, controlSize, forceExpand);
     const float childSize = Lerp(s.min, s.preferred, minMaxLerp) + s.flexible * flexibleMultiplier;
@@ -231,12 +237,30 @@ void VerticalLayoutGroup::SetLayoutVertical() { SetChildrenAlongAxis(1, true); }
 // ---------------------------------------------------------------------------------------------
 // GridLayoutGroup
 // ---------------------------------------------------------------------------------------------
-void GridLayoutGroup::set_startCorner(Corner c) { m_StartCorner = c; SetDirty(); }
-void GridLayoutGroup::set_startAxis(Axis a) { m_StartAxis = a; SetDirty(); }
-void GridLayoutGroup::set_cellSize(Vector2 s) { m_CellSize = s; SetDirty(); }
-void GridLayoutGroup::set_spacing(Vector2 s) { m_Spacing = s; SetDirty(); }
-void GridLayoutGroup::set_constraint(Constraint c) { m_Constraint = c; SetDirty(); }
-void GridLayoutGroup::set_constraintCount(int n) { m_ConstraintCount = std::max(1, n); SetDirty(); }
+void GridLayoutGroup::set_startCorner(Corner c) {
+  m_StartCorner = c;
+  SetDirty();
+}
+void GridLayoutGroup::set_startAxis(Axis a) {
+  m_StartAxis = a;
+  SetDirty();
+}
+void GridLayoutGroup::set_cellSize(Vector2 s) {
+  m_CellSize = s;
+  SetDirty();
+}
+void GridLayoutGroup::set_spacing(Vector2 s) {
+  m_Spacing = s;
+  SetDirty();
+}
+void GridLayoutGroup::set_constraint(Constraint c) {
+  m_Constraint = c;
+  SetDirty();
+}
+void GridLayoutGroup::set_constraintCount(int n) {
+  m_ConstraintCount = std::max(1, n);
+  SetDirty();
+}
 
 namespace {
 int CeilDiv(int a, int b) { return b <= 0 ? a : (a + b - 1) / b; }
@@ -255,20 +279,18 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
   const int count = std::max(1, m_ConstraintCount);
   int minColumns = 0, preferredColumns = 0;
   switch (m_Constraint) {
-    case Constraint::FixedColumnCount:
-      minColumns = preferredColumns = count;
-      break;
-    case Constraint::FixedRowCount:
-      minColumns = preferredColumns = CeilDiv(n, count);
-      break;
+    case Constraint::FixedColumnCount: minColumns = preferredColumns = count; break;
+    case Constraint::FixedRowCount: minColumns = preferredColumns = CeilDiv(n, count); break;
     case Constraint::Flexible:
       minColumns = 1;
       preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
       break;
   }
   const float pad = Padding(m_Padding, 0);
-  SetLayoutInputForAxis(pad + (m_CellSize.x + m_Spacing.x) * static_cast<float>(minColumns) - m_Spacing.x,
-                        pad + (m_CellSize.x + m_Spacing.x) * static_cast<float>(preferredColumns) - m_Spacing.x, -1, 0);
+  SetLayoutInputForAxis(
+      pad + (m_CellSize.x + m_Spacing.x) * static_cast<float>(minColumns) - m_Spacing.x,
+      pad + (m_CellSize.x + m_Spacing.x) * static_cast<float>(preferredColumns) - m_Spacing.x, -1,
+      0);
 }
 
 void GridLayoutGroup::CalculateLayoutInputVertical() {
@@ -276,12 +298,8 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
   const int count = std::max(1, m_ConstraintCount);
   int minRows = 0;
   switch (m_Constraint) {
-    case Constraint::FixedColumnCount:
-      minRows = CeilDiv(n, count);
-      break;
-    case Constraint::FixedRowCount:
-      minRows = count;
-      break;
+    case Constraint::FixedColumnCount: minRows = CeilDiv(n, count); break;
+    case Constraint::FixedRowCount: minRows = count; break;
     case Constraint::Flexible: {
       const RectTransform* self = rectTransform();
       const float width = self ? self->rect().width : 0;
@@ -289,7 +307,8 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
       break;
     }
   }
-  const float space = Padding(m_Padding, 1) + (m_CellSize.y + m_Spacing.y) * static_cast<float>(minRows) - m_Spacing.y;
+  const float space = Padding(m_Padding, 1) +
+                      (m_CellSize.y + m_Spacing.y) * static_cast<float>(minRows) - m_Spacing.y;
   SetLayoutInputForAxis(space, space, -1, 1);
 }
 
@@ -338,8 +357,10 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     actualY = std::clamp(cellsY, 1, n);
     actualX = std::clamp(cellsX, 1, CeilDiv(n, cellsPerMainAxis));
   }
-  const float requiredX = static_cast<float>(actualX) * m_CellSize.x + static_cast<float>(actualX - 1) * m_Spacing.x;
-  const float requiredY = static_cast<float>(actualY) * m_CellSize.y + static_cast<float>(actualY - 1) * m_Spacing.y;
+  const float requiredX =
+      static_cast<float>(actualX) * m_CellSize.x + static_cast<float>(actualX - 1) * m_Spacing.x;
+  const float requiredY =
+      static_cast<float>(actualY) * m_CellSize.y + static_cast<float>(actualY - 1) * m_Spacing.y;
   const float startX = GetStartOffset(0, requiredX), startY = GetStartOffset(1, requiredY);
   for (int i = 0; i < n; ++i) {
     int posX = 0, posY = 0;
@@ -353,8 +374,10 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     if (cornerX == 1) posX = actualX - 1 - posX;
     if (cornerY == 1) posY = actualY - 1 - posY;
     RectTransform* child = children[static_cast<std::size_t>(i)];
-    SetChildAlongAxis(child, 0, startX + (m_CellSize.x + m_Spacing.x) * static_cast<float>(posX), m_CellSize.x);
-    SetChildAlongAxis(child, 1, startY + (m_CellSize.y + m_Spacing.y) * static_cast<float>(posY), m_CellSize.y);
+    SetChildAlongAxis(child, 0, startX + (m_CellSize.x + m_Spacing.x) * static_cast<float>(posX),
+                      m_CellSize.x);
+    SetChildAlongAxis(child, 1, startY + (m_CellSize.y + m_Spacing.y) * static_cast<float>(posY),
+                      m_CellSize.y);
   }
 }
 

@@ -90,17 +90,20 @@ void RectTransform::set_anchoredPosition3D(Vector3 v) {
 // min = box.min + box.size * pivot + anchoredPosition - size * pivot, this reduces to
 // anchoredPosition - sizeDelta * pivot (no parent rect involved).
 Vector2 RectTransform::offsetMin() const {
-  return {anchoredPosition_.x - sizeDelta_.x * pivot_.x, anchoredPosition_.y - sizeDelta_.y * pivot_.y};
+  return {anchoredPosition_.x - sizeDelta_.x * pivot_.x,
+          anchoredPosition_.y - sizeDelta_.y * pivot_.y};
 }
 
 Vector2 RectTransform::offsetMax() const {
-  return {anchoredPosition_.x + sizeDelta_.x * (1 - pivot_.x), anchoredPosition_.y + sizeDelta_.y * (1 - pivot_.y)};
+  return {anchoredPosition_.x + sizeDelta_.x * (1 - pivot_.x),
+          anchoredPosition_.y + sizeDelta_.y * (1 - pivot_.y)};
 }
 
 void RectTransform::set_offsetMin(Vector2 v) {
   const Vector2 d = v - offsetMin();
   sizeDelta_ = sizeDelta_ - d;
-  anchoredPosition_ = {anchoredPosition_.x + d.x * (1 - pivot_.x), anchoredPosition_.y + d.y * (1 - pivot_.y)};
+  anchoredPosition_ = {anchoredPosition_.x + d.x * (1 - pivot_.x),
+                       anchoredPosition_.y + d.y * (1 - pivot_.y)};
   Recalculate();
 }
 
@@ -163,7 +166,8 @@ void RectTransform::SetLayoutAlongAxis(int axis, float pos, float size) {
     if (size >= 0) sd.y = size;
     ap.y = -pos - sd.y * (1 - pivot_.y);
   }
-  if (amin == anchorMin_ && amax == anchorMax_ && sd == sizeDelta_ && ap == anchoredPosition_) return;
+  if (amin == anchorMin_ && amax == anchorMax_ && sd == sizeDelta_ && ap == anchoredPosition_)
+    return;
   anchorMin_ = amin;
   anchorMax_ = amax;
   sizeDelta_ = sd;
@@ -180,7 +184,9 @@ struct AnchorBox {
         max{p.x + p.width * anchorMax.x, p.y + p.height * anchorMax.y} {}
   Vector2 size() const { return {max.x - min.x, max.y - min.y}; }
   // Where the anchored position counts from.
-  Vector2 PointAt(Vector2 pivot) const { return {min.x + (max.x - min.x) * pivot.x, min.y + (max.y - min.y) * pivot.y}; }
+  Vector2 PointAt(Vector2 pivot) const {
+    return {min.x + (max.x - min.x) * pivot.x, min.y + (max.y - min.y) * pivot.y};
+  }
 };
 }  // namespace
 
@@ -209,7 +215,8 @@ void RectTransform::Recalculate() {
     if (RectTransform* c = Of(child.get())) c->Recalculate();
   if (resized) {
     // Index loop: a callback may enable or disable components.
-    for (std::size_t i = 0; i < uiComponents_.size(); ++i) uiComponents_[i]->OnRectTransformDimensionsChange();
+    for (std::size_t i = 0; i < uiComponents_.size(); ++i)
+      uiComponents_[i]->OnRectTransformDimensionsChange();
     if (parentRT_ && parentRT_->hasLayoutGroup()) LayoutRebuilder::MarkLayoutForRebuild(this);
   }
 }
@@ -222,7 +229,9 @@ void RectTransform::SetDrivenLocalPosition(Vector2 xy) {
   settingPosition_ = false;
 }
 
-Vector2 RectTransform::AnchorReference() const { return AnchorBox(parentRect(), anchorMin_, anchorMax_).PointAt(pivot_); }
+Vector2 RectTransform::AnchorReference() const {
+  return AnchorBox(parentRect(), anchorMin_, anchorMax_).PointAt(pivot_);
+}
 
 void RectTransform::OnTransformChanged() {
   if (settingPosition_) return;
@@ -232,7 +241,8 @@ void RectTransform::OnTransformChanged() {
   // "keep the local values" (SetParent without world position), so the anchored position stays;
   // a recomputed one keeps the world position and is measured against the new parent next.
   if (gameObject() && Of(parent()) != parentRT_) {
-    measureAfterReparent_ = !(lp.x == ref.x + anchoredPosition_.x && lp.y == ref.y + anchoredPosition_.y);
+    measureAfterReparent_ =
+        !(lp.x == ref.x + anchoredPosition_.x && lp.y == ref.y + anchoredPosition_.y);
     return;
   }
   // Someone moved the transform directly: the anchored position follows the local position.
@@ -248,11 +258,13 @@ void RectTransform::OnParentChanged() {
     anchoredPosition_ = {lp.x - ref.x, lp.y - ref.y};
   }
   Recalculate();
-  for (std::size_t i = 0; i < uiComponents_.size(); ++i) uiComponents_[i]->OnTransformParentChanged();
+  for (std::size_t i = 0; i < uiComponents_.size(); ++i)
+    uiComponents_[i]->OnTransformParentChanged();
 }
 
 void RectTransform::OnChildrenChanged() {
-  for (std::size_t i = 0; i < uiComponents_.size(); ++i) uiComponents_[i]->OnTransformChildrenChanged();
+  for (std::size_t i = 0; i < uiComponents_.size(); ++i)
+    uiComponents_[i]->OnTransformChildrenChanged();
 }
 
 void RectTransform::Register(UIBehaviour* b) {
@@ -262,7 +274,8 @@ void RectTransform::Register(UIBehaviour* b) {
   if (auto* e = dynamic_cast<ILayoutElement*>(b)) layoutElements_.push_back(e);
   if (auto* c = dynamic_cast<ILayoutController*>(b)) {
     // Self-controllers run before groups on the same object.
-    if (dynamic_cast<ILayoutSelfController*>(b)) layoutControllers_.insert(layoutControllers_.begin(), c);
+    if (dynamic_cast<ILayoutSelfController*>(b))
+      layoutControllers_.insert(layoutControllers_.begin(), c);
     else layoutControllers_.push_back(c);
     if (dynamic_cast<ILayoutGroup*>(b)) ++layoutGroups_;
   }
@@ -310,7 +323,8 @@ namespace {
 float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 }  // namespace
 
-bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam, Vector3& world) {
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam,
+                                        Vector3& world) {
   // Orthographic views: every screen point is a ray along the view direction.
   Vector3 origin{screen.x, screen.y, 0};
   Vector3 dir{0, 0, 1};
@@ -326,7 +340,8 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screen,
   return true;
 }
 
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam, Vector2& local) {
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam,
+                                        Vector2& local) {
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rt, screen, cam, world)) return false;
   const Vector3 l = rt.InverseTransformPoint(world);

@@ -87,7 +87,9 @@ class RectTransform final : public Transform {
   void set_sizeDelta(Vector2 v);
   Vector2 anchoredPosition() const { return anchoredPosition_; }
   void set_anchoredPosition(Vector2 v);
-  Vector3 anchoredPosition3D() const { return {anchoredPosition_.x, anchoredPosition_.y, localPosition().z}; }
+  Vector3 anchoredPosition3D() const {
+    return {anchoredPosition_.x, anchoredPosition_.y, localPosition().z};
+  }
   void set_anchoredPosition3D(Vector3 v);
   Vector2 offsetMin() const;
   void set_offsetMin(Vector2 v);
@@ -168,9 +170,11 @@ class RectTransform final : public Transform {
 bool RectangleContainsScreenPoint(const RectTransform& rt, Vector2 screen, const Camera* cam);
 // The screen point in the rect's local space (relative to its pivot); false when the rect's plane
 // is edge-on to the view (local is left unchanged).
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam, Vector2& local);
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam,
+                                        Vector2& local);
 // The screen point on the rect's plane in world space; false when edge-on.
-bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam, Vector3& world);
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rt, Vector2 screen, const Camera* cam,
+                                        Vector3& world);
 // The world point as a screen point (null cam: world xy is screen pixels).
 Vector2 WorldToScreenPoint(const Camera* cam, Vector3 world);
 

@@ -12,14 +12,16 @@ namespace engine {
 // [SECTION] Color32
 // ---------------------------------------------------------------------------------------------
 namespace {
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 }  // namespace
 
 Color32 Color32::FromColor(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
 Color Color32::ToColor() const {
-  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
-          static_cast<float>(a) / 255.0f};
+  return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+          static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f};
 }
 
 bool FieldTraits<Color32>::Read(const Json& j, Color32& v, TemplateReadContext&) {
@@ -35,7 +37,9 @@ bool FieldTraits<Color32>::Read(const Json& j, Color32& v, TemplateReadContext&)
   return true;
 }
 
-Json FieldTraits<Color32>::Write(const Color32& v, TemplateWriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+Json FieldTraits<Color32>::Write(const Color32& v, TemplateWriteContext&) {
+  return Json::array({v.r, v.g, v.b, v.a});
+}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Properties
@@ -109,14 +113,17 @@ TextGenerationSettings RichText::GetGenerationSettings(Vector2 size) const {
   s.lineSpacing = m_LineSpacing;
   s.richText = true;
   s.alignment = m_Alignment;
-  s.horizontalOverflow = m_EnableWordWrapping ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
+  s.horizontalOverflow =
+      m_EnableWordWrapping ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
   s.verticalOverflow = VerticalWrapMode::Overflow;
   s.generationExtents = size;
   if (const RectTransform* rt = rectTransform()) s.pivot = rt->pivot();
   return s;
 }
 
-const TextLayoutResult& RichText::layout() const { return display_.Populate(m_Text, GetGenerationSettings(extents())); }
+const TextLayoutResult& RichText::layout() const {
+  return display_.Populate(m_Text, GetGenerationSettings(extents()));
+}
 
 float RichText::preferredWidth() const {
   TextGenerationSettings s = GetGenerationSettings({});

@@ -23,7 +23,8 @@ float RubberDelta(float over, float viewSize) {
 constexpr float kStopSpeed = 1;  // units per second
 }  // namespace
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime) {
   if (deltaTime <= 0) return current;
   smoothTime = std::max(0.0001f, smoothTime);
   // A critically damped spring of angular frequency 2 / smoothTime; exp(-x) by its Padé-like
@@ -120,7 +121,8 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
 
 bool ScrollRect::LocalCursor(const PointerEventData& eventData, Vector2& local) const {
   RectTransform* view = viewRect();
-  return view && ScreenPointToLocalPointInRectangle(*view, eventData.position, eventData.pressEventCamera(), local);
+  return view && ScreenPointToLocalPointInRectangle(*view, eventData.position,
+                                                    eventData.pressEventCamera(), local);
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {}; }
@@ -130,8 +132,9 @@ void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
   UpdateBounds();
   // From the press point, so the content stays under the finger once the drag threshold is passed.
   RectTransform* view = viewRect();
-  if (!view || !ScreenPointToLocalPointInRectangle(*view, eventData.pressPosition, eventData.pressEventCamera(),
-                                                   pointerStartLocalCursor_))
+  if (!view ||
+      !ScreenPointToLocalPointInRectangle(*view, eventData.pressPosition,
+                                          eventData.pressEventCamera(), pointerStartLocalCursor_))
     return;
   contentStartPosition_ = m_Content->anchoredPosition();
   dragging_ = true;
@@ -171,7 +174,8 @@ void ScrollRect::OnScroll(PointerEventData& eventData) {
     delta.y = 0;
   }
   Vector2 position = m_Content->anchoredPosition() - delta * m_ScrollSensitivity;
-  if (m_MovementType == MovementType::Clamped) position = position + CalculateOffset(position - m_Content->anchoredPosition());
+  if (m_MovementType == MovementType::Clamped)
+    position = position + CalculateOffset(position - m_Content->anchoredPosition());
   SetContentAnchoredPosition(position);
 }
 
@@ -191,7 +195,8 @@ void ScrollRect::LateUpdate() {
         v = 0;
       } else if (m_MovementType == MovementType::Elastic && At(offset, a) != 0) {
         float& p = At(position, a);
-        p = SmoothDamp(p, p + At(offset, a), v, m_Elasticity, std::numeric_limits<float>::infinity(), dt);
+        p = SmoothDamp(p, p + At(offset, a), v, m_Elasticity,
+                       std::numeric_limits<float>::infinity(), dt);
         if (std::abs(v) < kStopSpeed) v = 0;
       } else if (m_Inertia) {
         v *= std::pow(m_DecelerationRate, dt);
@@ -215,8 +220,8 @@ void ScrollRect::LateUpdate() {
     const float k = std::clamp(dt * 10, 0.0f, 1.0f);
     velocity_ = velocity_ + (observed - velocity_) * k;
   }
-  if (!hasPrev_ || content->anchoredPosition() != prevPosition_ || !(viewBounds_ == prevViewBounds_) ||
-      !(contentBounds_ == prevContentBounds_)) {
+  if (!hasPrev_ || content->anchoredPosition() != prevPosition_ ||
+      !(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_)) {
     const bool first = !hasPrev_;
     UpdatePrevData();
     if (!first) m_OnValueChanged.Invoke(normalizedPosition());

@@ -41,7 +41,8 @@ namespace engine {
 // The critically damped spring of UI motion (exact for a constant target): moves `current`
 // towards `target`, updating `velocity`, taking about `smoothTime` seconds to settle; `maxSpeed`
 // caps the speed (use infinity for none). Never overshoots the target.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime);
 
 class ScrollRect : public UIBehaviour,
                    public IInitializePotentialDragHandler,

@@ -15,7 +15,8 @@ Color ColorBlock::ColorFor(SelectionState state) const {
     case SelectionState::Selected: c = selectedColor; break;
     case SelectionState::Disabled: c = disabledColor; break;
   }
-  return {c.r * colorMultiplier, c.g * colorMultiplier, c.b * colorMultiplier, c.a * colorMultiplier};
+  return {c.r * colorMultiplier, c.g * colorMultiplier, c.b * colorMultiplier,
+          c.a * colorMultiplier};
 }
 
 void Selectable::set_interactable(bool value) {
@@ -64,7 +65,8 @@ void Selectable::Select() {
 
 void Selectable::OnPointerDown(PointerEventData& eventData) {
   if (!IsInteractable()) return;
-  if (EventSystem* es = eventData.eventSystem(); es && es->currentSelectedGameObject() != gameObject())
+  if (EventSystem* es = eventData.eventSystem();
+      es && es->currentSelectedGameObject() != gameObject())
     es->SetSelectedGameObject(gameObject(), eventData);
   pointerDown_ = true;
   EvaluateAndTransition();

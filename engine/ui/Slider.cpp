@@ -17,7 +17,9 @@ int Slider::axis() const {
   return m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft ? 0 : 1;
 }
 
-bool Slider::reversed() const { return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom; }
+bool Slider::reversed() const {
+  return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom;
+}
 
 float Slider::Clamp(float v) const {
   const float lo = std::min(m_MinValue, m_MaxValue);

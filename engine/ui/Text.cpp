@@ -93,7 +93,9 @@ TextGenerationSettings Text::GetGenerationSettings(Vector2 size) const {
   return s;
 }
 
-const TextLayoutResult& Text::layout() const { return display_.Populate(m_Text, GetGenerationSettings(extents())); }
+const TextLayoutResult& Text::layout() const {
+  return display_.Populate(m_Text, GetGenerationSettings(extents()));
+}
 
 float Text::preferredWidth() const {
   TextGenerationSettings s = GetGenerationSettings({});
@@ -123,11 +125,13 @@ float Text::preferredHeight() const {
 void AppendTextMesh(const TextLayoutResult& layout, Color tint, UIMesh& mesh) {
   auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
   for (const TextGlyph& g : layout.glyphs) {
-    if (g.character == ' ' || g.character == '\t' || g.character == 0x3000 || g.character == 0xA0) continue;
+    if (g.character == ' ' || g.character == '\t' || g.character == 0x3000 || g.character == 0xA0)
+      continue;
     mesh.AddRect(g.box, {}, times(g.color, tint));
   }
   for (const TextDecoration& d : layout.decorations)
-    mesh.AddRect({d.from.x, d.from.y - d.thickness / 2, d.to.x - d.from.x, d.thickness}, {}, times(d.color, tint));
+    mesh.AddRect({d.from.x, d.from.y - d.thickness / 2, d.to.x - d.from.x, d.thickness}, {},
+                 times(d.color, tint));
 }
 
 void Text::OnPopulateMesh(UIMesh& mesh) {

@@ -237,8 +237,9 @@ bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0
 
 // Ideographs, kana, hangul and full-width forms: a line may break on either side of them.
 bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x20000 && c <= 0x2FFFF);
 }
 
 // Punctuation that must not start a line, and that must not end one.
@@ -271,17 +272,20 @@ void Measure(const Font* font, int baseSize, Scratch& s) {
     if (c.c == '\n' || c.c == '\r') continue;
     const int size = SizeOf(c, baseSize);
     const char32_t shown = c.c == '\t' ? U' ' : c.c;
-    s.advance[i] = font->GetAdvance(shown, size, ToFontStyle(c.style)) * (c.c == '\t' ? 4.0f : 1.0f);
+    s.advance[i] =
+        font->GetAdvance(shown, size, ToFontStyle(c.style)) * (c.c == '\t' ? 4.0f : 1.0f);
     if (i > 0 && s.chars[i - 1].c != '\n' && SizeOf(s.chars[i - 1], baseSize) == size)
       s.kern[i] = font->GetKerning(s.chars[i - 1].c, c.c, size);
   }
 }
 
-void FinishLine(const Font* font, int baseSize, float lineSpacing, const Scratch& s, LineSpan& line) {
+void FinishLine(const Font* font, int baseSize, float lineSpacing, const Scratch& s,
+                LineSpan& line) {
   int last = line.end;
   while (last > line.begin && IsSpace(s.chars[last - 1].c)) --last;
   line.width = 0;
-  for (int i = line.begin; i < last; ++i) line.width += s.advance[i] + (i > line.begin ? s.kern[i] : 0.0f);
+  for (int i = line.begin; i < last; ++i)
+    line.width += s.advance[i] + (i > line.begin ? s.kern[i] : 0.0f);
   if (!font) {
     line.width = line.height = line.ascender = line.descender = 0;
     return;
@@ -315,7 +319,8 @@ bool CanBreakBefore(const std::vector<StyledChar>& chars, int k) {
 }
 
 // Breaks the measured chars into lines; `limit` <= 0 or infinity: only explicit breaks.
-void BreakLines(const Font* font, int baseSize, float lineSpacing, float limit, Scratch& s, std::vector<LineSpan>& out) {
+void BreakLines(const Font* font, int baseSize, float lineSpacing, float limit, Scratch& s,
+                std::vector<LineSpan>& out) {
   out.clear();
   const int n = static_cast<int>(s.chars.size());
   const bool wrap = limit > 0 && limit < std::numeric_limits<float>::infinity();
@@ -362,13 +367,14 @@ float Widest(const std::vector<LineSpan>& lines, std::size_t count) {
 
 float WrapLimit(const TextGenerationSettings& st) {
   return st.horizontalOverflow == HorizontalWrapMode::Wrap ? st.generationExtents.x
-                                                            : std::numeric_limits<float>::infinity();
+                                                           : std::numeric_limits<float>::infinity();
 }
 
 bool Fits(const std::vector<LineSpan>& lines, const TextGenerationSettings& st) {
   constexpr float kEpsilon = 0.01f;
   if (Sum(lines, lines.size()) > st.generationExtents.y + kEpsilon) return false;
-  return st.horizontalOverflow == HorizontalWrapMode::Wrap || Widest(lines, lines.size()) <= st.generationExtents.x + kEpsilon;
+  return st.horizontalOverflow == HorizontalWrapMode::Wrap ||
+         Widest(lines, lines.size()) <= st.generationExtents.x + kEpsilon;
 }
 
 // The base size best fit picks (the settings' size when best fit is off).
@@ -431,7 +437,8 @@ void TextLayoutResult::Clear() {
   truncated = false;
 }
 
-void TextLayout::Generate(std::string_view text, const TextGenerationSettings& st, TextLayoutResult& out) {
+void TextLayout::Generate(std::string_view text, const TextGenerationSettings& st,
+                          TextLayoutResult& out) {
   out.Clear();
   Scratch& s = scratch();
   std::vector<LineSpan>& lines = t_lines;
@@ -465,8 +472,9 @@ void TextLayout::Generate(std::string_view text, const TextGenerationSettings& s
     const LineSpan& span = lines[li];
     TextLine line;
     line.firstGlyph = static_cast<int>(out.glyphs.size());
-    line.firstSourceIndex = span.begin < static_cast<int>(s.chars.size()) ? s.chars[span.begin].source
-                                                                          : static_cast<int>(text.size());
+    line.firstSourceIndex = span.begin < static_cast<int>(s.chars.size())
+                                ? s.chars[span.begin].source
+                                : static_cast<int>(text.size());
     line.width = span.width;
     line.height = span.height;
     line.ascender = span.ascender;
@@ -507,8 +515,11 @@ void TextLayout::Generate(std::string_view text, const TextGenerationSettings& s
           const FontMetrics& m = st.font->GetMetrics(a.fontSize);
           const bool strike = flag == FontStyleFlags::Strikethrough;
           const float dy = strike ? m.strikeoutPosition : m.underlinePosition;
-          out.decorations.push_back({{a.box.x, a.baseline + dy}, {b.box.xMax(), a.baseline + dy},
-                                     m.underlineThickness, a.color, strike});
+          out.decorations.push_back({{a.box.x, a.baseline + dy},
+                                     {b.box.xMax(), a.baseline + dy},
+                                     m.underlineThickness,
+                                     a.color,
+                                     strike});
         }
         runStart = -1;
       };
@@ -551,7 +562,8 @@ std::string TextLayout::StripMarkup(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Generator
 // ---------------------------------------------------------------------------------------------
-const TextLayoutResult& TextGenerator::Populate(std::string_view text, const TextGenerationSettings& settings) {
+const TextLayoutResult& TextGenerator::Populate(std::string_view text,
+                                                const TextGenerationSettings& settings) {
   const int32_t fontId = settings.font ? settings.font->GetInstanceID() : 0;
   if (valid_ && fontId == fontId_ && settings == settings_ && text == text_) return result_;
   text_.assign(text);

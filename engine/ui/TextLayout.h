@@ -35,16 +35,26 @@ enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
 
 // Style bits of a run of text (the rich text label's style flags are this set).
-enum class FontStyleFlags : uint32_t { Normal = 0, Bold = 1, Italic = 2, Underline = 4, Strikethrough = 8 };
+enum class FontStyleFlags : uint32_t {
+  Normal = 0,
+  Bold = 1,
+  Italic = 2,
+  Underline = 4,
+  Strikethrough = 8
+};
 constexpr FontStyleFlags operator|(FontStyleFlags a, FontStyleFlags b) {
   return static_cast<FontStyleFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
 constexpr FontStyleFlags operator&(FontStyleFlags a, FontStyleFlags b) {
   return static_cast<FontStyleFlags>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
 }
-constexpr FontStyleFlags operator~(FontStyleFlags a) { return static_cast<FontStyleFlags>(~static_cast<uint32_t>(a) & 15u); }
+constexpr FontStyleFlags operator~(FontStyleFlags a) {
+  return static_cast<FontStyleFlags>(~static_cast<uint32_t>(a) & 15u);
+}
 constexpr FontStyleFlags& operator|=(FontStyleFlags& a, FontStyleFlags b) { return a = a | b; }
-constexpr bool HasFlag(FontStyleFlags set, FontStyleFlags flag) { return (set & flag) == flag && flag != FontStyleFlags::Normal; }
+constexpr bool HasFlag(FontStyleFlags set, FontStyleFlags flag) {
+  return (set & flag) == flag && flag != FontStyleFlags::Normal;
+}
 constexpr FontStyleFlags ToFlags(FontStyle s) {
   return (IsBold(s) ? FontStyleFlags::Bold : FontStyleFlags::Normal) |
          (IsItalic(s) ? FontStyleFlags::Italic : FontStyleFlags::Normal);
@@ -66,8 +76,8 @@ struct TextGenerationSettings {
   bool resizeTextForBestFit = false;
   int resizeTextMinSize = 10;
   int resizeTextMaxSize = 40;
-  Vector2 generationExtents;       // the rect's size
-  Vector2 pivot{0.5f, 0.5f};       // where (0, 0) is inside the rect
+  Vector2 generationExtents;  // the rect's size
+  Vector2 pivot{0.5f, 0.5f};  // where (0, 0) is inside the rect
 
   bool operator==(const TextGenerationSettings&) const = default;
 };
@@ -92,7 +102,7 @@ struct TextLine {
   float width = 0;           // trailing spaces excluded
   float height = 0;          // line height × line spacing
   float ascender = 0;
-  float top = 0;             // y of the line's top edge
+  float top = 0;  // y of the line's top edge
   float baseline = 0;
 };
 
@@ -108,7 +118,7 @@ struct TextLayoutResult {
   std::vector<TextGlyph> glyphs;  // visible (not truncated) glyphs, spaces included
   std::vector<TextLine> lines;    // visible lines
   std::vector<TextDecoration> decorations;
-  Vector2 size;          // widest visible line, summed height of visible lines
+  Vector2 size;            // widest visible line, summed height of visible lines
   int totalLineCount = 0;  // before truncation
   int fontSizeUsed = 0;    // the base size after best fit
   bool truncated = false;
@@ -118,7 +128,8 @@ struct TextLayoutResult {
 class TextLayout {
  public:
   // Lays `text` out in the settings' rect. `out` is reused (no allocation once it has grown).
-  static void Generate(std::string_view text, const TextGenerationSettings& settings, TextLayoutResult& out);
+  static void Generate(std::string_view text, const TextGenerationSettings& settings,
+                       TextLayoutResult& out);
   // The widest line with no wrapping (explicit line breaks only), markup excluded.
   static float PreferredWidth(std::string_view text, const TextGenerationSettings& settings);
   // Lines × their heights; with Wrap the lines are those wrapped at the rect's width.

@@ -29,7 +29,8 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
   // Copy: a change listener may move toggles in or out of the group.
   const std::vector<Toggle*> members = toggles_;
   for (Toggle* t : members)
-    if (std::find(toggles_.begin(), toggles_.end(), t) != toggles_.end()) t->Set(false, sendCallback);
+    if (std::find(toggles_.begin(), toggles_.end(), t) != toggles_.end())
+      t->Set(false, sendCallback);
   m_AllowSwitchOff = saved;
 }
 
@@ -55,7 +56,8 @@ void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback) {
   const std::vector<Toggle*> members = toggles_;
   for (Toggle* t : members) {
     if (t == toggle || !t->isOn()) continue;
-    if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) continue;  // left meanwhile
+    if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end())
+      continue;  // left meanwhile
     t->Set(false, sendCallback);
   }
 }

@@ -28,7 +28,9 @@ struct FieldTraits<RectOffset> {
     v = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
     return true;
   }
-  static Json Write(const RectOffset& v, TemplateWriteContext&) { return Json::array({v.left, v.right, v.top, v.bottom}); }
+  static Json Write(const RectOffset& v, TemplateWriteContext&) {
+    return Json::array({v.left, v.right, v.top, v.bottom});
+  }
 };
 
 namespace {
@@ -46,7 +48,8 @@ void RegisterHorizontalOrVertical(const char* name) {
       .Property("m_ChildAlignment", &T::childAlignment, &T::set_childAlignment)
       .Property("m_Spacing", &T::spacing, &T::set_spacing)
       .Property("m_ChildForceExpandWidth", &T::childForceExpandWidth, &T::set_childForceExpandWidth)
-      .Property("m_ChildForceExpandHeight", &T::childForceExpandHeight, &T::set_childForceExpandHeight)
+      .Property("m_ChildForceExpandHeight", &T::childForceExpandHeight,
+                &T::set_childForceExpandHeight)
       .Property("m_ChildControlWidth", &T::childControlWidth, &T::set_childControlWidth)
       .Property("m_ChildControlHeight", &T::childControlHeight, &T::set_childControlHeight);
 }
@@ -64,24 +67,31 @@ void RegisterUICoreComponents() {
       .Property("m_AnchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
       .Property("m_Pivot", &RectTransform::pivot, &RectTransform::set_pivot)
       .Property("m_SizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta)
-      .Property("m_AnchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition);
+      .Property("m_AnchoredPosition", &RectTransform::anchoredPosition,
+                &RectTransform::set_anchoredPosition);
 
   ComponentRegistry::Register<Canvas>("Canvas")
       .Property("m_RenderMode", &Canvas::renderMode, &Canvas::set_renderMode)
       .Field("m_Camera", &Canvas::m_Camera)
       .Property("m_PlaneDistance", &Canvas::planeDistance, &Canvas::set_planeDistance)
-      .Property("m_SortingLayerName", [](const Canvas& c) { return c.m_SortingLayerName; },
-                [](Canvas& c, const std::string& n) { c.set_sortingLayerName(n); })
-      .Property("m_SortingOrder", [](const Canvas& c) { return c.m_SortingOrder; }, &Canvas::set_sortingOrder)
+      .Property(
+          "m_SortingLayerName", [](const Canvas& c) { return c.m_SortingLayerName; },
+          [](Canvas& c, const std::string& n) { c.set_sortingLayerName(n); })
+      .Property(
+          "m_SortingOrder", [](const Canvas& c) { return c.m_SortingOrder; },
+          &Canvas::set_sortingOrder)
       .Property("m_OverrideSorting", &Canvas::overrideSorting, &Canvas::set_overrideSorting)
       .Field("m_ReferencePixelsPerUnit", &Canvas::m_ReferencePixelsPerUnit);
 
   ComponentRegistry::Register<CanvasScaler>("CanvasScaler")
       .Property("m_UiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::set_uiScaleMode)
       .Property("m_ScaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::set_scaleFactor)
-      .Property("m_ReferenceResolution", &CanvasScaler::referenceResolution, &CanvasScaler::set_referenceResolution)
-      .Property("m_ScreenMatchMode", &CanvasScaler::screenMatchMode, &CanvasScaler::set_screenMatchMode)
-      .Property("m_MatchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, &CanvasScaler::set_matchWidthOrHeight)
+      .Property("m_ReferenceResolution", &CanvasScaler::referenceResolution,
+                &CanvasScaler::set_referenceResolution)
+      .Property("m_ScreenMatchMode", &CanvasScaler::screenMatchMode,
+                &CanvasScaler::set_screenMatchMode)
+      .Property("m_MatchWidthOrHeight", &CanvasScaler::matchWidthOrHeight,
+                &CanvasScaler::set_matchWidthOrHeight)
       .Property("m_ReferencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit,
                 &CanvasScaler::set_referencePixelsPerUnit);
 
@@ -89,7 +99,8 @@ void RegisterUICoreComponents() {
       .Property("m_Alpha", &CanvasGroup::alpha, &CanvasGroup::set_alpha)
       .Property("m_Interactable", &CanvasGroup::interactable, &CanvasGroup::set_interactable)
       .Property("m_BlocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::set_blocksRaycasts)
-      .Property("m_IgnoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::set_ignoreParentGroups);
+      .Property("m_IgnoreParentGroups", &CanvasGroup::ignoreParentGroups,
+                &CanvasGroup::set_ignoreParentGroups);
 
   ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster")
       .Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics)
@@ -113,13 +124,15 @@ void RegisterUICoreComponents() {
   {
     auto b = ComponentRegistry::Register<RawImage>("RawImage");
     RegisterGraphicFields(b);
-    b.Field("m_Texture", &RawImage::m_Texture).Property("m_UVRect", &RawImage::uvRect, &RawImage::set_uvRect);
+    b.Field("m_Texture", &RawImage::m_Texture)
+        .Property("m_UVRect", &RawImage::uvRect, &RawImage::set_uvRect);
   }
   {
     auto b = ComponentRegistry::Register<EmptyGraphic>("EmptyGraphic");
     RegisterGraphicFields(b);
   }
-  ComponentRegistry::Register<Mask>("Mask").Property("m_ShowMaskGraphic", &Mask::showMaskGraphic, &Mask::set_showMaskGraphic);
+  ComponentRegistry::Register<Mask>("Mask").Property("m_ShowMaskGraphic", &Mask::showMaskGraphic,
+                                                     &Mask::set_showMaskGraphic);
   ComponentRegistry::Register<RectMask2D>("RectMask2D")
       .Field("m_PaddingMin", &RectMask2D::m_PaddingMin)
       .Field("m_PaddingMax", &RectMask2D::m_PaddingMax);
@@ -128,25 +141,33 @@ void RegisterUICoreComponents() {
   RegisterHorizontalOrVertical<VerticalLayoutGroup>("VerticalLayoutGroup");
   ComponentRegistry::Register<GridLayoutGroup>("GridLayoutGroup")
       .Property("m_Padding", &GridLayoutGroup::padding, &GridLayoutGroup::set_padding)
-      .Property("m_ChildAlignment", &GridLayoutGroup::childAlignment, &GridLayoutGroup::set_childAlignment)
+      .Property("m_ChildAlignment", &GridLayoutGroup::childAlignment,
+                &GridLayoutGroup::set_childAlignment)
       .Property("m_StartCorner", &GridLayoutGroup::startCorner, &GridLayoutGroup::set_startCorner)
       .Property("m_StartAxis", &GridLayoutGroup::startAxis, &GridLayoutGroup::set_startAxis)
       .Property("m_CellSize", &GridLayoutGroup::cellSize, &GridLayoutGroup::set_cellSize)
       .Property("m_Spacing", &GridLayoutGroup::spacing, &GridLayoutGroup::set_spacing)
       .Property("m_Constraint", &GridLayoutGroup::constraint, &GridLayoutGroup::set_constraint)
-      .Property("m_ConstraintCount", &GridLayoutGroup::constraintCount, &GridLayoutGroup::set_constraintCount);
+      .Property("m_ConstraintCount", &GridLayoutGroup::constraintCount,
+                &GridLayoutGroup::set_constraintCount);
   ComponentRegistry::Register<LayoutElement>("LayoutElement")
       .Property("m_IgnoreLayout", &LayoutElement::ignoreLayout, &LayoutElement::set_ignoreLayout)
       .Property("m_MinWidth", &LayoutElement::minWidth, &LayoutElement::set_minWidth)
       .Property("m_MinHeight", &LayoutElement::minHeight, &LayoutElement::set_minHeight)
-      .Property("m_PreferredWidth", &LayoutElement::preferredWidth, &LayoutElement::set_preferredWidth)
-      .Property("m_PreferredHeight", &LayoutElement::preferredHeight, &LayoutElement::set_preferredHeight)
+      .Property("m_PreferredWidth", &LayoutElement::preferredWidth,
+                &LayoutElement::set_preferredWidth)
+      .Property("m_PreferredHeight", &LayoutElement::preferredHeight,
+                &LayoutElement::set_preferredHeight)
       .Property("m_FlexibleWidth", &LayoutElement::flexibleWidth, &LayoutElement::set_flexibleWidth)
-      .Property("m_FlexibleHeight", &LayoutElement::flexibleHeight, &LayoutElement::set_flexibleHeight)
-      .Property("m_LayoutPriority", &LayoutElement::layoutPriority, &LayoutElement::set_layoutPriority);
+      .Property("m_FlexibleHeight", &LayoutElement::flexibleHeight,
+                &LayoutElement::set_flexibleHeight)
+      .Property("m_LayoutPriority", &LayoutElement::layoutPriority,
+                &LayoutElement::set_layoutPriority);
   ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter")
-      .Property("m_HorizontalFit", &ContentSizeFitter::horizontalFit, &ContentSizeFitter::set_horizontalFit)
-      .Property("m_VerticalFit", &ContentSizeFitter::verticalFit, &ContentSizeFitter::set_verticalFit);
+      .Property("m_HorizontalFit", &ContentSizeFitter::horizontalFit,
+                &ContentSizeFitter::set_horizontalFit)
+      .Property("m_VerticalFit", &ContentSizeFitter::verticalFit,
+                &ContentSizeFitter::set_verticalFit);
 }
 
 }  // namespace engine

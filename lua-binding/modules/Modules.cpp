@@ -38,7 +38,9 @@ constexpr luaL_Reg kNativeModules[] = {
 
 void OpenNativeModules(lua_State* L) {
   // Non-null: `package` or `preload` is there but not a table.
-  if (luaL_findtable(L, LUA_GLOBALSINDEX, "package.preload", static_cast<int>(std::size(kNativeModules)))) return;
+  if (luaL_findtable(L, LUA_GLOBALSINDEX, "package.preload",
+                     static_cast<int>(std::size(kNativeModules))))
+    return;
   for (const luaL_Reg& module : kNativeModules) {
     lua_pushcfunction(L, module.func);
     lua_setfield(L, -2, module.name);

@@ -36,7 +36,9 @@ void BuildDefaultFirstScene(bool withEntry) {
 
   GameObject* map = GameObject::Create("MapCanvas");
   GameObject* container = GameObject::Create("MapContainer", map->transform());
-  GameObject::Create("MapLayout", container->transform())->transform()->set_localScale({100, 100, 1});
+  GameObject::Create("MapLayout", container->transform())
+      ->transform()
+      ->set_localScale({100, 100, 1});
   for (const char* name : {"MapObjectLayout", "MapEffectFrontLayout", "MapEffectBackLayout"})
     GameObject::Create(name, container->transform());
   GameObject::Create("DragLayout", map->transform())->AddComponent<engine::BoxCollider2D>();

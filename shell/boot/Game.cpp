@@ -74,22 +74,26 @@ constexpr int kMaxContentJsonDepth = 64;
 
 // The content files the boot reads must be there and well formed: a boot with half its
 // configuration would fail later in ways that are much harder to read.
-nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text, bool wantArray) {
+nlohmann::ordered_json ParseContentJson(const std::string& path, const std::string& text,
+                                        bool wantArray) {
   if (text.empty()) throw std::runtime_error("content file \"" + path + "\" is missing or empty");
   engine::JsonFault fault = engine::JsonFault::None;
   std::string reason;
   auto parsed = engine::ReadOrderedJson(text, kMaxContentJsonDepth, fault, reason);
-  if (!parsed) throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + reason);
+  if (!parsed)
+    throw std::runtime_error("content file \"" + path + "\" is not valid JSON: " + reason);
   nlohmann::ordered_json json = std::move(*parsed);
   if (wantArray ? !json.is_array() : !json.is_object())
-    throw std::runtime_error("content file \"" + path + "\" must hold a JSON " + (wantArray ? "array" : "object"));
+    throw std::runtime_error("content file \"" + path + "\" must hold a JSON " +
+                             (wantArray ? "array" : "object"));
   return json;
 }
 
 std::vector<std::string> StringArray(const std::string& path, const nlohmann::ordered_json& json) {
   std::vector<std::string> out;
   for (const auto& entry : json) {
-    if (!entry.is_string()) throw std::runtime_error("content file \"" + path + "\" must list strings only");
+    if (!entry.is_string())
+      throw std::runtime_error("content file \"" + path + "\" must list strings only");
     out.push_back(entry.get<std::string>());
   }
   return out;
@@ -98,8 +102,8 @@ std::vector<std::string> StringArray(const std::string& path, const nlohmann::or
 }  // namespace
 
 const std::string& Game::STARTUP_COVER_PREFAB_PATH() {
-  static const std::string path =
-      QZ::Framework::PathExtend::Combine("Assets/OriginalResource/Startup", STARTUP_COVER_PREFAB_NAME);
+  static const std::string path = QZ::Framework::PathExtend::Combine(
+      "Assets/OriginalResource/Startup", STARTUP_COVER_PREFAB_NAME);
   return path;
 }
 
@@ -150,13 +154,15 @@ engine::Task<> Game::_StartAsync() {
         std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializePreloadAsync, 0.5f),
         std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeWaitingUiAsync, 0.9f),
         std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeFrameworkAsync, 0.98f),
-        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeAllowedDebugFlagAsync, 0.9999f),
+        std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeAllowedDebugFlagAsync,
+                                                        0.9999f),
     };
     co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
     _InitializeLua();
     _HideStartupCover();
     _bootFinished = true;
-    Common::Log("Game: the boot is done after {0} frames; the scripts own the game", engine::Time::frameCount());
+    Common::Log("Game: the boot is done after {0} frames; the scripts own the game",
+                engine::Time::frameCount());
   } catch (const std::exception& e) {
     _Fail(e.what());
   }
@@ -203,29 +209,37 @@ void Game::_Prepare() {
 
 void Game::_ShowStartupCover() {
   if (!ResourceManager::isEditor) {
-    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
-      ResourceManager::AddAssetBundle(UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE, ui);
-    if (auto* ui = ResourceManager::OpenContainer(ResourceManager::ContainerPathOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
+    if (auto* ui = ResourceManager::OpenContainer(
+            ResourceManager::ContainerPathOf(UI_DEFAULT_ASSET_BUNDLE_FILE), false))
+      ResourceManager::AddAssetBundle(UI_DEFAULT_ASSET_BUNDLE_NAME, UI_DEFAULT_ASSET_BUNDLE_FILE,
+                                      ui);
+    if (auto* ui = ResourceManager::OpenContainer(
+            ResourceManager::ContainerPathOf(UI_COMMON_ASSET_BUNDLE_FILE), false))
       ResourceManager::AddAssetBundle(UI_COMMON_ASSET_BUNDLE_NAME, UI_COMMON_ASSET_BUNDLE_FILE, ui);
     _startupAssetBundle2 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE2, true);
     _startupAssetBundle1 = ResourceManager::OpenContainer(STARTUP_ASSET_BUNDLE1, true);
-    const auto* cover = _startupAssetBundle1->LoadAsset<engine::Template>(STARTUP_COVER_PREFAB_NAME);
-    if (!cover) throw std::runtime_error("the startup container has no \"" + std::string(STARTUP_COVER_PREFAB_NAME) + "\"");
+    const auto* cover =
+        _startupAssetBundle1->LoadAsset<engine::Template>(STARTUP_COVER_PREFAB_NAME);
+    if (!cover)
+      throw std::runtime_error("the startup container has no \"" +
+                               std::string(STARTUP_COVER_PREFAB_NAME) + "\"");
     _startupCoverObject = engine::Instantiate(cover);
   }
   engine::GameObject* cover = _startupCoverObject.get();
   if (!cover) throw std::runtime_error("the startup cover could not be instantiated");
   if (auto* cameraObject = engine::GameObject::Find("UICamera")) {
     auto* camera = cameraObject->GetComponent<engine::Camera>();
-    if (auto* canvas = cover->GetComponent<engine::Canvas>(); canvas && camera) canvas->set_worldCamera(camera);
+    if (auto* canvas = cover->GetComponent<engine::Canvas>(); canvas && camera)
+      canvas->set_worldCamera(camera);
   }
-  auto find = [cover](std::string_view name) { return QZ::Framework::GameObjectExtend::Find(cover, name); };
+  auto find = [cover](std::string_view name) {
+    return QZ::Framework::GameObjectExtend::Find(cover, name);
+  };
   if (auto* go = find("ProgressImage")) _progressImage = go->GetComponent<engine::Image>();
   if (auto* go = find("ProgressText")) _progressText = go->GetComponent<engine::Text>();
   if (auto* go = find("Description")) _descriptionText = go->GetComponent<engine::Text>();
-  _startupProgress = std::make_unique<QZ::Framework::ProgressAgent>(0.01f, 0.4f,
-                                                                    QZ::Framework::ProgressAgent::FinishedProcessor{},
-                                                                    &Game::_onProgressChanged);
+  _startupProgress = std::make_unique<QZ::Framework::ProgressAgent>(
+      0.01f, 0.4f, QZ::Framework::ProgressAgent::FinishedProcessor{}, &Game::_onProgressChanged);
 }
 
 void Game::_onProgressChanged(float progress) {
@@ -240,15 +254,17 @@ void Game::_onProgressChanged(float progress) {
 engine::Task<> Game::_CheckUpdateAsync() {
   _preConfigAssetBundle = ResourceManager::OpenContainer(PRE_CONFIG_PACKAGE_PATH, true);
   auto* preConfig = _preConfigAssetBundle->LoadAsset<engine::TextAsset>(PRE_CONFIG_FILE_NAME);
-  if (!preConfig) throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
-                                           std::string(PRE_CONFIG_FILE_NAME) + "\"");
+  if (!preConfig)
+    throw std::runtime_error("\"" + std::string(PRE_CONFIG_PACKAGE_PATH) + "\" has no \"" +
+                             std::string(PRE_CONFIG_FILE_NAME) + "\"");
   const std::string preConfigText(preConfig->text());
   const std::string preConfigName(PRE_CONFIG_FILE_NAME);
   ParseContentJson(preConfigName, preConfigText, false);
   std::string error;
   const auto read = QZ::Framework::PreConfig::Read(preConfigText, error);
   if (!read) throw std::runtime_error("\"" + preConfigName + "\": " + error);
-  if (!read->hotUpdateUrl) throw std::runtime_error("\"" + preConfigName + "\" needs \"HotUpdateUrl\" as a string");
+  if (!read->hotUpdateUrl)
+    throw std::runtime_error("\"" + preConfigName + "\" needs \"HotUpdateUrl\" as a string");
   // The signing key and the unsigned-server switch travel in the same file.
   UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
@@ -309,12 +325,15 @@ engine::Task<> Game::_InitializePreloadAsync() {
   const std::string text = co_await ResourceManager::LoadTextAsync(path);
   const auto json = ParseContentJson(path, text, false);
   for (const auto& [group, entries] : json.items()) {
-    if (!entries.is_array()) throw std::runtime_error("content file \"" + path + "\": group \"" + group + "\" must be an array");
+    if (!entries.is_array())
+      throw std::runtime_error("content file \"" + path + "\": group \"" + group +
+                               "\" must be an array");
     std::vector<QZ::Framework::PreloaderData> data;
     for (const auto& entry : entries) {
       const auto name = entry.find("name");
       const auto extension = entry.find("extension");
-      if (!entry.is_object() || name == entry.end() || extension == entry.end() || !name->is_string() || !extension->is_string())
+      if (!entry.is_object() || name == entry.end() || extension == entry.end() ||
+          !name->is_string() || !extension->is_string())
         throw std::runtime_error("content file \"" + path + "\": every entry of \"" + group +
                                  "\" needs the strings \"name\" and \"extension\"");
       data.push_back({name->get<std::string>(), extension->get<std::string>()});
@@ -332,7 +351,8 @@ engine::Task<> Game::_InitializeWaitingUiAsync() {
   const std::string text = co_await ResourceManager::LoadTextAsync(path);
   const std::vector<std::string> ignore = StringArray(path, ParseContentJson(path, text, true));
   engine::GameObject* instance = co_await ResourceManager::CreatePrefabInstance("WndWaiting");
-  if (!instance) throw std::runtime_error("the waiting overlay \"WndWaiting\" could not be instantiated");
+  if (!instance)
+    throw std::runtime_error("the waiting overlay \"WndWaiting\" could not be instantiated");
   QZ::Framework::QZUIFrameworkExtension::SetupWaiting(instance, ignore);
 }
 
@@ -350,7 +370,8 @@ engine::Task<> Game::_InitializeFrameworkAsync() {
 engine::Task<> Game::_InitializeAllowedDebugFlagAsync() {
   const std::string path = "Data/cfgjson/allowDebugTag.json";
   const std::string text = co_await ResourceManager::LoadTextAsync(path);
-  for (const auto& tag : StringArray(path, ParseContentJson(path, text, true))) Common::AddDebugAllowedTag(tag);
+  for (const auto& tag : StringArray(path, ParseContentJson(path, text, true)))
+    Common::AddDebugAllowedTag(tag);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,8 +381,10 @@ engine::Task<> Game::_InitializeAllowedDebugFlagAsync() {
 void Game::_InitializeLua() {
   auto* host = LuaHost::instance();
   if (!host) throw std::runtime_error("the first scene has no Lua host");
-  if (const std::string v = UpdateManager::installVersion(); !v.empty()) LuaHost::installVersion = QZ::Framework::Version(v);
-  if (const std::string v = UpdateManager::assetVersion(); !v.empty()) LuaHost::assetVersion = QZ::Framework::Version(v);
+  if (const std::string v = UpdateManager::installVersion(); !v.empty())
+    LuaHost::installVersion = QZ::Framework::Version(v);
+  if (const std::string v = UpdateManager::assetVersion(); !v.empty())
+    LuaHost::assetVersion = QZ::Framework::Version(v);
   if (!host->StartMain()) throw std::runtime_error("\"Main.lua\" could not run (see the log)");
   _InitializeOstrel();
   host->CallMain();

@@ -18,14 +18,16 @@ void HttpRequestAgent::Post(const std::string& url, const ResponseProcess& respo
   HttpRequest::Post(url, responseProcess);
 }
 
-void HttpRequestAgent::Post(const std::string& url, qz::lua::LuaTable dataTable, const ResponseProcess& responseProcess) {
+void HttpRequestAgent::Post(const std::string& url, qz::lua::LuaTable dataTable,
+                            const ResponseProcess& responseProcess) {
   auto data = ReadStringMap(dataTable);
   dataTable.Dispose();
   if (!data) return Common::LogError("参数错误");
   HttpRequest::Post(url, *data, responseProcess);
 }
 
-std::optional<std::map<std::string, std::string>> HttpRequestAgent::ReadStringMap(const qz::lua::LuaTable& table) {
+std::optional<std::map<std::string, std::string>> HttpRequestAgent::ReadStringMap(
+    const qz::lua::LuaTable& table) {
   lua_State* L = table.valid() ? table.state() : nullptr;
   if (!L) return std::nullopt;
   const int top = lua_gettop(L);

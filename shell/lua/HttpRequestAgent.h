@@ -23,9 +23,11 @@ class HttpRequestAgent {
 
   static void Get(const std::string& url, const ResponseProcess& responseProcess);
   static void Post(const std::string& url, const ResponseProcess& responseProcess);
-  static void Post(const std::string& url, qz::lua::LuaTable dataTable, const ResponseProcess& responseProcess);
+  static void Post(const std::string& url, qz::lua::LuaTable dataTable,
+                   const ResponseProcess& responseProcess);
 
   // The table as a map of strings; nullopt for an empty reference or any key or value that is not a
   // string.
-  static std::optional<std::map<std::string, std::string>> ReadStringMap(const qz::lua::LuaTable& table);
+  static std::optional<std::map<std::string, std::string>> ReadStringMap(
+      const qz::lua::LuaTable& table);
 };

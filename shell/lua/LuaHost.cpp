@@ -42,8 +42,9 @@ bool LuaIsRunning(lua_State* L) {
 // ---------------------------------------------------------------------------------------------
 void LuaHost::Awake() {
   if (LuaHost* other = _instance.get(); other && other != this) {
-    Common::LogError("LuaHost: another host (on {0}) is already registered; the one on {1} stays idle",
-                     other->gameObject()->name(), gameObject()->name());
+    Common::LogError(
+        "LuaHost: another host (on {0}) is already registered; the one on {1} stays idle",
+        other->gameObject()->name(), gameObject()->name());
     return;
   }
   _instance = this;
@@ -251,14 +252,16 @@ int LuaHost::_ContainerLoader(lua_State* L) {
     const std::optional<std::string> code = container->Read(module);
     if (!code) {
       const std::string asset = ModuleAssetName(module);
-      lua_pushfstring(L, "\n\tno asset '%s' in the script container '%s'", asset.c_str(), container->location.c_str());
+      lua_pushfstring(L, "\n\tno asset '%s' in the script container '%s'", asset.c_str(),
+                      container->location.c_str());
       return 1;
     }
     const std::string chunk = ChunkName(module);
     loaded = luaL_loadbuffer(L, code->data(), code->size(), chunk.c_str()) == 0;
   }
   if (!loaded) {
-    return luaL_error(L, "error loading module '%s' from the script container:\n\t%s", name, lua_tostring(L, -1));
+    return luaL_error(L, "error loading module '%s' from the script container:\n\t%s", name,
+                      lua_tostring(L, -1));
   }
   return 1;
 }

@@ -40,7 +40,8 @@ class LuaHost : public engine::Behaviour {
   // Constants and globals
   // ---------------------------------------------------------------------------------------------
   static constexpr bool k64BitProcess = sizeof(void*) == 8;
-  static constexpr std::string_view kScriptBundlePath = k64BitProcess ? "AssetBundle/lua64.ab" : "AssetBundle/lua32.ab";
+  static constexpr std::string_view kScriptBundlePath =
+      k64BitProcess ? "AssetBundle/lua64.ab" : "AssetBundle/lua32.ab";
   static constexpr std::string_view kSchemaAssetName = "Protobuf.pb.bytes";
   static constexpr std::string_view kMainScript = "Main.lua";
   static constexpr std::string_view kMainFunction = "Main";

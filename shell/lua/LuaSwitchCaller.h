@@ -14,7 +14,8 @@ class LuaSwitchCaller : public QZ::Framework::ILuaSwitchCaller {
  public:
   explicit LuaSwitchCaller(qz::lua::LuaFunction function) : luaFunction(std::move(function)) {}
 
-  QZ::Framework::ScriptArrayPtr CallLuaFunction(const QZ::Framework::ScriptArray& parameter) override;
+  QZ::Framework::ScriptArrayPtr CallLuaFunction(
+      const QZ::Framework::ScriptArray& parameter) override;
 
   qz::lua::LuaFunction luaFunction;
 };

@@ -24,7 +24,9 @@ struct Stack<QZ::Framework::ScriptValue> {
 // An array parameter or result: a table (its array part, up to the length border) or nil (null).
 template <>
 struct Stack<QZ::Framework::ScriptArrayPtr> {
-  static bool check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i); }
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TTABLE || detail::IsNil(L, i);
+  }
   static QZ::Framework::ScriptArrayPtr get(lua_State* L, int i);
   static void push(lua_State* L, const QZ::Framework::ScriptArrayPtr& array);
   static const char* TypeName() { return "table"; }

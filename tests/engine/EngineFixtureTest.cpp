@@ -67,7 +67,8 @@ TEST(EngineFixtureTest, UndeclaredErrorsAndUnmetDeclarationsFailTheTest) {
     const char* failure;  // nullptr: the test passes
   };
   const std::vector<Case> cases = {
-      {"an undeclared error", [](Probe&) { Debug::LogError("boom"); }, "undeclared Error entry: boom"},
+      {"an undeclared error", [](Probe&) { Debug::LogError("boom"); },
+       "undeclared Error entry: boom"},
       {"an undeclared exception", [](Probe&) { Debug::LogException(std::runtime_error("bang")); },
        "undeclared Exception entry: bang"},
       {"an error while the engine goes",
@@ -85,12 +86,14 @@ TEST(EngineFixtureTest, UndeclaredErrorsAndUnmetDeclarationsFailTheTest) {
          Debug::LogError("boom");
        },
        nullptr},
-      {"a declaration after the entry", [](Probe& t) {
+      {"a declaration after the entry",
+       [](Probe& t) {
          Debug::LogException(std::runtime_error("bang"));
          t.ExpectLogged(LogType::Exception, "bang");
        },
        nullptr},
-      {"a declared error that never comes", [](Probe& t) { t.ExpectLogged(LogType::Error, "boom"); },
+      {"a declared error that never comes",
+       [](Probe& t) { t.ExpectLogged(LogType::Error, "boom"); },
        "ExpectLogged(Error, \"boom\", 1) saw 0"},
       {"one entry more than declared",
        [](Probe& t) {
@@ -111,7 +114,8 @@ TEST(EngineFixtureTest, UndeclaredErrorsAndUnmetDeclarationsFailTheTest) {
          Debug::LogError("boom");
        },
        "undeclared Error entry: boom"},
-      {"warnings and lines", [](Probe&) {
+      {"warnings and lines",
+       [](Probe&) {
          Debug::LogWarning("careful");
          Debug::Log("fine");
        },

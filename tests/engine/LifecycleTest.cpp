@@ -79,9 +79,10 @@ TEST_F(LifecycleTest, ExecutionOrderBeatsCreationOrderInEveryPhase) {
   Step();
   g_calls.clear();
   Step();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"early.Update", "mid.Update", "late.Update", "early.LateUpdate",
-                                               "mid.LateUpdate", "late.LateUpdate", "early.OnGUI", "mid.OnGUI",
-                                               "late.OnGUI"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"early.Update", "mid.Update", "late.Update",
+                                      "early.LateUpdate", "mid.LateUpdate", "late.LateUpdate",
+                                      "early.OnGUI", "mid.OnGUI", "late.OnGUI"}));
 }
 
 TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
@@ -97,7 +98,8 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_FALSE(goRef);
   EXPECT_FALSE(rRef);
   EXPECT_TRUE(rRef == nullptr);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnGUI", "r.OnDisable", "r.OnDestroy"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.Update", "r.LateUpdate", "r.OnGUI", "r.OnDisable",
+                                               "r.OnDestroy"}));
   EXPECT_THROW(rRef->enabled(), NullReferenceError);
 }
 
@@ -132,7 +134,8 @@ TEST_F(LifecycleTest, DeactivationDisablesChildrenAndReactivationEnablesThem) {
   g_calls.clear();
   parent->SetActive(true);
   Step();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.Update", "r.LateUpdate", "r.OnGUI"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.Update", "r.LateUpdate",
+                                               "r.OnGUI"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectAwakesOnFirstActivation) {

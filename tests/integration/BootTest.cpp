@@ -57,11 +57,13 @@ class BootTest : public ::testing::Test {
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src_, fs::copy_options::recursive);
     qztest::WriteFile(src_ / "Lua/Main.lua", kTestMain);
     // Most cases have no update server: skip the check unless a case turns it back on.
-    ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": false", "\"needSkipHotUpdate\": true"));
+    ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": false",
+                                      "\"needSkipHotUpdate\": true"));
   }
   void TearDown() override {
     // Every boot states whether it skips the check, as an error line.
-    if (boots_ > 0) log_.ExpectLogged(engine::LogType::Error, "customConfig.needSkipHotUpdate:", boots_);
+    if (boots_ > 0)
+      log_.ExpectLogged(engine::LogType::Error, "customConfig.needSkipHotUpdate:", boots_);
     engine_.reset();
     AndroidOstrel::factory = {};
     fs::remove_all(scratch_);
@@ -70,7 +72,8 @@ class BootTest : public ::testing::Test {
   // Packs the (edited) source and boots it; frames are stepped until the boot ends either way.
   void Boot() {
     const fs::path data = scratch_ / "data";
-    const auto built = qztest::RunProgram(QZPACK_PATH, "build --quiet " + src_.string() + " " + data.string());
+    const auto built =
+        qztest::RunProgram(QZPACK_PATH, "build --quiet " + src_.string() + " " + data.string());
     ASSERT_EQ(built.status, 0) << built.output;
     ++boots_;
     engine_ = std::make_unique<engine::Engine>();
@@ -78,17 +81,20 @@ class BootTest : public ::testing::Test {
     QZ::Shell::RegisterAllComponentTypes();
     handler_ = engine::Delegate<void(const engine::LogEntry&)>([this](const engine::LogEntry& e) {
       const auto* progress = Game::startupProgress();
-      moments_.push_back({engine::Time::time(), progress ? progress->progress() : -1.0f, e.message});
+      moments_.push_back(
+          {engine::Time::time(), progress ? progress->progress() : -1.0f, e.message});
     });
     engine::Debug::logMessageReceived().Add(handler_);
     std::string error;
     bool loaded = false;
-    engine_->LoadFirstScene([&] { loaded = engine::LoadSceneFile((data / "FirstScene.scene").string(), error); });
+    engine_->LoadFirstScene(
+        [&] { loaded = engine::LoadSceneFile((data / "FirstScene.scene").string(), error); });
     ASSERT_TRUE(loaded) << error;
     // Container reads finish on the engine's worker in real time, so the bound is real time too;
     // the boot's own timing runs on the simulated frames.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Game::bootFinished() && Game::bootError().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!Game::bootFinished() && Game::bootError().empty() &&
+           std::chrono::steady_clock::now() < deadline) {
       engine_->Tick(1.0f / 60.0f);
       std::this_thread::yield();
     }
@@ -118,13 +124,19 @@ class BootTest : public ::testing::Test {
 };
 
 TEST(BootProgressText, HasTwoDecimalsOfThePercentage) {
-  const std::pair<float, const char*> cases[] = {
-      {0.5f, "50.00%"}, {0.12345f, "12.35%"}, {0.0f, "0.00%"}, {0.9999f, "99.99%"}, {1.0f, "100.00%"}};
-  for (const auto& [progress, text] : cases) EXPECT_EQ(Game::FormatProgress(progress), text) << progress;
+  const std::pair<float, const char*> cases[] = {{0.5f, "50.00%"},
+                                                 {0.12345f, "12.35%"},
+                                                 {0.0f, "0.00%"},
+                                                 {0.9999f, "99.99%"},
+                                                 {1.0f, "100.00%"}};
+  for (const auto& [progress, text] : cases)
+    EXPECT_EQ(Game::FormatProgress(progress), text) << progress;
 }
 
 TEST_F(BootTest, SkippedCheckRunsTheStepsInOrderToTheirTargetsThenTheScripts) {
-  AndroidOstrel::factory = [](std::string_view name) { return std::make_shared<AndroidOstrel>(std::string(name)); };
+  AndroidOstrel::factory = [](std::string_view name) {
+    return std::make_shared<AndroidOstrel>(std::string(name));
+  };
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
   EXPECT_EQ(Game::startupCover(), nullptr);
@@ -158,12 +170,15 @@ TEST_F(BootTest, SkippedCheckRunsTheStepsInOrderToTheirTargetsThenTheScripts) {
   const int bind = IndexOf("lua: bindNativeSdk com.qz.player.QZPlayerActivity");
   const int main = IndexOf("lua: Main ");
   const int update = IndexOf("lua: first OnUpdate");
-  ASSERT_TRUE(top > previous && bind > top && main > bind && update > main) << top << " " << bind << " " << main << " " << update;
-  EXPECT_NE(moments_[main].message.find("bytes, loads true"), std::string::npos) << moments_[main].message;
+  ASSERT_TRUE(top > previous && bind > top && main > bind && update > main)
+      << top << " " << bind << " " << main << " " << update;
+  EXPECT_NE(moments_[main].message.find("bytes, loads true"), std::string::npos)
+      << moments_[main].message;
 }
 
 TEST_F(BootTest, WithoutTheSdkBridgeTheFailureIsLoggedAndMainStillRuns) {
-  log_.ExpectLogged(engine::LogType::Exception, "AndroidOstrel: this build has no Android platform SDK");
+  log_.ExpectLogged(engine::LogType::Exception,
+                    "AndroidOstrel: this build has no Android platform SDK");
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
   EXPECT_TRUE(log_.Contains("no bridge for com.qz.player.QZPlayerActivity"));
@@ -174,11 +189,13 @@ TEST_F(BootTest, WithoutTheSdkBridgeTheFailureIsLoggedAndMainStillRuns) {
 TEST_F(BootTest, AMissingPreloadFileFailsTheBootWithItsNameAndKeepsTheCover) {
   log_.ExpectLogged(engine::LogType::Error, "AssetBundle 'data' has no asset 'preload'");
   log_.ExpectLogged(engine::LogType::Error, "载入资源(Data/cfgjson/preload)失败");
-  log_.ExpectLogged(engine::LogType::Error, "the boot failed: content file \"Data/cfgjson/preload.json\" is missing");
+  log_.ExpectLogged(engine::LogType::Error,
+                    "the boot failed: content file \"Data/cfgjson/preload.json\" is missing");
   fs::remove(src_ / "Data/cfgjson/preload.json");
   Boot();
   EXPECT_FALSE(Game::bootFinished());
-  EXPECT_NE(Game::bootError().find("Data/cfgjson/preload.json"), std::string::npos) << Game::bootError();
+  EXPECT_NE(Game::bootError().find("Data/cfgjson/preload.json"), std::string::npos)
+      << Game::bootError();
   ASSERT_NE(Game::startupCover(), nullptr);
   ASSERT_NE(Game::descriptionText(), nullptr);
   EXPECT_EQ(Game::descriptionText()->text(), Game::DESCRIPTION_BOOT_FAILED);
@@ -186,11 +203,13 @@ TEST_F(BootTest, AMissingPreloadFileFailsTheBootWithItsNameAndKeepsTheCover) {
 }
 
 TEST_F(BootTest, EveryStatusButNeedUpdateContinuesAsUpToDate) {
-  log_.ExpectLogged(engine::LogType::Exception, "AndroidOstrel: this build has no Android platform SDK");
+  log_.ExpectLogged(engine::LogType::Exception,
+                    "AndroidOstrel: this build has no Android platform SDK");
   Boot();
   ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
   // The status callback on its own, as the update manager would call it.
-  for (auto status : {QZ::Framework::UpdateStatus::NoNeedUpdate, QZ::Framework::UpdateStatus::InstallVersionToLow}) {
+  for (auto status : {QZ::Framework::UpdateStatus::NoNeedUpdate,
+                      QZ::Framework::UpdateStatus::InstallVersionToLow}) {
     log_.Clear();
     Game::_OnCheckUpdateStatusFinished(status);
     EXPECT_TRUE(log_.Contains("已经是最新版本")) << static_cast<int>(status);

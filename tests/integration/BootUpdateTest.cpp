@@ -24,7 +24,9 @@ void ExpectInOrder(const std::string& output, std::initializer_list<std::string>
   size_t from = 0;
   for (const std::string& text : texts) {
     const size_t at = output.find(text, from);
-    ASSERT_NE(at, std::string::npos) << "\"" << text << "\" missing after position " << from << " in:\n" << output;
+    ASSERT_NE(at, std::string::npos)
+        << "\"" << text << "\" missing after position " << from << " in:\n"
+        << output;
     from = at + text.size();
   }
 }
@@ -38,24 +40,30 @@ class PublishedDemo : public ::testing::Test {
     scratch_ = qztest::ScratchDir("boot-update");
     server_ = scratch_ / "server";
     fs::create_directories(server_);
-    nginx_ = std::make_unique<qztest::NginxServer>(qztest::NginxServer::Options{server_.string(), "", false});
+    nginx_ = std::make_unique<qztest::NginxServer>(
+        qztest::NginxServer::Options{server_.string(), "", false});
     ASSERT_TRUE(nginx_->started()) << nginx_->error();
 
     Pack("keygen " + (scratch_ / "keys").string());
     const fs::path src1 = scratch_ / "src1", src2 = scratch_ / "src2";
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src1, fs::copy_options::recursive);
-    const nlohmann::json preConfig{{"HotUpdateUrl", preConfigUrl_},
-                                   {"HotUpdatePublicKey", qztest::ReadText(scratch_ / "keys/public.pem")}};
+    const nlohmann::json preConfig{
+        {"HotUpdateUrl", preConfigUrl_},
+        {"HotUpdatePublicKey", qztest::ReadText(scratch_ / "keys/public.pem")}};
     qztest::WriteFile(src1 / "PreConfig/PreConfig.json", preConfig.dump());
     fs::copy(src1, src2, fs::copy_options::recursive);
-    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"", "\"version\": \"1.0.1\""));
-    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)", "updated (1.0.1)"));
+    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "qzpack.json", "\"version\": \"1.0.0\"",
+                                      "\"version\": \"1.0.1\""));
+    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "Lua/Demo/Greeting.lua", "as shipped (1.0.0)",
+                                      "updated (1.0.1)"));
     // An interface container the boot opened before the update changes too.
-    ASSERT_TRUE(qztest::ReplaceInFile(src2 / "UI/Common/WndHello.prefab", "你好，QZ", "你好，QZ 1.0.1"));
+    ASSERT_TRUE(
+        qztest::ReplaceInFile(src2 / "UI/Common/WndHello.prefab", "你好，QZ", "你好，QZ 1.0.1"));
     Pack("build --quiet " + src1.string() + " " + (scratch_ / "v1").string());
     Pack("build --quiet " + src2.string() + " " + (scratch_ / "v2").string());
-    Pack("update " + (scratch_ / "v1").string() + " " + (scratch_ / "v2").string() + " " + server_.string() +
-         " --platform LinuxPlayer --key " + (scratch_ / "keys/private.pem").string());
+    Pack("update " + (scratch_ / "v1").string() + " " + (scratch_ / "v2").string() + " " +
+         server_.string() + " --platform LinuxPlayer --key " +
+         (scratch_ / "keys/private.pem").string());
   }
   void TearDown() override {
     nginx_.reset();
@@ -67,10 +75,11 @@ class PublishedDemo : public ::testing::Test {
   }
   // Error lines besides `declared` in a boot's output. Every boot of this build states whether it
   // skips the check, and has no platform SDK for the script bridge.
-  static std::vector<std::string> Undeclared(const qztest::RunResult& r,
-                                             std::initializer_list<std::string_view> declared = {}) {
+  static std::vector<std::string> Undeclared(
+      const qztest::RunResult& r, std::initializer_list<std::string_view> declared = {}) {
     std::vector<std::string> lines = qztest::UndeclaredErrorLines(
-        r.output, {"customConfig.needSkipHotUpdate:", "AndroidOstrel: this build has no Android platform SDK"});
+        r.output, {"customConfig.needSkipHotUpdate:",
+                   "AndroidOstrel: this build has no Android platform SDK"});
     std::erase_if(lines, [&](const std::string& line) {
       for (std::string_view text : declared)
         if (line.find(text) != std::string::npos) return true;
@@ -103,7 +112,8 @@ class PublishedDemoWithANumericUrl : public PublishedDemo {
 TEST_F(PublishedDemoWithANumericUrl, TheKeyBesideItIsStillReadAndTheUpdateApplies) {
   const auto r = Boot();
   EXPECT_EQ(r.status, 0) << r.output;
-  ExpectInOrder(r.output, {"检查更新", "发现新版本，开始下载", "更新完成", "scripts updated (1.0.1)"});
+  ExpectInOrder(r.output,
+                {"检查更新", "发现新版本，开始下载", "更新完成", "scripts updated (1.0.1)"});
   EXPECT_EQ(r.output.find("未配置公钥"), std::string::npos) << r.output;
 }
 
@@ -111,16 +121,17 @@ TEST_F(PublishedDemo, FirstBootAppliesTheSignedUpdateAndTheSecondFindsNothingNew
   const auto first = Boot();
   EXPECT_EQ(first.status, 0) << first.output;
   ExpectInOrder(first.output, {"检查更新", "发现新版本，开始下载", "更新完成",
-                               "reopened the updated container \"AssetBundle/ui.common.ab\"", "正在载入文件",
-                               "[demo] Main.lua runs: scripts updated (1.0.1)", "WndHello: onInit",
-                               "WndHello: onShow"});
+                               "reopened the updated container \"AssetBundle/ui.common.ab\"",
+                               "正在载入文件", "[demo] Main.lua runs: scripts updated (1.0.1)",
+                               "WndHello: onInit", "WndHello: onShow"});
   EXPECT_EQ(first.output.find("[Error] Game"), std::string::npos) << first.output;
   EXPECT_THAT(Undeclared(first), testing::IsEmpty()) << first.output;
   EXPECT_EQ(qztest::ReadText(scratch_ / "save/1.0.0/Version.txt").find("1.0.1"), 0u);
 
   const auto second = Boot();
   EXPECT_EQ(second.status, 0) << second.output;
-  ExpectInOrder(second.output, {"检查更新", "已经是最新版本", "正在载入文件", "scripts updated (1.0.1)"});
+  ExpectInOrder(second.output,
+                {"检查更新", "已经是最新版本", "正在载入文件", "scripts updated (1.0.1)"});
   EXPECT_EQ(second.output.find("发现新版本"), std::string::npos);
   EXPECT_THAT(Undeclared(second), testing::IsEmpty()) << second.output;
 }
@@ -146,13 +157,17 @@ TEST(BootUpdateTest, APreConfigurationWithoutAPlainUrlFailsTheBootNamingTheKey) 
   };
   for (const auto& [label, preConfig] : cases) {
     qztest::WriteFile(scratch / "src/PreConfig/PreConfig.json", preConfig.dump());
-    const auto built = qztest::RunProgram(QZPACK_PATH, "build --quiet " + (scratch / "src").string() + " " +
-                                                           (scratch / "out").string());
+    const auto built =
+        qztest::RunProgram(QZPACK_PATH, "build --quiet " + (scratch / "src").string() + " " +
+                                            (scratch / "out").string());
     ASSERT_EQ(built.status, 0) << built.output;
-    const auto r = qztest::RunProgram(QZGAME_PATH, "--data " + (scratch / "out").string() + " --save " +
-                                                       (scratch / "save").string() + " --seconds 30");
+    const auto r =
+        qztest::RunProgram(QZGAME_PATH, "--data " + (scratch / "out").string() + " --save " +
+                                            (scratch / "save").string() + " --seconds 30");
     EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
-    EXPECT_NE(r.output.find("qzgame: the boot failed: \"PreConfig.json\""), std::string::npos) << label << "\n" << r.output;
+    EXPECT_NE(r.output.find("qzgame: the boot failed: \"PreConfig.json\""), std::string::npos)
+        << label << "\n"
+        << r.output;
     EXPECT_NE(r.output.find("\"HotUpdateUrl\""), std::string::npos) << label << "\n" << r.output;
   }
   fs::remove_all(scratch);
@@ -160,10 +175,12 @@ TEST(BootUpdateTest, APreConfigurationWithoutAPlainUrlFailsTheBootNamingTheKey) 
 
 TEST(BootUpdateTest, ABootWithoutContentFailsAtOnceWithItsReason) {
   const fs::path scratch = qztest::ScratchDir("boot-empty");
-  const auto r = qztest::RunProgram(QZGAME_PATH, "--data " + (scratch / "none").string() + " --save " +
-                                                     (scratch / "save").string() + " --seconds 30");
+  const auto r =
+      qztest::RunProgram(QZGAME_PATH, "--data " + (scratch / "none").string() + " --save " +
+                                          (scratch / "save").string() + " --seconds 30");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("qzgame: the boot failed: cannot open the container"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("qzgame: the boot failed: cannot open the container"), std::string::npos)
+      << r.output;
   fs::remove_all(scratch);
 }
 

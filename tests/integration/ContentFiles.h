@@ -22,7 +22,8 @@ inline std::string ReadText(const std::filesystem::path& p) {
 }
 
 // Replaces the first `from` in the file; false (file unchanged) when it is not there.
-inline bool ReplaceInFile(const std::filesystem::path& p, std::string_view from, std::string_view to) {
+inline bool ReplaceInFile(const std::filesystem::path& p, std::string_view from,
+                          std::string_view to) {
   std::string text = ReadText(p);
   const auto at = text.find(from);
   if (at == std::string::npos) return false;
@@ -34,7 +35,8 @@ inline bool ReplaceInFile(const std::filesystem::path& p, std::string_view from,
 // A 2x2 PNG (red, green, blue, white).
 inline void WritePng(const std::filesystem::path& p) {
   std::filesystem::create_directories(p.parent_path());
-  const uint8_t pixels[4 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const uint8_t pixels[4 * 4] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                 0,   0, 255, 255, 255, 255, 255, 255};
   stbi_write_png(p.c_str(), 2, 2, 4, pixels, 8);
 }
 

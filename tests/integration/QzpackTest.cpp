@@ -56,7 +56,9 @@ class QzpackTest : public qztest::EngineTest {
     EngineTest::TearDown();
     fs::remove_all(root_);
   }
-  qztest::RunResult Pack() { return qztest::RunProgram(QZPACK_PATH, "build " + src_.string() + " " + out_.string()); }
+  qztest::RunResult Pack() {
+    return qztest::RunProgram(QZPACK_PATH, "build " + src_.string() + " " + out_.string());
+  }
   nlohmann::ordered_json Manifest() {
     std::ifstream in(out_ / "Manifest.json");
     return nlohmann::ordered_json::parse(in);
@@ -70,15 +72,19 @@ TEST_F(QzpackTest, BuildsContainersAndAManifestTheEngineReads) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("[3/3] ui.bag.ab"), std::string::npos) << r.output;
 
-  EXPECT_EQ(qztest::ReadText(out_ / "FirstScene.scene"), qztest::ReadText(src_ / "FirstScene.scene"));
+  EXPECT_EQ(qztest::ReadText(out_ / "FirstScene.scene"),
+            qztest::ReadText(src_ / "FirstScene.scene"));
   auto m = Manifest();
   EXPECT_EQ(m["version"], "1.2.3");
   EXPECT_EQ(m["assetBundleDictionary"]["UI/Common"]["name"], "ui.common");
   EXPECT_EQ(m["assetBundleDictionary"]["UI/Common"]["hash"].get<std::string>().size(), 32u);
   EXPECT_FALSE(m["assetBundleDictionary"].contains("Shared"));  // "package": false
-  EXPECT_EQ(m["packageDependenceDictionary"]["ui.bag"], nlohmann::ordered_json::array({"ui.common"}));
-  EXPECT_EQ(m["resourceDependenceDictionary"]["UI/Bag/Bag.prefab"], nlohmann::ordered_json::array({"UI/Common/Icon.png"}));
-  EXPECT_EQ(m["resourceDependenceDictionary"]["UI/Common/Icon.png"], nlohmann::ordered_json::array());
+  EXPECT_EQ(m["packageDependenceDictionary"]["ui.bag"],
+            nlohmann::ordered_json::array({"ui.common"}));
+  EXPECT_EQ(m["resourceDependenceDictionary"]["UI/Bag/Bag.prefab"],
+            nlohmann::ordered_json::array({"UI/Common/Icon.png"}));
+  EXPECT_EQ(m["resourceDependenceDictionary"]["UI/Common/Icon.png"],
+            nlohmann::ordered_json::array());
   // Keys keep the order of the rules: lookups that walk them depend on it.
   std::vector<std::string> keys;
   for (auto& [k, v] : m["assetBundleDictionary"].items()) keys.push_back(k);
@@ -114,41 +120,60 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing folder", [](const fs::path& s) { fs::remove_all(s / "Shared"); }, "the folder 'Shared' does not exist"},
-      {"name clash", [](const fs::path& s) { WriteFile(s / "UI/Common/icon.JPG", "x"); }, "collide as 'icon'"},
-      {"bad template", [](const fs::path& s) { WriteFile(s / "UI/Bag/Broken.prefab", "{"); }, "Broken.prefab: not valid JSON"},
-      {"missing asset", [](const fs::path& s) {
-         WriteFile(s / "UI/Bag/Ref.prefab", R"({"objects":[{"components":[{"type":"Transform","x":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
-       }, "references an asset that does not exist"},
-      {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); }, "script does not compile: Lua/Bad.lua:1"},
-      {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); }, "protoc rejected the schema"},
-      {"broken first scene", [](const fs::path& s) { WriteFile(s / "FirstScene.scene", "{\"objects\": 3}"); },
+      {"missing folder", [](const fs::path& s) { fs::remove_all(s / "Shared"); },
+       "the folder 'Shared' does not exist"},
+      {"name clash", [](const fs::path& s) { WriteFile(s / "UI/Common/icon.JPG", "x"); },
+       "collide as 'icon'"},
+      {"bad template", [](const fs::path& s) { WriteFile(s / "UI/Bag/Broken.prefab", "{"); },
+       "Broken.prefab: not valid JSON"},
+      {"missing asset",
+       [](const fs::path& s) {
+         WriteFile(
+             s / "UI/Bag/Ref.prefab",
+             R"({"objects":[{"components":[{"type":"Transform","x":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
+       },
+       "references an asset that does not exist"},
+      {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); },
+       "script does not compile: Lua/Bad.lua:1"},
+      {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); },
+       "protoc rejected the schema"},
+      {"broken first scene",
+       [](const fs::path& s) { WriteFile(s / "FirstScene.scene", "{\"objects\": 3}"); },
        "files: 'FirstScene.scene'"},
-      {"plain file outside the source", [](const fs::path& s) {
+      {"plain file outside the source",
+       [](const fs::path& s) {
          qztest::ReplaceInFile(s / "qzpack.json", "[\"FirstScene.scene\"]", "[\"../outside.txt\"]");
-       }, "'../outside.txt' must be a relative path inside the source folder"},
-      {"missing plain file", [](const fs::path& s) { fs::remove(s / "FirstScene.scene"); }, "files: 'FirstScene.scene' does not exist"},
-      {"bundle folder outside the source", [](const fs::path& s) {
-         qztest::ReplaceInFile(s / "qzpack.json", "\"folder\": \"Shared\"", "\"folder\": \"UI/../../Shared\"");
-       }, "bundle folder 'UI/../../Shared' must be a relative path inside the source folder"},
+       },
+       "'../outside.txt' must be a relative path inside the source folder"},
+      {"missing plain file", [](const fs::path& s) { fs::remove(s / "FirstScene.scene"); },
+       "files: 'FirstScene.scene' does not exist"},
+      {"bundle folder outside the source",
+       [](const fs::path& s) {
+         qztest::ReplaceInFile(s / "qzpack.json", "\"folder\": \"Shared\"",
+                               "\"folder\": \"UI/../../Shared\"");
+       },
+       "bundle folder 'UI/../../Shared' must be a relative path inside the source folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_ / "copy");
     fs::copy(src_, root_ / "copy", fs::copy_options::recursive);
     c.breakIt(root_ / "copy");
-    auto r = qztest::RunProgram(QZPACK_PATH, "build " + (root_ / "copy").string() + " " + out_.string());
+    auto r =
+        qztest::RunProgram(QZPACK_PATH, "build " + (root_ / "copy").string() + " " + out_.string());
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(fs::last_write_time(out_ / "Manifest.json"), before);
   }
-  for (auto& e : fs::directory_iterator(root_)) EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
+  for (auto& e : fs::directory_iterator(root_))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
 }
 
 // Only a whole ".." segment leaves the source folder; two dots inside a name are an ordinary name.
 TEST_F(QzpackTest, ABundleFolderMayHoldTwoDotsInsideAName) {
   fs::rename(src_ / "Shared", src_ / "Sha..red");
-  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "qzpack.json", "\"folder\": \"Shared\"", "\"folder\": \"Sha..red\""));
+  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "qzpack.json", "\"folder\": \"Shared\"",
+                                    "\"folder\": \"Sha..red\""));
   const auto r = Pack();
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::exists(out_ / "AssetBundle/default.ab"));

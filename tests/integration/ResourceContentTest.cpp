@@ -49,7 +49,8 @@ class ResourceContentTest : public qztest::EngineTest {
         {"type": "Transform", "icon": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
     WriteFile(src / "__sys/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
     WriteFile(src / "Shared/Notes.txt", "shared");
-    const auto packed = qztest::RunProgram(QZPACK_PATH, "build " + src.string() + " " + out_.string());
+    const auto packed =
+        qztest::RunProgram(QZPACK_PATH, "build " + src.string() + " " + out_.string());
     ASSERT_EQ(packed.status, 0) << packed.output;
     engine::Application::SetDataPaths(out_.string(), (root_ / "save").string());
     ResourceManager::isEditor = false;
@@ -89,7 +90,8 @@ TEST_F(ResourceContentTest, TemplatesLoadThroughTheManifestAndTheirPackagesClose
   EXPECT_EQ(bag->dependenceList()[0], icon);
 
   engine::GameObject* called = nullptr;
-  auto create = ResourceManager::CreatePrefabInstance("Bag", [&](engine::GameObject* go) { called = go; });
+  auto create =
+      ResourceManager::CreatePrefabInstance("Bag", [&](engine::GameObject* go) { called = go; });
   ASSERT_TRUE(StepUntil([&] { return create.IsCompleted(); }));
   engine::GameObject* instance = create.Result();
   ASSERT_NE(instance, nullptr);
@@ -106,7 +108,8 @@ TEST_F(ResourceContentTest, TemplatesLoadThroughTheManifestAndTheirPackagesClose
   Step();
   EXPECT_EQ(bag->referencerCount(), 0);
   ASSERT_TRUE(StepUntil([&] {
-    return bagPackage->loadStatus() == LoadStatus::None && commonPackage->loadStatus() == LoadStatus::None;
+    return bagPackage->loadStatus() == LoadStatus::None &&
+           commonPackage->loadStatus() == LoadStatus::None;
   }));
   EXPECT_GE(Common::time(), bagPackage->lastUseTime() + ResourceManager::cacheResourceTime);
   EXPECT_EQ(bag->loadStatus(), LoadStatus::None);

@@ -11,13 +11,16 @@
 namespace {
 using qztest::RunResult;
 RunResult RunQzgame(const std::string& args) { return qztest::RunProgram(QZGAME_PATH, args); }
-std::string TempDir(const std::string& name) { return qztest::ScratchDir("qzgame-" + name).string(); }
+std::string TempDir(const std::string& name) {
+  return qztest::ScratchDir("qzgame-" + name).string();
+}
 }  // namespace
 
 TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log", "--screen", "--hot-update-url", "--after-boot"})
+  for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log",
+                           "--screen", "--hot-update-url", "--after-boot"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 
@@ -30,7 +33,8 @@ std::string SceneWithoutEntry(const std::string& dir) {
 TEST(Runner, RunsTheFirstSceneForSomeFramesAndWritesTheLogFile) {
   const std::string dir = TempDir("run");
   const std::string logFile = dir + "/run.log";
-  RunResult r = RunQzgame("--frames 5 --fps 240 --save " + dir + "/save --log " + logFile + SceneWithoutEntry(dir));
+  RunResult r = RunQzgame("--frames 5 --fps 240 --save " + dir + "/save --log " + logFile +
+                          SceneWithoutEntry(dir));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("ran 5 frames"), std::string::npos) << r.output;
   EXPECT_TRUE(qztest::UndeclaredErrorLines(r.output, {}).empty()) << r.output;
@@ -47,8 +51,9 @@ TEST(Runner, BadArgumentsExitTwoWithAClearMessage) {
     const char* args;
     const char* message;
   };
-  for (const Case& c : {Case{"--frames", "--frames needs a value"}, Case{"--frames -3", "needs a number"},
-                        Case{"--fps 0", "needs a number >= 1"}, Case{"--wat", "unknown option '--wat'"}}) {
+  for (const Case& c :
+       {Case{"--frames", "--frames needs a value"}, Case{"--frames -3", "needs a number"},
+        Case{"--fps 0", "needs a number >= 1"}, Case{"--wat", "unknown option '--wat'"}}) {
     RunResult r = RunQzgame(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
@@ -62,7 +67,8 @@ TEST(Runner, BadScreenSizeExitsTwo) {
     EXPECT_NE(r.output.find("--screen"), std::string::npos) << value << ": " << r.output;
   }
   const std::string dir = TempDir("screen");
-  RunResult r = RunQzgame("--frames 1 --screen 720x1280 --save " + dir + "/save" + SceneWithoutEntry(dir));
+  RunResult r =
+      RunQzgame("--frames 1 --screen 720x1280 --save " + dir + "/save" + SceneWithoutEntry(dir));
   EXPECT_EQ(r.status, 0) << r.output;
   std::filesystem::remove_all(dir);
 }
@@ -84,11 +90,15 @@ TEST(Runner, ReadsTheFirstSceneFromTheDataFolder) {
          R"({"name":"UICamera"}]})";
   RunResult boot = RunQzgame("--seconds 30 --fps 240 --data " + dir + " --save " + dir + "/save");
   EXPECT_EQ(boot.status, 1) << boot.output;
-  EXPECT_NE(boot.output.find("qzgame: the boot failed: cannot open the container"), std::string::npos) << boot.output;
+  EXPECT_NE(boot.output.find("qzgame: the boot failed: cannot open the container"),
+            std::string::npos)
+      << boot.output;
 
-  std::ofstream(dir + "/FirstScene.scene") << R"({"objects":[{"components":[{"type":"NoSuchComponent"}]}]})";
+  std::ofstream(dir + "/FirstScene.scene")
+      << R"({"objects":[{"components":[{"type":"NoSuchComponent"}]}]})";
   RunResult bad = RunQzgame("--frames 2 --data " + dir + " --save " + dir + "/save");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.output.find("unknown component type 'NoSuchComponent'"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("unknown component type 'NoSuchComponent'"), std::string::npos)
+      << bad.output;
   std::filesystem::remove_all(dir);
 }

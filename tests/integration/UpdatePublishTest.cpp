@@ -67,17 +67,21 @@ class UpdatePublishTest : public qztest::EngineTest {
       bundles += R"(, {"folder": "Shop"})";
       WriteFile(src / "Shop/Price.txt", price);
     }
-    WriteFile(src / "qzpack.json", R"({"version": ")" + version + R"(", "bundles": [)" + bundles + "]}");
+    WriteFile(src / "qzpack.json",
+              R"({"version": ")" + version + R"(", "bundles": [)" + bundles + "]}");
     WriteFile(src / "UI/Common/Title.txt", title);
     const auto built = Qzpack("build " + src.string() + " " + Out(version).string());
     ASSERT_EQ(built.status, 0) << built.output;
   }
   fs::path Out(const std::string& version) const { return root_ / ("out-" + version); }
-  qztest::RunResult Qzpack(const std::string& args) { return qztest::RunProgram(QZPACK_PATH, args); }
-  qztest::RunResult Publish(const std::string& from, const std::string& to, const std::string& extra = {}) {
-    return Qzpack("update " + Out(from).string() + " " + Out(to).string() + " " + server_.string() + " --platform " +
-                  std::string(UpdateManager::platformName()) + " --key " + (root_ / "keys/private.pem").string() + " " +
-                  extra);
+  qztest::RunResult Qzpack(const std::string& args) {
+    return qztest::RunProgram(QZPACK_PATH, args);
+  }
+  qztest::RunResult Publish(const std::string& from, const std::string& to,
+                            const std::string& extra = {}) {
+    return Qzpack("update " + Out(from).string() + " " + Out(to).string() + " " + server_.string() +
+                  " --platform " + std::string(UpdateManager::platformName()) + " --key " +
+                  (root_ / "keys/private.pem").string() + " " + extra);
   }
   nlohmann::json Json(const fs::path& p) { return nlohmann::json::parse(Read(p)); }
 
@@ -98,7 +102,8 @@ TEST_F(UpdatePublishTest, KeygenWritesAKeyPairAndNeverOverwritesIt) {
   const std::string privatePem = Read(root_ / "keys/private.pem");
   EXPECT_TRUE(privatePem.starts_with("-----BEGIN PRIVATE KEY-----"));
   EXPECT_TRUE(Read(root_ / "keys/public.pem").starts_with("-----BEGIN PUBLIC KEY-----"));
-  EXPECT_EQ(fs::status(root_ / "keys/private.pem").permissions() & fs::perms::others_read, fs::perms::none);
+  EXPECT_EQ(fs::status(root_ / "keys/private.pem").permissions() & fs::perms::others_read,
+            fs::perms::none);
   const auto again = Qzpack("keygen " + (root_ / "keys").string());
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(Read(root_ / "keys/private.pem"), privatePem);
@@ -111,18 +116,21 @@ TEST_F(UpdatePublishTest, UpdateWritesSignedManifestsWithTheHistoryKeptAndStepAn
   auto first = Publish("1.0.0", "1.0.1");
   ASSERT_EQ(first.status, 0) << first.output;
   // The step package: the changed container, the new one, and the content manifest at the root.
-  EXPECT_EQ(EntryNames(platform_ / "1.0.1.zip"), (std::vector<std::string>{"shop.ab", "ui.common.ab", "Manifest.json"}));
+  EXPECT_EQ(EntryNames(platform_ / "1.0.1.zip"),
+            (std::vector<std::string>{"shop.ab", "ui.common.ab", "Manifest.json"}));
 
   auto second = Publish("1.0.1", "1.0.2", "--batch 1.0.0");
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_EQ(EntryNames(platform_ / "1.0.2.zip"), (std::vector<std::string>{"shop.ab", "Manifest.json"}));
+  EXPECT_EQ(EntryNames(platform_ / "1.0.2.zip"),
+            (std::vector<std::string>{"shop.ab", "Manifest.json"}));
   EXPECT_EQ(EntryNames(platform_ / "1.0.0 - 1.0.2.zip"),
             (std::vector<std::string>{"shop.ab", "ui.common.ab", "Manifest.json"}));
 
   const auto full = Json(platform_ / "VersionNewConfig.json");
   EXPECT_EQ(full["latestVersion"], "1.0.2");
   EXPECT_EQ(full["versionHistoryList"], nlohmann::json::array({"1.0.0", "1.0.1", "1.0.2"}));
-  EXPECT_EQ(full["batchPackageDataList"], nlohmann::json::parse(R"([{"beginVersion": "1.0.0", "endVersion": "1.0.2"}])"));
+  EXPECT_EQ(full["batchPackageDataList"],
+            nlohmann::json::parse(R"([{"beginVersion": "1.0.0", "endVersion": "1.0.2"}])"));
   for (const char* name : {"1.0.1.zip", "1.0.2.zip", "1.0.0 - 1.0.2.zip"}) {
     const std::string bytes = Read(platform_ / name);
     EXPECT_EQ(full["packageFileDictionary"][name]["sha256"], Sha256::HashHex(bytes)) << name;
@@ -133,7 +141,8 @@ TEST_F(UpdatePublishTest, UpdateWritesSignedManifestsWithTheHistoryKeptAndStepAn
   ASSERT_TRUE(UpdateConfigData::TryFromJson(Read(platform_ / "VersionNewConfig.json"), config));
   EXPECT_EQ(config.batchPackageDataList.size(), 1u);
   std::string error;
-  EXPECT_TRUE(Signature::Verify(Read(root_ / "keys/public.pem"), Read(platform_ / "VersionNewConfig.json"),
+  EXPECT_TRUE(Signature::Verify(Read(root_ / "keys/public.pem"),
+                                Read(platform_ / "VersionNewConfig.json"),
                                 Read(platform_ / "VersionNewConfig.json.sig"), error))
       << error;
   const auto lite = Json(platform_ / "VersionLiteConfig.json");
@@ -159,7 +168,8 @@ TEST_F(UpdatePublishTest, ADeviceTakesThePublishedUpdateAndLoadsTheNewPackage) {
   engine::Application::SetDataPaths(Out("1.0.0").string(), (root_ / "save").string());
   UpdateManager::Initialize("1.0.0");
   UpdateManager::updateUrl = nginx.url("/");
-  ASSERT_TRUE(UpdateManager::ApplyPreConfig(nlohmann::json{{"HotUpdatePublicKey", Read(root_ / "keys/public.pem")}}.dump()));
+  ASSERT_TRUE(UpdateManager::ApplyPreConfig(
+      nlohmann::json{{"HotUpdatePublicKey", Read(root_ / "keys/public.pem")}}.dump()));
   std::optional<UpdateStatus> status;
   UpdateManager::CheckUpdateStatus([&](UpdateStatus s) { status = s; });
   ASSERT_TRUE(Until([&] { return status.has_value(); }));

@@ -39,7 +39,9 @@ class GOTreeTest : public qztest::EngineTest {
     EXPECT_TRUE(data) << error;
     return data;
   }
-  engine::GameObject* Spawn(const char* json) { return engine::InstantiateAll(*Parse(json)).front(); }
+  engine::GameObject* Spawn(const char* json) {
+    return engine::InstantiateAll(*Parse(json)).front();
+  }
   engine::Template* MakeTemplate(const char* json) {
     return engine::AssetStore::Add(std::make_unique<engine::Template>("Item", Parse(json)));
   }
@@ -151,7 +153,8 @@ TEST_F(GOTreeTest, RemovingAnyChildKeepsItsSiblingsReachableByPath) {
   // Registered in reverse, so the child list (name-id order) runs opposite to the scene order.
   const std::vector<std::string> names = {"SiblingTest.c", "SiblingTest.b", "SiblingTest.a"};
   for (const auto& n : names) ShortStringId::Get(n);
-  constexpr const char* kParent = R"({"qzTemplate": 1, "objects": [{"name": "Root", "children": [{"name": "P",
+  constexpr const char* kParent =
+      R"({"qzTemplate": 1, "objects": [{"name": "Root", "children": [{"name": "P",
     "children": [{"name": "SiblingTest.a", "children": [{"name": "Leaf"}]},
                  {"name": "SiblingTest.b", "children": [{"name": "Leaf"}]},
                  {"name": "SiblingTest.c", "children": [{"name": "Leaf"}]}]}]}]})";
@@ -257,7 +260,8 @@ TEST_F(GOTreeTest, BuildStartsOverAndRefusesAMissingOrInactiveRoot) {
   GOTree fresh;
   fresh.Build(root);
   EXPECT_EQ(tree_.nodeCount(), 5);
-  for (const char* path : {"A", "B", "B/Btn", "Extra"}) EXPECT_EQ(tree_.GetId(0, path), fresh.GetId(0, path)) << path;
+  for (const char* path : {"A", "B", "B/Btn", "Extra"})
+    EXPECT_EQ(tree_.GetId(0, path), fresh.GetId(0, path)) << path;
   EXPECT_EQ(tree_.GetId(0, "A/Btn"), -1);
   EXPECT_NE(tree_.GetId(0, "Extra"), extra);
 
@@ -304,7 +308,8 @@ TEST_F(GOTreeTest, AnInstanceIsIndexedEvenWhenItsOwnRootIsInactive) {
   // Only Build refuses an inactive root; an instance made under a node is indexed either way.
   engine::GameObject* root = Spawn(kButtons);
   tree_.Build(root);
-  const RAID off = tree_.CreateNodeFromPrefab(0, "Off", MakeTemplate(R"({"qzTemplate": 1, "objects": [
+  const RAID off =
+      tree_.CreateNodeFromPrefab(0, "Off", MakeTemplate(R"({"qzTemplate": 1, "objects": [
     {"name": "T", "active": false, "children": [{"name": "Inner"}]}]})"));
   ASSERT_NE(off, -1);
   EXPECT_FALSE(tree_.GetGameObject(off)->activeSelf());
@@ -378,7 +383,8 @@ TEST_F(GOTreeTest, AFullTableStopsIndexingWithAnErrorAndNeverWrapsOntoNodeZero) 
   tree_.Build(root);
   // Positions: root, the root name's head, then child 0 and the head of "n", then one per child.
   EXPECT_EQ(tree_.nodeCount(), GOTree::MAX_ENTRIES - 2);
-  ExpectLogged(engine::LogType::Error, "IndexTree: node table is full", 2);  // the build, then the refused node
+  ExpectLogged(engine::LogType::Error, "IndexTree: node table is full",
+               2);  // the build, then the refused node
   EXPECT_EQ(log_.CountContaining("IndexTree: node table is full"), 1);
   const RAID last = tree_.GetId(0, "n");
   EXPECT_EQ(last.index(), GOTree::MAX_ENTRIES - 1);

@@ -17,8 +17,9 @@ TEST(RAIDTest, IndexIsTheLowHalfAndVersionTheHighHalf) {
     uint16_t index, version;
     int32_t intValue;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{7, 1, 0x10007}, Case{0xFFFE, 0x7FFF, 0x7FFFFFFE},
-                        Case{3, 0x8000, static_cast<int32_t>(0x80000003u)}, Case{0xFFFF, 0xFFFF, -1}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{7, 1, 0x10007}, Case{0xFFFE, 0x7FFF, 0x7FFFFFFE},
+        Case{3, 0x8000, static_cast<int32_t>(0x80000003u)}, Case{0xFFFF, 0xFFFF, -1}}) {
     const RAID fromParts(c.index, c.version);
     EXPECT_EQ(fromParts.intValue(), c.intValue);
     const RAID fromInt = c.intValue;
@@ -57,7 +58,8 @@ TEST(ShortStringIdTest, ReturnedStringsStayPutWhileThousandsMoreAreInterned) {
   EXPECT_EQ(shortRef.data(), shortData);
   EXPECT_EQ(shortRef, "s");
   EXPECT_EQ(longRef, std::string(100, 'L'));
-  for (int i = 0; i < 20000; i += 997) EXPECT_EQ(ShortStringId::Get("stay" + std::to_string(i)), longId + 1 + i);
+  for (int i = 0; i < 20000; i += 997)
+    EXPECT_EQ(ShortStringId::Get("stay" + std::to_string(i)), longId + 1 + i);
 }
 
 TEST(IdAllocatorTest, ReusesLastFreedFirstAndNeverHandsOutTheNullIndex) {

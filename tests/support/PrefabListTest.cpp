@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSingle = R"({"qzTemplate": 1, "objects": [{"name": "Item", "children": [{"name": "Icon"}]}]})";
+constexpr const char* kSingle =
+    R"({"qzTemplate": 1, "objects": [{"name": "Item", "children": [{"name": "Icon"}]}]})";
 
 class PrefabListTest : public qztest::EngineTest {
  protected:
@@ -73,7 +74,8 @@ TEST_F(PrefabListTest, TemplatesCarryTheirEntriesThroughTheComponentRegistry) {
   fs::create_directories(dir);
   engine::ZipWriter w;
   w.Add("Item.prefab", std::string_view(kSingle));
-  w.Add("Wnd.prefab", std::string_view(R"({"qzTemplate": 1, "objects": [{"name": "Wnd", "components": [
+  w.Add("Wnd.prefab",
+        std::string_view(R"({"qzTemplate": 1, "objects": [{"name": "Wnd", "components": [
     {"type": "PrefabList", "m_PrefabList": [
       {"name": "item", "prefab": {"bundle": "ui.wnd", "asset": "Item.prefab"}},
       {"name": "blank"}]}],
@@ -104,7 +106,8 @@ TEST_F(PrefabListTest, TemplatesCarryTheirEntriesThroughTheComponentRegistry) {
 
   QZ::Framework::Hierarchy::GOTree tree;
   tree.Build(root);
-  const RAID node = tree.CreateNodeFromPrefab(tree.GetId(0, "Content"), "Item7", list->GetPrefab("item"));
+  const RAID node =
+      tree.CreateNodeFromPrefab(tree.GetId(0, "Content"), "Item7", list->GetPrefab("item"));
   EXPECT_NE(tree.GetId(0, "Content/Item7/Icon"), -1);
   EXPECT_EQ(tree.GetId(0, "Item7"), node);
 

@@ -74,7 +74,8 @@ int RunProgram(const std::vector<std::string>& argv) {
 
 std::vector<fs::path> FilesBelow(const fs::path& folder) {
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
     const std::string name = it->path().filename().string();
     if (!name.empty() && name[0] == '.') {  // hidden files and folders are not content
       if (it->is_directory()) it.disable_recursion_pending();
@@ -128,7 +129,9 @@ std::vector<std::string> LookupNames(const std::string& entry) {
   auto stem = [](const std::string& s) {
     const auto slash = s.find_last_of('/');
     const auto dot = s.find_last_of('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? s.substr(0, dot) : s;
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash)
+               ? s.substr(0, dot)
+               : s;
   };
   names.push_back(lower);
   names.push_back(stem(lower));
@@ -141,14 +144,17 @@ std::vector<std::string> LookupNames(const std::string& entry) {
 
 void ReadRules(Context& ctx, const Json& rules) {
   if (!rules.is_object()) throw Failure("qzpack.json must be a JSON object");
-  if (!rules.contains("bundles") || !rules["bundles"].is_array()) throw Failure("qzpack.json needs a \"bundles\" array");
+  if (!rules.contains("bundles") || !rules["bundles"].is_array())
+    throw Failure("qzpack.json needs a \"bundles\" array");
   for (const Json& b : rules["bundles"]) {
     if (!b.is_object() || !b.contains("folder") || !b["folder"].is_string())
       throw Failure("every bundle needs a \"folder\" text");
     Bundle bundle;
     bundle.folder = b["folder"].get<std::string>();
     const auto folder = engine::NormaliseRelativePath(bundle.folder);
-    if (!folder) throw Failure("bundle folder '" + bundle.folder + "' must be a relative path inside the source folder");
+    if (!folder)
+      throw Failure("bundle folder '" + bundle.folder +
+                    "' must be a relative path inside the source folder");
     bundle.folder = *folder;
     std::string defaultName = bundle.folder;
     std::replace(defaultName.begin(), defaultName.end(), '/', '.');
@@ -176,12 +182,16 @@ void CollectAssets(Context& ctx, Bundle& b) {
       if (!inserted && it->second != index) {
         const std::string& other = b.assets[it->second].entry;
         // File-name aliases only matter for templates, which are found by file name.
-        const bool fileAlias = n.find('/') == std::string::npos && a.entry.find('/') != std::string::npos;
-        const bool templates = engine::AssetTypeOfExtension(fs::path(a.entry).extension().string()) ==
-                                   engine::AssetType::Template &&
-                               engine::AssetTypeOfExtension(fs::path(other).extension().string()) ==
-                                   engine::AssetType::Template;
-        if (!fileAlias || templates) ctx.Error("bundle '" + b.name + "': '" + a.entry + "' and '" + other + "' collide as '" + n + "'");
+        const bool fileAlias =
+            n.find('/') == std::string::npos && a.entry.find('/') != std::string::npos;
+        const bool templates =
+            engine::AssetTypeOfExtension(fs::path(a.entry).extension().string()) ==
+                engine::AssetType::Template &&
+            engine::AssetTypeOfExtension(fs::path(other).extension().string()) ==
+                engine::AssetType::Template;
+        if (!fileAlias || templates)
+          ctx.Error("bundle '" + b.name + "': '" + a.entry + "' and '" + other + "' collide as '" +
+                    n + "'");
       }
     }
     b.assets.push_back(std::move(a));
@@ -212,9 +222,11 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
           const Json& bn = (*v)["bundle"];
           const Json& an = (*v)["asset"];
           Bundle* target = bn.is_string() ? ctx.FindBundle(bn.get<std::string>()) : nullptr;
-          auto found = target && an.is_string() ? target->lookup.find(Lower(an.get<std::string>())) : decltype(target->lookup.end()){};
+          auto found = target && an.is_string() ? target->lookup.find(Lower(an.get<std::string>()))
+                                                : decltype(target->lookup.end()){};
           if (!target || found == target->lookup.end()) {
-            ctx.Error(b.folder + "/" + a.entry + ": references an asset that does not exist: " + v->dump());
+            ctx.Error(b.folder + "/" + a.entry +
+                      ": references an asset that does not exist: " + v->dump());
             continue;
           }
           const std::string depPath = target->key + "/" + target->assets[found->second].entry;
@@ -235,25 +247,27 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
 void WarnAboutCycles(const Context& ctx) {
   // Depth-first colouring; every cycle found is reported once by its first member.
   std::map<std::string, int> colour;
-  std::function<void(const std::string&, std::vector<std::string>&)> visit = [&](const std::string& n,
-                                                                                  std::vector<std::string>& path) {
-    colour[n] = 1;
-    path.push_back(n);
-    for (const Bundle& b : ctx.bundles) {
-      if (b.name != n) continue;
-      for (const std::string& d : b.dependsOn) {
-        if (colour[d] == 1) {
-          std::string cycle;
-          for (auto it = std::find(path.begin(), path.end(), d); it != path.end(); ++it) cycle += *it + " -> ";
-          std::fprintf(stderr, "qzpack: warning: bundle dependency cycle: %s%s\n", cycle.c_str(), d.c_str());
-        } else if (colour[d] == 0) {
-          visit(d, path);
+  std::function<void(const std::string&, std::vector<std::string>&)> visit =
+      [&](const std::string& n, std::vector<std::string>& path) {
+        colour[n] = 1;
+        path.push_back(n);
+        for (const Bundle& b : ctx.bundles) {
+          if (b.name != n) continue;
+          for (const std::string& d : b.dependsOn) {
+            if (colour[d] == 1) {
+              std::string cycle;
+              for (auto it = std::find(path.begin(), path.end(), d); it != path.end(); ++it)
+                cycle += *it + " -> ";
+              std::fprintf(stderr, "qzpack: warning: bundle dependency cycle: %s%s\n",
+                           cycle.c_str(), d.c_str());
+            } else if (colour[d] == 0) {
+              visit(d, path);
+            }
+          }
         }
-      }
-    }
-    path.pop_back();
-    colour[n] = 2;
-  };
+        path.pop_back();
+        colour[n] = 2;
+      };
   for (const Bundle& b : ctx.bundles) {
     std::vector<std::string> path;
     if (colour[b.name] == 0) visit(b.name, path);
@@ -262,19 +276,22 @@ void WarnAboutCycles(const Context& ctx) {
 
 // Compiles a script and dumps it as LuaJIT bytecode with debug info (lua_dump does not strip), so
 // tracebacks keep the chunk name and line numbers. Empty, with `error` set, when it does not compile.
-std::vector<uint8_t> DumpBytecode(const std::string& chunkName, const std::vector<uint8_t>& code, std::string& error) {
+std::vector<uint8_t> DumpBytecode(const std::string& chunkName, const std::vector<uint8_t>& code,
+                                  std::string& error) {
   std::vector<uint8_t> out;
   lua_State* L = luaL_newstate();
   if (!L) {
     error = "cannot create a Lua state";
     return out;
   }
-  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(), chunkName.c_str()) != 0) {
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(),
+                      chunkName.c_str()) != 0) {
     error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "unknown Lua error";
   } else {
     auto write = [](lua_State*, const void* p, size_t size, void* target) -> int {
       auto* bytes = static_cast<std::vector<uint8_t>*>(target);
-      bytes->insert(bytes->end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
+      bytes->insert(bytes->end(), static_cast<const uint8_t*>(p),
+                    static_cast<const uint8_t*>(p) + size);
       return 0;
     };
     if (lua_dump(L, write, &out) != 0) {
@@ -290,7 +307,8 @@ std::string CompileLuaError(const std::string& chunkName, const std::vector<uint
   lua_State* L = luaL_newstate();
   if (!L) return "cannot create a Lua state";
   std::string error;
-  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(), ("@" + chunkName).c_str()) != 0)
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(code.data()), code.size(),
+                      ("@" + chunkName).c_str()) != 0)
     error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "unknown Lua error";
   lua_close(L);
   return error;
@@ -351,12 +369,14 @@ void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
       for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", ReadFile(*ready));
     } else if (!protos.empty()) {
       const fs::path out = ctx.staging / "Protobuf.pb";
-      std::vector<std::string> argv{"protoc", "--include_imports", "--descriptor_set_out=" + out.string(),
+      std::vector<std::string> argv{"protoc", "--include_imports",
+                                    "--descriptor_set_out=" + out.string(),
                                     "--proto_path=" + schema.string()};
       argv.insert(argv.end(), protos.begin(), protos.end());
       const int status = RunProgram(argv);
       if (status != 0) {
-        ctx.Error(status < 0 ? "protoc was not found (install protobuf-compiler)" : "protoc rejected the schema in '" + schema.string() + "'");
+        ctx.Error(status < 0 ? "protoc was not found (install protobuf-compiler)"
+                             : "protoc rejected the schema in '" + schema.string() + "'");
       } else {
         for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", ReadFile(out));
         fs::remove(out);
@@ -367,7 +387,8 @@ void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
   const char* names[2] = {"lua64.ab", "lua32.ab"};
   for (std::size_t i = 0; i < 2; ++i) {
     std::string error;
-    if (!writers[i].Write((ctx.staging / "AssetBundle" / names[i]).string(), error)) ctx.Error(error);
+    if (!writers[i].Write((ctx.staging / "AssetBundle" / names[i]).string(), error))
+      ctx.Error(error);
   }
   ctx.Progress("scripts: " + std::to_string(count) + " Lua files" +
                (bytecode ? std::string(" (bytecode in ") + names[native] + ")" : std::string()));
@@ -398,7 +419,8 @@ void CopyPlainFiles(Context& ctx, const Json& files) {
     const std::string extension = relative.extension().string();
     if (extension == ".scene" || extension == ".prefab") {
       std::string error;
-      if (!engine::ParseTemplate(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+      if (!engine::ParseTemplate(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
         ctx.Error("files: '" + name + "': " + error);
     }
     fs::create_directories((ctx.staging / relative).parent_path());
@@ -423,7 +445,8 @@ int Build(const BuildOptions& options) {
   const fs::path output = fs::absolute(options.output).lexically_normal();
   ctx.staging = output.string() + ".tmp-" + std::to_string(::getpid());
   try {
-    if (!fs::is_directory(ctx.source)) throw Failure("the source folder '" + ctx.source.string() + "' does not exist");
+    if (!fs::is_directory(ctx.source))
+      throw Failure("the source folder '" + ctx.source.string() + "' does not exist");
     const fs::path rulesPath = ctx.source / "qzpack.json";
     if (!fs::exists(rulesPath)) throw Failure("no qzpack.json in '" + ctx.source.string() + "'");
     Json rules;
@@ -460,8 +483,8 @@ int Build(const BuildOptions& options) {
       std::string error;
       if (!writer.Write(file.string(), error)) throw Failure(error);
       ++done;
-      ctx.Progress("[" + std::to_string(done) + "/" + std::to_string(ctx.bundles.size()) + "] " + b.name + ".ab (" +
-                   std::to_string(b.assets.size()) + " assets)");
+      ctx.Progress("[" + std::to_string(done) + "/" + std::to_string(ctx.bundles.size()) + "] " +
+                   b.name + ".ab (" + std::to_string(b.assets.size()) + " assets)");
       if (!b.package) continue;
       manifest.assetBundleDictionary[b.key] = {b.name, Md5Hex(ReadFile(file))};
       manifest.packageDependenceDictionary[b.name] = {b.dependsOn.begin(), b.dependsOn.end()};
@@ -474,7 +497,8 @@ int Build(const BuildOptions& options) {
     return 0;
   } catch (const std::exception& e) {
     if (e.what()[0]) ctx.Error(e.what());
-    for (const std::string& err : ctx.errors) std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
+    for (const std::string& err : ctx.errors)
+      std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
     std::error_code ec;
     fs::remove_all(ctx.staging, ec);
     return 1;

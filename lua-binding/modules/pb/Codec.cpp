@@ -23,7 +23,9 @@ class BusyGuard {
   State& state_;
 };
 
-bool IsMessage(const FieldInfo& f) { return f.type == FD::TYPE_MESSAGE || f.type == FD::TYPE_GROUP; }
+bool IsMessage(const FieldInfo& f) {
+  return f.type == FD::TYPE_MESSAGE || f.type == FD::TYPE_GROUP;
+}
 
 // Fields whose absence decode fills in (and pb.defaults lists): singular scalars and enums outside
 // real oneofs; proto3 `optional` fields keep their presence.
@@ -31,7 +33,9 @@ bool DefaultApplies(const MessageInfo& info, const FieldInfo& f) {
   return !f.repeated && f.oneof < 0 && !IsMessage(f) && !(info.proto3 && f.presence);
 }
 
-void PushName(lua_State* L, const std::string& name) { lua_pushlstring(L, name.data(), name.size()); }
+void PushName(lua_State* L, const std::string& name) {
+  lua_pushlstring(L, name.data(), name.size());
+}
 
 void PushEnumValue(lua_State* L, EnumMode mode, const gpb::EnumDescriptor* type, int number) {
   if (mode == EnumMode::Name) {
@@ -51,7 +55,9 @@ struct PathEntry {
 
 class Path {
  public:
-  void Set(int depth, const FieldInfo* field, std::size_t element = 0) { entries_[Slot(depth)] = {field, element}; }
+  void Set(int depth, const FieldInfo* field, std::size_t element = 0) {
+    entries_[Slot(depth)] = {field, element};
+  }
   void Element(int depth, std::size_t element) { entries_[Slot(depth)].element = element; }
   void Enter(int depth) { level_ = depth; }
 
@@ -69,7 +75,9 @@ class Path {
   }
 
  private:
-  static std::size_t Slot(int depth) { return static_cast<std::size_t>(std::min(depth, kMaxDepth + 1)); }
+  static std::size_t Slot(int depth) {
+    return static_cast<std::size_t>(std::min(depth, kMaxDepth + 1));
+  }
   std::array<PathEntry, kMaxDepth + 2> entries_{};
   int level_ = 0;
 };
@@ -86,7 +94,8 @@ class Encoder {
   void Message(const MessageInfo& info, int table, int depth) {
     path_.Enter(depth);
     if (depth > kMaxDepth) {
-      throw Error("messages nested deeper than " + std::to_string(kMaxDepth) + " levels (is the table cyclic?)");
+      throw Error("messages nested deeper than " + std::to_string(kMaxDepth) +
+                  " levels (is the table cyclic?)");
     }
     CheckStack(L_, 8);
     for (const FieldInfo& f : info.fields) {
@@ -165,7 +174,8 @@ class Encoder {
     Element(f, value, depth);
     // Implicit presence: a zero value (all its bytes zero: 0, false, "", enum 0, +0.0) is not written.
     if (!f.presence && !options_.encodeDefaults &&
-        std::all_of(out_.begin() + static_cast<std::ptrdiff_t>(body), out_.end(), [](char c) { return c == 0; })) {
+        std::all_of(out_.begin() + static_cast<std::ptrdiff_t>(body), out_.end(),
+                    [](char c) { return c == 0; })) {
       out_.resize(start);
     }
   }
@@ -175,7 +185,8 @@ class Encoder {
     const MessageInfo& entry = schema_.Info(f.messageType);
     const FieldInfo* key = entry.Find(1);
     const FieldInfo* value = entry.Find(2);
-    if (key == nullptr || value == nullptr) throw Error("malformed map entry type '" + entry.name + "'");
+    if (key == nullptr || value == nullptr)
+      throw Error("malformed map entry type '" + entry.name + "'");
     lua_pushnil(L_);
     while (lua_next(L_, table) != 0) {
       const int v = lua_gettop(L_);
@@ -191,7 +202,8 @@ class Encoder {
   }
 
   lua_Number Number(int index) {
-    if (lua_type(L_, index) == LUA_TNUMBER || (lua_type(L_, index) == LUA_TSTRING && lua_isnumber(L_, index))) {
+    if (lua_type(L_, index) == LUA_TNUMBER ||
+        (lua_type(L_, index) == LUA_TSTRING && lua_isnumber(L_, index))) {
       return lua_tonumber(L_, index);
     }
     throw Error(std::string("number expected, got ") + luaL_typename(L_, index));
@@ -223,18 +235,19 @@ class Encoder {
     if (lua_type(L_, index) == LUA_TSTRING) {
       std::size_t length = 0;
       const char* s = lua_tolstring(L_, index, &length);
-      if (const gpb::EnumValueDescriptor* value = f.enumType->FindValueByName(std::string(s, length))) {
+      if (const gpb::EnumValueDescriptor* value =
+              f.enumType->FindValueByName(std::string(s, length))) {
         return value->number();
       }
       if (!ParseInteger({s, length})) {
-        throw Error("unknown value '" + std::string(s, std::min<std::size_t>(length, 64)) + "' of enum '." +
-                    f.enumType->full_name() + "'");
+        throw Error("unknown value '" + std::string(s, std::min<std::size_t>(length, 64)) +
+                    "' of enum '." + f.enumType->full_name() + "'");
       }
     } else if (lua_type(L_, index) != LUA_TNUMBER) {
       throw Error(std::string("enum name or number expected, got ") + luaL_typename(L_, index));
     }
-    return static_cast<std::int32_t>(
-        ToSigned(L_, index, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(ToSigned(L_, index, std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max()));
   }
 
   void Element(const FieldInfo& f, int index, int depth) {
@@ -253,13 +266,19 @@ class Encoder {
         return;
       case FD::TYPE_UINT32:
       case FD::TYPE_UINT64:
-        AppendVarint(out_, ToUnsigned(L_, index, f.type == FD::TYPE_UINT32 ? kUInt32Max : kUInt64Max));
+        AppendVarint(out_,
+                     ToUnsigned(L_, index, f.type == FD::TYPE_UINT32 ? kUInt32Max : kUInt64Max));
         return;
       case FD::TYPE_SINT32:
-        AppendVarint(out_, ZigZag32(static_cast<std::int32_t>(ToSigned(L_, index, kInt32Min, kInt32Max))));
+        AppendVarint(
+            out_, ZigZag32(static_cast<std::int32_t>(ToSigned(L_, index, kInt32Min, kInt32Max))));
         return;
-      case FD::TYPE_SINT64: AppendVarint(out_, ZigZag64(ToSigned(L_, index, kInt64Min, kInt64Max))); return;
-      case FD::TYPE_FIXED32: AppendFixed32(out_, static_cast<std::uint32_t>(ToUnsigned(L_, index, kUInt32Max))); return;
+      case FD::TYPE_SINT64:
+        AppendVarint(out_, ZigZag64(ToSigned(L_, index, kInt64Min, kInt64Max)));
+        return;
+      case FD::TYPE_FIXED32:
+        AppendFixed32(out_, static_cast<std::uint32_t>(ToUnsigned(L_, index, kUInt32Max)));
+        return;
       case FD::TYPE_SFIXED32:
         AppendFixed32(out_, static_cast<std::uint32_t>(ToSigned(L_, index, kInt32Min, kInt32Max)));
         return;
@@ -282,7 +301,9 @@ class Encoder {
         return;
       }
       case FD::TYPE_BOOL: out_.push_back(Boolean(index) ? '\1' : '\0'); return;
-      case FD::TYPE_ENUM: AppendVarint(out_, static_cast<std::uint64_t>(std::int64_t{EnumNumber(f, index)})); return;
+      case FD::TYPE_ENUM:
+        AppendVarint(out_, static_cast<std::uint64_t>(std::int64_t{EnumNumber(f, index)}));
+        return;
       case FD::TYPE_STRING:
       case FD::TYPE_BYTES: {
         const std::string_view bytes = String(index);
@@ -320,12 +341,14 @@ class Encoder {
 
 class Decoder {
  public:
-  Decoder(lua_State* L, State& state, int env) : L_(L), schema_(state.schema), options_(state.options), env_(env) {}
+  Decoder(lua_State* L, State& state, int env)
+      : L_(L), schema_(state.schema), options_(state.options), env_(env) {}
 
   // Decodes into the table on top of the stack and leaves the final value there.
   void Message(const MessageInfo& info, Reader& r, int depth, std::uint32_t group) {
     path_.Enter(depth);
-    if (depth > kMaxDepth) r.Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    if (depth > kMaxDepth)
+      r.Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
     CheckStack(L_, 10);
     const int table = lua_gettop(L_);
     for (;;) {
@@ -356,8 +379,8 @@ class Decoder {
  private:
   void Expect(const FieldInfo& f, WireType got, WireType expected, const Reader& r) {
     if (got != expected) {
-      r.Fail(std::string("wire type ") + WireTypeName(got) + " does not match field type " + FieldTypeName(f) +
-             " (expects " + WireTypeName(expected) + ")");
+      r.Fail(std::string("wire type ") + WireTypeName(got) + " does not match field type " +
+             FieldTypeName(f) + " (expects " + WireTypeName(expected) + ")");
     }
   }
 
@@ -373,7 +396,8 @@ class Decoder {
     lua_rawset(L_, table);
   }
 
-  void Field(const MessageInfo& info, const FieldInfo& f, WireType wire, Reader& r, int table, int depth) {
+  void Field(const MessageInfo& info, const FieldInfo& f, WireType wire, Reader& r, int table,
+             int depth) {
     if (f.map) {
       Expect(f, wire, WireType::Bytes, r);
       Reader entry = r.Sub();
@@ -461,7 +485,8 @@ class Decoder {
     const MessageInfo& entry = schema_.Info(f.messageType);
     const FieldInfo* key = entry.Find(1);
     const FieldInfo* value = entry.Find(2);
-    if (key == nullptr || value == nullptr) throw Error("malformed map entry type '" + entry.name + "'");
+    if (key == nullptr || value == nullptr)
+      throw Error("malformed map entry type '" + entry.name + "'");
     const int map = lua_gettop(L_);
     lua_pushnil(L_);
     lua_pushnil(L_);
@@ -510,10 +535,14 @@ class Decoder {
   void Scalar(const FieldInfo& f, Reader& r) {
     switch (f.type) {
       case FD::TYPE_INT32: lua_pushnumber(L_, static_cast<std::int32_t>(r.Varint())); return;
-      case FD::TYPE_INT64: PushInt64(L_, static_cast<std::int64_t>(r.Varint()), options_.int64); return;
+      case FD::TYPE_INT64:
+        PushInt64(L_, static_cast<std::int64_t>(r.Varint()), options_.int64);
+        return;
       case FD::TYPE_UINT32: lua_pushnumber(L_, static_cast<std::uint32_t>(r.Varint())); return;
       case FD::TYPE_UINT64: PushUInt64(L_, r.Varint(), options_.int64); return;
-      case FD::TYPE_SINT32: lua_pushnumber(L_, UnZigZag32(static_cast<std::uint32_t>(r.Varint()))); return;
+      case FD::TYPE_SINT32:
+        lua_pushnumber(L_, UnZigZag32(static_cast<std::uint32_t>(r.Varint())));
+        return;
       case FD::TYPE_SINT64: PushInt64(L_, UnZigZag64(r.Varint()), options_.int64); return;
       case FD::TYPE_BOOL: lua_pushboolean(L_, r.Varint() != 0); return;
       case FD::TYPE_ENUM:
@@ -522,7 +551,9 @@ class Decoder {
       case FD::TYPE_FIXED32: lua_pushnumber(L_, r.Fixed32()); return;
       case FD::TYPE_SFIXED32: lua_pushnumber(L_, static_cast<std::int32_t>(r.Fixed32())); return;
       case FD::TYPE_FIXED64: PushUInt64(L_, r.Fixed64(), options_.int64); return;
-      case FD::TYPE_SFIXED64: PushInt64(L_, static_cast<std::int64_t>(r.Fixed64()), options_.int64); return;
+      case FD::TYPE_SFIXED64:
+        PushInt64(L_, static_cast<std::int64_t>(r.Fixed64()), options_.int64);
+        return;
       case FD::TYPE_FLOAT: {
         const std::uint32_t bits = r.Fixed32();
         float value = 0;
@@ -541,7 +572,8 @@ class Decoder {
       case FD::TYPE_BYTES: {
         const std::size_t at = r.Position();
         const std::string_view bytes = r.Bytes();
-        if (f.utf8 && !IsValidUtf8(bytes)) throw Error("invalid UTF-8 in the string at position " + std::to_string(at));
+        if (f.utf8 && !IsValidUtf8(bytes))
+          throw Error("invalid UTF-8 in the string at position " + std::to_string(at));
         lua_pushlstring(L_, bytes.data(), bytes.size());
         return;
       }
@@ -551,10 +583,13 @@ class Decoder {
     throw Error("unsupported field type");
   }
 
-  void PushTypeKey(const MessageInfo& info) { lua_pushlstring(L_, info.name.data() + 1, info.name.size() - 1); }
+  void PushTypeKey(const MessageInfo& info) {
+    lua_pushlstring(L_, info.name.data() + 1, info.name.size() - 1);
+  }
 
   void Finish(const MessageInfo& info, int table) {
-    const bool fill = options_.defaults == DefaultsMode::Use || (options_.defaults == DefaultsMode::Auto && info.proto3);
+    const bool fill = options_.defaults == DefaultsMode::Use ||
+                      (options_.defaults == DefaultsMode::Auto && info.proto3);
     if (fill && info.hasUserDefaults) {
       CopyUserDefaults(info, table);
     } else if (fill) {
@@ -731,7 +766,8 @@ void Encode(lua_State* L, State& state, const MessageInfo& info, int index, std:
   }
 }
 
-void Decode(lua_State* L, State& state, const MessageInfo& info, std::string_view data, int tableIndex) {
+void Decode(lua_State* L, State& state, const MessageInfo& info, std::string_view data,
+            int tableIndex) {
   BusyGuard busy(state);
   CheckStack(L, 4);
   PushEnv(L);

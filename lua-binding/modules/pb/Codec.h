@@ -18,7 +18,8 @@ namespace qz::lua::pb {
 //   the field path and byte position; the stack above the caller's top is then unspecified.
 // - Both mark the state busy while they run (hooks run inside decode).
 void Encode(lua_State* L, State& state, const MessageInfo& info, int index, std::string& out);
-void Decode(lua_State* L, State& state, const MessageInfo& info, std::string_view data, int tableIndex);
+void Decode(lua_State* L, State& state, const MessageInfo& info, std::string_view data,
+            int tableIndex);
 
 // Pushes a new table with the default of every singular scalar and enum field outside oneofs.
 void PushDefaults(lua_State* L, const Options& options, const MessageInfo& info);

@@ -18,7 +18,8 @@ std::uint64_t RawBits(lua_State* L, int arg, int bits) {
     if (lua_isnone(L, arg)) ArgError(L, arg, "integer expected, got no value");
     ArgError(L, arg, std::string("integer expected, got ") + luaL_typename(L, arg));
   }
-  const std::uint64_t unsignedMax = bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (1ull << bits) - 1;
+  const std::uint64_t unsignedMax =
+      bits == 64 ? std::numeric_limits<std::uint64_t>::max() : (1ull << bits) - 1;
   const std::uint64_t negativeMax = 1ull << (bits - 1);
   if (parsed.negative ? parsed.magnitude > negativeMax : parsed.magnitude > unsignedMax) {
     ArgError(L, arg, "integer out of range");
@@ -67,19 +68,38 @@ void PackOne(lua_State* L, std::string& out, char c, int arg) {
       out.push_back(lua_toboolean(L, arg) ? '\1' : '\0');
       return;
     case 'f': AppendFixed32(out, Bits<std::uint32_t>(NarrowToFloat(CheckNumber(L, arg)))); return;
-    case 'F': AppendFixed64(out, Bits<std::uint64_t>(static_cast<double>(CheckNumber(L, arg)))); return;
-    case 'i': AppendVarint(out, static_cast<std::uint64_t>(Signed(L, arg, kInt32Min, kInt32Max))); return;
-    case 'j': AppendVarint(out, ZigZag32(static_cast<std::int32_t>(Signed(L, arg, kInt32Min, kInt32Max)))); return;
-    case 'u': AppendVarint(out, Unsigned(L, arg, std::numeric_limits<std::uint32_t>::max())); return;
-    case 'x':
-      AppendFixed32(out, static_cast<std::uint32_t>(Unsigned(L, arg, std::numeric_limits<std::uint32_t>::max())));
+    case 'F':
+      AppendFixed64(out, Bits<std::uint64_t>(static_cast<double>(CheckNumber(L, arg))));
       return;
-    case 'y': AppendFixed32(out, static_cast<std::uint32_t>(Signed(L, arg, kInt32Min, kInt32Max))); return;
-    case 'I': AppendVarint(out, static_cast<std::uint64_t>(Signed(L, arg, kInt64Min, kInt64Max))); return;
+    case 'i':
+      AppendVarint(out, static_cast<std::uint64_t>(Signed(L, arg, kInt32Min, kInt32Max)));
+      return;
+    case 'j':
+      AppendVarint(out, ZigZag32(static_cast<std::int32_t>(Signed(L, arg, kInt32Min, kInt32Max))));
+      return;
+    case 'u':
+      AppendVarint(out, Unsigned(L, arg, std::numeric_limits<std::uint32_t>::max()));
+      return;
+    case 'x':
+      AppendFixed32(out, static_cast<std::uint32_t>(
+                             Unsigned(L, arg, std::numeric_limits<std::uint32_t>::max())));
+      return;
+    case 'y':
+      AppendFixed32(out, static_cast<std::uint32_t>(Signed(L, arg, kInt32Min, kInt32Max)));
+      return;
+    case 'I':
+      AppendVarint(out, static_cast<std::uint64_t>(Signed(L, arg, kInt64Min, kInt64Max)));
+      return;
     case 'J': AppendVarint(out, ZigZag64(Signed(L, arg, kInt64Min, kInt64Max))); return;
-    case 'U': AppendVarint(out, Unsigned(L, arg, std::numeric_limits<std::uint64_t>::max())); return;
-    case 'X': AppendFixed64(out, Unsigned(L, arg, std::numeric_limits<std::uint64_t>::max())); return;
-    case 'Y': AppendFixed64(out, static_cast<std::uint64_t>(Signed(L, arg, kInt64Min, kInt64Max))); return;
+    case 'U':
+      AppendVarint(out, Unsigned(L, arg, std::numeric_limits<std::uint64_t>::max()));
+      return;
+    case 'X':
+      AppendFixed64(out, Unsigned(L, arg, std::numeric_limits<std::uint64_t>::max()));
+      return;
+    case 'Y':
+      AppendFixed64(out, static_cast<std::uint64_t>(Signed(L, arg, kInt64Min, kInt64Max)));
+      return;
     default: break;
   }
   throw Error(std::string("invalid format character '") + c + "'");
@@ -178,7 +198,8 @@ int BufferResult(lua_State* L) {
 int BufferToHex(lua_State* L) {
   const LuaBuffer& buffer = CheckBuffer(L, 1);
   const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), buffer.bytes.size());
-  const std::string hex = ToHex(std::string_view(buffer.bytes).substr(range.begin, range.end - range.begin));
+  const std::string hex =
+      ToHex(std::string_view(buffer.bytes).substr(range.begin, range.end - range.begin));
   lua_pushlstring(L, hex.data(), hex.size());
   return 1;
 }
@@ -275,7 +296,8 @@ int SliceGc(lua_State* L) {
  * @return ... the values read; reading past the view raises
  */
 int SliceUnpack(lua_State* L) {
-  if (luaL_testudata(L, 1, kSliceType) == nullptr) return UnpackBytes(L);  // slice.unpack(data, fmt, ...)
+  if (luaL_testudata(L, 1, kSliceType) == nullptr)
+    return UnpackBytes(L);  // slice.unpack(data, fmt, ...)
   LuaSlice& slice = CheckSlice(L, 1);
   return UnpackFormat(L, slice.data, slice.views.back(), CheckString(L, 2), 3);
 }
@@ -375,7 +397,8 @@ int SliceToHex(lua_State* L) {
   const LuaSlice& slice = CheckSlice(L, 1);
   const SliceView& view = slice.views.back();
   const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), view.end - view.pos);
-  const std::string hex = ToHex(std::string_view(slice.data + view.pos + range.begin, range.end - range.begin));
+  const std::string hex =
+      ToHex(std::string_view(slice.data + view.pos + range.begin, range.end - range.begin));
   lua_pushlstring(L, hex.data(), hex.size());
   return 1;
 }
@@ -418,8 +441,8 @@ constexpr luaL_Reg kSliceFunctions[] = {
     {nullptr, nullptr},
 };
 
-void MakeType(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFunction gc, lua_CFunction len,
-              lua_CFunction tostring) {
+void MakeType(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFunction gc,
+              lua_CFunction len, lua_CFunction tostring) {
   if (!luaL_newmetatable(L, name)) {
     lua_pop(L, 1);
     return;
@@ -447,8 +470,10 @@ int PushMethodTable(lua_State* L, const char* type) {
 }  // namespace
 
 void EnsureBufferTypes(lua_State* L) {
-  MakeType(L, kBufferType, kBufferFunctions, BufferGc, Guarded<"pb.buffer.len", BufferLen>, BufferToString);
-  MakeType(L, kSliceType, kSliceFunctions, SliceGc, Guarded<"pb.slice.len", SliceLen>, SliceToString);
+  MakeType(L, kBufferType, kBufferFunctions, BufferGc, Guarded<"pb.buffer.len", BufferLen>,
+           BufferToString);
+  MakeType(L, kSliceType, kSliceFunctions, SliceGc, Guarded<"pb.slice.len", SliceLen>,
+           SliceToString);
 }
 
 int UnpackBytes(lua_State* L) {
@@ -475,7 +500,8 @@ void PackFormat(lua_State* L, std::string& out, std::string_view format, int fir
   if (!open.empty()) throw Error("unclosed '(' in format");
 }
 
-int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_view format, int firstArg) {
+int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_view format,
+                 int firstArg) {
   const auto* origin = reinterpret_cast<const unsigned char*>(data);
   int arg = firstArg;
   int pushed = 0;
@@ -491,7 +517,8 @@ int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_vi
       case '*':
       case '+': {
         const std::int64_t n = CheckInteger(L, arg);
-        const std::int64_t base = c == '*' ? 1 : static_cast<std::int64_t>(view.pos - view.begin + 1);
+        const std::int64_t base =
+            c == '*' ? 1 : static_cast<std::int64_t>(view.pos - view.begin + 1);
         const std::int64_t target = base + n - (c == '*' ? 1 : 0);  // 1-based within the view
         if (target < 1 || target > static_cast<std::int64_t>(view.end - view.begin) + 1) {
           ArgError(L, arg, "position out of the current view");

@@ -30,7 +30,8 @@ const MessageInfo& CheckMessage(lua_State* L, int arg) {
 }
 
 void RequireIdle(lua_State* L) {
-  if (Self(L).busy > 0) throw Error("schemas cannot change while encode or decode runs (in a hook)");
+  if (Self(L).busy > 0)
+    throw Error("schemas cannot change while encode or decode runs (in a hook)");
 }
 
 // Default metatables depend on options, defaults tables and schemas: dropped whenever one changes.
@@ -327,7 +328,8 @@ int EnumFn(lua_State* L) {
   if (lua_type(L, 2) == LUA_TNUMBER) {
     const std::int64_t number = CheckInteger(L, 2);
     const gpb::EnumValueDescriptor* value =
-        number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()
+        number >= std::numeric_limits<std::int32_t>::min() &&
+                number <= std::numeric_limits<std::int32_t>::max()
             ? type->FindValueByNumber(static_cast<int>(number))
             : nullptr;
     if (value == nullptr) return 0;
@@ -433,7 +435,8 @@ int OptionFn(lua_State* L) {
     o.decodeDefaultArray = true;
   } else if (name == "no_decode_default_array") {
     o.decodeDefaultArray = false;
-  } else if (name != "encode_order" && name != "no_encode_order") {  // fields are always written in order
+  } else if (name != "encode_order" &&
+             name != "no_encode_order") {  // fields are always written in order
     throw Error("unknown option '" + std::string(name) + "'");
   }
   DropMetatables(L);
@@ -466,9 +469,9 @@ int TypeFormatFn(lua_State* L) {
     const char* format;
   };
   static constexpr Entry kFormats[] = {
-      {"int32", "i"},  {"int64", "I"},   {"uint32", "u"},   {"uint64", "U"},   {"sint32", "j"},
-      {"sint64", "J"}, {"fixed32", "x"}, {"fixed64", "X"},  {"sfixed32", "y"}, {"sfixed64", "Y"},
-      {"float", "f"},  {"double", "F"},  {"bool", "b"},     {"string", "s"},   {"bytes", "s"},
+      {"int32", "i"},  {"int64", "I"},   {"uint32", "u"},  {"uint64", "U"},   {"sint32", "j"},
+      {"sint64", "J"}, {"fixed32", "x"}, {"fixed64", "X"}, {"sfixed32", "y"}, {"sfixed64", "Y"},
+      {"float", "f"},  {"double", "F"},  {"bool", "b"},    {"string", "s"},   {"bytes", "s"},
       {"enum", "i"},   {"message", "s"}, {"group", "s"},
   };
   for (const Entry& entry : kFormats) {
@@ -530,26 +533,16 @@ int ResultFn(lua_State* L) {
 }
 
 constexpr luaL_Reg kPbFunctions[] = {
-    {"load", Guarded<"pb.load", Load>},
-    {"loadfile", Guarded<"pb.loadfile", LoadFile>},
-    {"encode", Guarded<"pb.encode", EncodeFn>},
-    {"decode", Guarded<"pb.decode", DecodeFn>},
-    {"clear", Guarded<"pb.clear", ClearFn>},
-    {"types", Guarded<"pb.types", TypesFn>},
-    {"type", Guarded<"pb.type", TypeFn>},
-    {"fields", Guarded<"pb.fields", FieldsFn>},
-    {"field", Guarded<"pb.field", FieldFn>},
-    {"typefmt", Guarded<"pb.typefmt", TypeFormatFn>},
-    {"enum", Guarded<"pb.enum", EnumFn>},
-    {"defaults", Guarded<"pb.defaults", DefaultsFn>},
-    {"hook", Guarded<"pb.hook", HookFn>},
-    {"option", Guarded<"pb.option", OptionFn>},
-    {"pack", Guarded<"pb.pack", PackFn>},
-    {"unpack", Guarded<"pb.unpack", UnpackBytes>},
-    {"tohex", Guarded<"pb.tohex", ToHexFn>},
-    {"fromhex", Guarded<"pb.fromhex", FromHexFn>},
-    {"result", Guarded<"pb.result", ResultFn>},
-    {nullptr, nullptr},
+    {"load", Guarded<"pb.load", Load>},         {"loadfile", Guarded<"pb.loadfile", LoadFile>},
+    {"encode", Guarded<"pb.encode", EncodeFn>}, {"decode", Guarded<"pb.decode", DecodeFn>},
+    {"clear", Guarded<"pb.clear", ClearFn>},    {"types", Guarded<"pb.types", TypesFn>},
+    {"type", Guarded<"pb.type", TypeFn>},       {"fields", Guarded<"pb.fields", FieldsFn>},
+    {"field", Guarded<"pb.field", FieldFn>},    {"typefmt", Guarded<"pb.typefmt", TypeFormatFn>},
+    {"enum", Guarded<"pb.enum", EnumFn>},       {"defaults", Guarded<"pb.defaults", DefaultsFn>},
+    {"hook", Guarded<"pb.hook", HookFn>},       {"option", Guarded<"pb.option", OptionFn>},
+    {"pack", Guarded<"pb.pack", PackFn>},       {"unpack", Guarded<"pb.unpack", UnpackBytes>},
+    {"tohex", Guarded<"pb.tohex", ToHexFn>},    {"fromhex", Guarded<"pb.fromhex", FromHexFn>},
+    {"result", Guarded<"pb.result", ResultFn>}, {nullptr, nullptr},
 };
 
 // --- pb.io ---
@@ -603,7 +596,8 @@ int IoWrite(lua_State* L) {
  */
 int IoDump(lua_State* L) {
   const std::string path(CheckString(L, 1));
-  for (int arg = 2; arg <= lua_gettop(L); ++arg) CheckBytes(L, arg);  // before the file is truncated
+  for (int arg = 2; arg <= lua_gettop(L); ++arg)
+    CheckBytes(L, arg);  // before the file is truncated
   File file(std::fopen(path.c_str(), "wb"));
   if (!file || !WriteArguments(L, file.get(), 2)) {
     const std::string error = path + ": " + std::strerror(errno);

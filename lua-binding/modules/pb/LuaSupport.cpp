@@ -109,7 +109,8 @@ lua_Number CheckNumber(lua_State* L, int arg) {
 std::int64_t CheckInteger(lua_State* L, int arg) {
   const lua_Number n = CheckNumber(L, arg);
   constexpr double kLimit = 9007199254740992.0;  // 2^53: positions and counts stay well inside
-  if (n != std::trunc(n) || std::fabs(n) > kLimit) ArgError(L, arg, "number has no integer representation");
+  if (n != std::trunc(n) || std::fabs(n) > kLimit)
+    ArgError(L, arg, "number has no integer representation");
   return static_cast<std::int64_t>(n);
 }
 
@@ -164,7 +165,8 @@ IntegerRead ReadInteger(lua_State* L, int index, ParsedInteger& value) {
   switch (lua_type(L, index)) {
     case LUA_TNUMBER: {
       const lua_Number n = lua_tonumber(L, index);
-      if (!std::isfinite(n) || n != std::trunc(n) || std::fabs(n) >= kTwoPow64) return IntegerRead::NotInteger;
+      if (!std::isfinite(n) || n != std::trunc(n) || std::fabs(n) >= kTwoPow64)
+        return IntegerRead::NotInteger;
       value.negative = n < 0;
       value.magnitude = static_cast<std::uint64_t>(std::fabs(n));
       return IntegerRead::Ok;
@@ -202,20 +204,25 @@ IntegerRead ReadInteger(lua_State* L, int index, ParsedInteger& value) {
 std::int64_t ToSigned(lua_State* L, int index, std::int64_t min, std::int64_t max) {
   ParsedInteger parsed;
   switch (ReadInteger(L, index, parsed)) {
-    case IntegerRead::WrongType: throw Error(std::string("integer expected, got ") + luaL_typename(L, index));
-    case IntegerRead::NotInteger: throw Error("number has no integer representation: " + Describe(L, index));
+    case IntegerRead::WrongType:
+      throw Error(std::string("integer expected, got ") + luaL_typename(L, index));
+    case IntegerRead::NotInteger:
+      throw Error("number has no integer representation: " + Describe(L, index));
     case IntegerRead::Ok: break;
   }
   const auto value = ToInt64(parsed);
-  if (!value || *value < min || *value > max) throw Error("integer out of range: " + Describe(L, index));
+  if (!value || *value < min || *value > max)
+    throw Error("integer out of range: " + Describe(L, index));
   return *value;
 }
 
 std::uint64_t ToUnsigned(lua_State* L, int index, std::uint64_t max) {
   ParsedInteger parsed;
   switch (ReadInteger(L, index, parsed)) {
-    case IntegerRead::WrongType: throw Error(std::string("integer expected, got ") + luaL_typename(L, index));
-    case IntegerRead::NotInteger: throw Error("number has no integer representation: " + Describe(L, index));
+    case IntegerRead::WrongType:
+      throw Error(std::string("integer expected, got ") + luaL_typename(L, index));
+    case IntegerRead::NotInteger:
+      throw Error("number has no integer representation: " + Describe(L, index));
     case IntegerRead::Ok: break;
   }
   const auto value = ToUInt64(parsed);
@@ -229,7 +236,8 @@ void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
     return;
   }
   std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(), mode == Int64Mode::Number ? "#%" PRId64 : "%" PRId64, value);
+  const int n = std::snprintf(text.data(), text.size(),
+                              mode == Int64Mode::Number ? "#%" PRId64 : "%" PRId64, value);
   lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
 }
 
@@ -239,7 +247,8 @@ void PushUInt64(lua_State* L, std::uint64_t value, Int64Mode mode) {
     return;
   }
   std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(), mode == Int64Mode::Number ? "#%" PRIu64 : "%" PRIu64, value);
+  const int n = std::snprintf(text.data(), text.size(),
+                              mode == Int64Mode::Number ? "#%" PRIu64 : "%" PRIu64, value);
   lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
 }
 

@@ -45,7 +45,9 @@ void PushEnvTable(lua_State* L, EnvSlot slot);
 // skip destructors).
 template <std::size_t N>
 struct FunctionName {
-  constexpr FunctionName(const char (&text)[N]) { std::copy_n(text, N, value); }  // NOLINT: implicit on purpose
+  constexpr FunctionName(const char (&text)[N]) {
+    std::copy_n(text, N, value);
+  }  // NOLINT: implicit on purpose
   char value[N];
 };
 
@@ -140,7 +142,8 @@ void EnsureBufferTypes(lua_State* L);
 //   and "+" take their count or position from the arguments from `firstArg` on. view.pos moves
 //   past what was read; on Error it is left where the failing read started.
 void PackFormat(lua_State* L, std::string& out, std::string_view format, int firstArg);
-int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_view format, int firstArg);
+int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_view format,
+                 int firstArg);
 // The body of pb.unpack(data, fmt, ...) (also slice.unpack called with bytes instead of a slice).
 int UnpackBytes(lua_State* L);
 

@@ -49,8 +49,9 @@ const FieldInfo* MessageInfo::Find(std::uint32_t number) const {
     const std::int32_t at = byNumber_[number];
     return at < 0 ? nullptr : &fields[static_cast<std::size_t>(at)];
   }
-  const auto it = std::lower_bound(fields.begin(), fields.end(), number,
-                                   [](const FieldInfo& f, std::uint32_t n) { return f.number < n; });
+  const auto it =
+      std::lower_bound(fields.begin(), fields.end(), number,
+                       [](const FieldInfo& f, std::uint32_t n) { return f.number < n; });
   return it != fields.end() && it->number == number ? &*it : nullptr;
 }
 
@@ -81,11 +82,13 @@ Schema::LoadResult Schema::Load(std::string_view data) {
       const std::string_view bytes = reader.Bytes();
       Incoming file{{}, at};
       // ParsePartial + IsInitialized: the plain Parse logs to stderr on missing required fields.
-      if (bytes.size() > INT_MAX || !file.proto.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) ||
+      if (bytes.size() > INT_MAX ||
+          !file.proto.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())) ||
           !file.proto.IsInitialized()) {
         return {false, at, "malformed file descriptor at position " + std::to_string(at)};
       }
-      if (!file.proto.has_name()) return {false, at, "file descriptor without a name at position " + std::to_string(at)};
+      if (!file.proto.has_name())
+        return {false, at, "file descriptor without a name at position " + std::to_string(at)};
       incoming.push_back(std::move(file));
     }
   } catch (const Error& e) {
@@ -112,38 +115,41 @@ Schema::LoadResult Schema::Load(std::string_view data) {
     const auto it = positions.find(name);
     return it == positions.end() ? std::size_t{1} : it->second;
   };
-  std::function<bool(const std::string&, const std::string&)> build = [&](const std::string& name,
-                                                                         const std::string& importer) {
-    const auto mark = marks.find(name);
-    if (mark != marks.end()) {
-      if (mark->second == Mark::Done) return true;
-      failure = {false, positionOf(name), "import cycle through '" + name + "'"};
-      return false;
-    }
-    auto it = files.find(name);
-    if (it == files.end()) {
-      const gpb::FileDescriptor* builtIn = gpb::DescriptorPool::generated_pool()->FindFileByName(name);
-      if (builtIn == nullptr) {
-        failure = {false, positionOf(importer), "'" + importer + "' imports '" + name + "', which is not loaded"};
-        return false;
-      }
-      gpb::FileDescriptorProto proto;
-      builtIn->CopyTo(&proto);
-      it = files.emplace(name, std::move(proto)).first;
-      order.push_back(name);
-    }
-    marks[name] = Mark::Visiting;
-    for (const std::string& dependency : it->second.dependency()) {
-      if (!build(dependency, name)) return false;
-    }
-    FirstError errors;
-    if (pool->BuildFileCollectingErrors(it->second, &errors) == nullptr) {
-      failure = {false, positionOf(name), errors.text.empty() ? "cannot build '" + name + "'" : errors.text};
-      return false;
-    }
-    marks[name] = Mark::Done;
-    return true;
-  };
+  std::function<bool(const std::string&, const std::string&)> build =
+      [&](const std::string& name, const std::string& importer) {
+        const auto mark = marks.find(name);
+        if (mark != marks.end()) {
+          if (mark->second == Mark::Done) return true;
+          failure = {false, positionOf(name), "import cycle through '" + name + "'"};
+          return false;
+        }
+        auto it = files.find(name);
+        if (it == files.end()) {
+          const gpb::FileDescriptor* builtIn =
+              gpb::DescriptorPool::generated_pool()->FindFileByName(name);
+          if (builtIn == nullptr) {
+            failure = {false, positionOf(importer),
+                       "'" + importer + "' imports '" + name + "', which is not loaded"};
+            return false;
+          }
+          gpb::FileDescriptorProto proto;
+          builtIn->CopyTo(&proto);
+          it = files.emplace(name, std::move(proto)).first;
+          order.push_back(name);
+        }
+        marks[name] = Mark::Visiting;
+        for (const std::string& dependency : it->second.dependency()) {
+          if (!build(dependency, name)) return false;
+        }
+        FirstError errors;
+        if (pool->BuildFileCollectingErrors(it->second, &errors) == nullptr) {
+          failure = {false, positionOf(name),
+                     errors.text.empty() ? "cannot build '" + name + "'" : errors.text};
+          return false;
+        }
+        marks[name] = Mark::Done;
+        return true;
+      };
   for (const std::string& name : std::vector<std::string>(order)) {
     if (!build(name, name)) return failure;
   }
@@ -161,7 +167,8 @@ Schema::LoadResult Schema::Load(std::string_view data) {
         for (int e = 0; e < d->enum_type_count(); ++e) hidden_.erase(d->enum_type(e)->full_name());
       });
     }
-    for (int e = 0; file != nullptr && e < file->enum_type_count(); ++e) hidden_.erase(file->enum_type(e)->full_name());
+    for (int e = 0; file != nullptr && e < file->enum_type_count(); ++e)
+      hidden_.erase(file->enum_type(e)->full_name());
   }
   return {true, data.size() + 1, {}};
 }
@@ -268,7 +275,8 @@ std::vector<Schema::TypeEntry> Schema::Types() const {
     for (int i = 0; i < file->message_type_count(); ++i) {
       ForEachMessage(file->message_type(i), [&](const gpb::Descriptor* d) {
         if (!Hidden(d->full_name())) {
-          types.push_back({"." + d->full_name(), d->name(), d->options().map_entry() ? "map" : "message"});
+          types.push_back(
+              {"." + d->full_name(), d->name(), d->options().map_entry() ? "map" : "message"});
         }
         for (int e = 0; e < d->enum_type_count(); ++e) addEnum(d->enum_type(e));
       });

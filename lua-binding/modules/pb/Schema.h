@@ -62,7 +62,7 @@ struct OneofInfo {
 
 struct MessageInfo {
   const gpb::Descriptor* desc = nullptr;
-  std::string name;  // full name with a leading dot, as scripts see it
+  std::string name;               // full name with a leading dot, as scripts see it
   std::vector<FieldInfo> fields;  // by number
   std::vector<OneofInfo> oneofs;
   bool proto3 = false;

@@ -143,7 +143,8 @@ std::pair<std::uint32_t, WireType> Reader::Tag() {
     throw Error("invalid wire type " + std::to_string(type) + " at position " + std::to_string(at));
   }
   if (number == 0 || number > kMaxFieldNumber) {
-    throw Error("invalid field number " + std::to_string(number) + " at position " + std::to_string(at));
+    throw Error("invalid field number " + std::to_string(number) + " at position " +
+                std::to_string(at));
   }
   return {static_cast<std::uint32_t>(number), static_cast<WireType>(type)};
 }

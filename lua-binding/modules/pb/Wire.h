@@ -11,7 +11,14 @@
 
 namespace qz::lua::pb {
 
-enum class WireType : std::uint8_t { Varint = 0, Fixed64 = 1, Bytes = 2, StartGroup = 3, EndGroup = 4, Fixed32 = 5 };
+enum class WireType : std::uint8_t {
+  Varint = 0,
+  Fixed64 = 1,
+  Bytes = 2,
+  StartGroup = 3,
+  EndGroup = 4,
+  Fixed32 = 5
+};
 
 // Nesting bound for decoding (messages and groups) and for encoding (guards against cyclic tables).
 constexpr int kMaxDepth = 100;

@@ -21,16 +21,16 @@ int RaiseFormatError(lua_State* L, const FormatReader& reader) {
     case FormatError::InvalidOption:
       return luaL_error(L, "invalid format option '%c'", reader.errorOption());
     case FormatError::IntegerSizeOutOfRange:
-      return luaL_error(L, "integer size %d of option '%c' is out of limits [1,%d]", value, reader.errorOption(),
-                        static_cast<int>(kMaxIntegerSize));
+      return luaL_error(L, "integer size %d of option '%c' is out of limits [1,%d]", value,
+                        reader.errorOption(), static_cast<int>(kMaxIntegerSize));
     case FormatError::AlignmentNotPowerOf2:
-      if (reader.errorOption() == '!') return luaL_error(L, "alignment %d is not a power of 2", value);
-      return luaL_error(L, "option '%c' asks for alignment %d, which is not a power of 2", reader.errorOption(),
-                        value);
+      if (reader.errorOption() == '!')
+        return luaL_error(L, "alignment %d is not a power of 2", value);
+      return luaL_error(L, "option '%c' asks for alignment %d, which is not a power of 2",
+                        reader.errorOption(), value);
     case FormatError::NumberTooLarge:
       return luaL_error(L, "number after option '%c' is too large", reader.errorOption());
-    case FormatError::None:
-      break;
+    case FormatError::None: break;
   }
   return 0;
 }
@@ -42,7 +42,8 @@ int ArgError(lua_State* L, int arg, const char* function, const char* message) {
 }
 
 int TypeError(lua_State* L, int arg, const char* function, const char* expected) {
-  return ArgError(L, arg, function, lua_pushfstring(L, "%s expected, got %s", expected, luaL_typename(L, arg)));
+  return ArgError(L, arg, function,
+                  lua_pushfstring(L, "%s expected, got %s", expected, luaL_typename(L, arg)));
 }
 
 // Numeric strings count as numbers and numbers as strings, as everywhere in the Lua 5.1 API.
@@ -80,18 +81,17 @@ int Pack(lua_State* L) {
   int arg = 2;
   Item item;
   while (reader.Next(item)) {
-    for (auto padding = PaddingFor(offset, item.align); padding > 0; --padding, ++offset) luaL_addchar(&buffer, '\0');
+    for (auto padding = PaddingFor(offset, item.align); padding > 0; --padding, ++offset)
+      luaL_addchar(&buffer, '\0');
     unsigned char bytes[kMaxIntegerSize];
     std::size_t written = item.size;
     switch (item.kind) {
-      case ItemKind::Padding:
-        luaL_addchar(&buffer, '\0');
-        break;
+      case ItemKind::Padding: luaL_addchar(&buffer, '\0'); break;
       case ItemKind::Integer:
         if (!EncodeInteger(CheckNumber(L, arg, "pack"), item.size, item.endian, bytes)) {
           return ArgError(L, arg, "pack",
-                          lua_pushfstring(L, "value out of range for option '%c' of %d bytes", item.option,
-                                          static_cast<int>(item.size)));
+                          lua_pushfstring(L, "value out of range for option '%c' of %d bytes",
+                                          item.option, static_cast<int>(item.size)));
         }
         luaL_addlstring(&buffer, reinterpret_cast<const char*>(bytes), item.size);
         ++arg;
@@ -107,7 +107,8 @@ int Pack(lua_State* L) {
       case ItemKind::ZString: {
         std::size_t length = 0;
         const char* text = CheckString(L, arg, "pack", &length);
-        if (std::memchr(text, '\0', length) != nullptr) return ArgError(L, arg, "pack", "string contains zeros");
+        if (std::memchr(text, '\0', length) != nullptr)
+          return ArgError(L, arg, "pack", "string contains zeros");
         luaL_addlstring(&buffer, text, length + 1);  // Lua strings carry a terminating zero
         written = length + 1;
         ++arg;
@@ -177,17 +178,12 @@ int Unpack(lua_State* L) {
     }
     if (item.kind != ItemKind::ZString && size > length - pos) return RaiseTooShort(L, item);
     switch (item.kind) {
-      case ItemKind::Padding:
-        break;
+      case ItemKind::Padding: break;
       case ItemKind::Integer:
         lua_pushnumber(L, DecodeInteger(data + pos, size, item.isSigned, item.endian));
         break;
-      case ItemKind::Float:
-        lua_pushnumber(L, DecodeFloat(data + pos, item.endian));
-        break;
-      case ItemKind::Double:
-        lua_pushnumber(L, DecodeDouble(data + pos, item.endian));
-        break;
+      case ItemKind::Float: lua_pushnumber(L, DecodeFloat(data + pos, item.endian)); break;
+      case ItemKind::Double: lua_pushnumber(L, DecodeDouble(data + pos, item.endian)); break;
       case ItemKind::ZString: {
         const void* zero = std::memchr(data + pos, '\0', length - pos);
         if (zero == nullptr) return luaL_error(L, "unfinished string for option 's'");
@@ -232,7 +228,8 @@ int Size(lua_State* L) {
   return 1;
 }
 
-constexpr luaL_Reg kFunctions[] = {{"pack", Pack}, {"unpack", Unpack}, {"size", Size}, {nullptr, nullptr}};
+constexpr luaL_Reg kFunctions[] = {
+    {"pack", Pack}, {"unpack", Unpack}, {"size", Size}, {nullptr, nullptr}};
 
 }  // namespace
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMantissaBits = 53;
 
-Endian NativeEndian() { return std::endian::native == std::endian::big ? Endian::Big : Endian::Little; }
+Endian NativeEndian() {
+  return std::endian::native == std::endian::big ? Endian::Big : Endian::Little;
+}
 
 void WriteBytes(std::uint64_t value, std::size_t size, Endian endian, unsigned char* out) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -66,26 +68,18 @@ bool FormatReader::Next(Item& item) {
     item.option = option;
     item.endian = _endian;
     switch (option) {
-      case ' ':
-        continue;
-      case '<':
-        _endian = Endian::Little;
-        continue;
-      case '>':
-        _endian = Endian::Big;
-        continue;
-      case '=':
-        _endian = NativeEndian();
-        continue;
+      case ' ': continue;
+      case '<': _endian = Endian::Little; continue;
+      case '>': _endian = Endian::Big; continue;
+      case '=': _endian = NativeEndian(); continue;
       case '!':
         if (!ReadNumber(number, present)) return Fail(FormatError::NumberTooLarge, option, number);
         if (!present) number = kNativeMaxAlign;
-        if (!std::has_single_bit(number)) return Fail(FormatError::AlignmentNotPowerOf2, option, number);
+        if (!std::has_single_bit(number))
+          return Fail(FormatError::AlignmentNotPowerOf2, option, number);
         _maxAlign = static_cast<std::size_t>(number);
         continue;
-      case 'x':
-        item.kind = ItemKind::Padding;
-        return true;
+      case 'x': item.kind = ItemKind::Padding; return true;
       case 's':
         item.kind = ItemKind::ZString;
         item.size = 0;
@@ -104,29 +98,21 @@ bool FormatReader::Next(Item& item) {
         item.size = sizeof(double);
         break;
       case 'b':
-      case 'B':
-        item.size = sizeof(char);
-        break;
+      case 'B': item.size = sizeof(char); break;
       case 'h':
-      case 'H':
-        item.size = sizeof(short);
-        break;
+      case 'H': item.size = sizeof(short); break;
       case 'l':
-      case 'L':
-        item.size = sizeof(long);
-        break;
-      case 'T':
-        item.size = sizeof(std::size_t);
-        break;
+      case 'L': item.size = sizeof(long); break;
+      case 'T': item.size = sizeof(std::size_t); break;
       case 'i':
       case 'I':
         if (!ReadNumber(number, present)) return Fail(FormatError::NumberTooLarge, option, number);
         if (!present) number = sizeof(int);
-        if (number < 1 || number > kMaxIntegerSize) return Fail(FormatError::IntegerSizeOutOfRange, option, number);
+        if (number < 1 || number > kMaxIntegerSize)
+          return Fail(FormatError::IntegerSizeOutOfRange, option, number);
         item.size = static_cast<std::size_t>(number);
         break;
-      default:
-        return Fail(FormatError::InvalidOption, option, 0);
+      default: return Fail(FormatError::InvalidOption, option, 0);
     }
     // Only numbers get here; the lower-case integer letters are the signed ones.
     if (option != 'f' && option != 'd') {
@@ -134,7 +120,8 @@ bool FormatReader::Next(Item& item) {
       item.isSigned = option >= 'a' && option <= 'z';
     }
     item.align = std::min(item.size, _maxAlign);
-    if (!std::has_single_bit(item.align)) return Fail(FormatError::AlignmentNotPowerOf2, option, item.align);
+    if (!std::has_single_bit(item.align))
+      return Fail(FormatError::AlignmentNotPowerOf2, option, item.align);
     return true;
   }
   return false;
@@ -146,8 +133,9 @@ bool EncodeInteger(double value, std::size_t size, Endian endian, unsigned char*
   const int bits = static_cast<int>(size * 8);
   if (whole < -std::ldexp(1.0, bits - 1) || whole >= std::ldexp(1.0, bits)) return false;
   // Both casts are in range now: negatives are at least -2^63, the rest below 2^64.
-  const std::uint64_t bitsOut = whole < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(whole))
-                                          : static_cast<std::uint64_t>(whole);
+  const std::uint64_t bitsOut = whole < 0
+                                    ? static_cast<std::uint64_t>(static_cast<std::int64_t>(whole))
+                                    : static_cast<std::uint64_t>(whole);
   WriteBytes(bitsOut, size, endian, out);
   return true;
 }

@@ -25,19 +25,19 @@ enum class ItemKind { Integer, Float, Double, Padding, ZString, Chars };
 
 struct Item {
   ItemKind kind = ItemKind::Padding;
-  char option = 'x';         // the format letter, for messages
-  std::size_t size = 1;      // bytes; for Chars the count, where 0 means c0
-  bool isSigned = false;     // Integer only
-  std::size_t align = 1;     // boundary the item starts on, 1 = none
+  char option = 'x';      // the format letter, for messages
+  std::size_t size = 1;   // bytes; for Chars the count, where 0 means c0
+  bool isSigned = false;  // Integer only
+  std::size_t align = 1;  // boundary the item starts on, 1 = none
   Endian endian = Endian::Little;
 };
 
 enum class FormatError {
   None,
-  InvalidOption,         // errorOption() is the letter
-  IntegerSizeOutOfRange, // errorValue() is the size asked for
-  AlignmentNotPowerOf2,  // errorValue() is the alignment, errorOption() '!' or the item's letter
-  NumberTooLarge,        // a count in the format exceeds kMaxFormatNumber
+  InvalidOption,          // errorOption() is the letter
+  IntegerSizeOutOfRange,  // errorValue() is the size asked for
+  AlignmentNotPowerOf2,   // errorValue() is the alignment, errorOption() '!' or the item's letter
+  NumberTooLarge,         // a count in the format exceeds kMaxFormatNumber
 };
 
 // Counts in a format (c sizes, alignments) stay below LuaJIT's string size limit.

@@ -7,7 +7,8 @@ namespace qz::lua {
 
 void OpenFrameworkCore(LuaState& state) {
   /*# QZ.Framework.EditorUtil.Pause() — does nothing outside the engine's editor. */
-  state.Class<QZ::Framework::EditorUtil>("QZ.Framework.EditorUtil").Function<&QZ::Framework::EditorUtil::Pause>("Pause");
+  state.Class<QZ::Framework::EditorUtil>("QZ.Framework.EditorUtil")
+      .Function<&QZ::Framework::EditorUtil::Pause>("Pause");
 }
 
 }  // namespace qz::lua

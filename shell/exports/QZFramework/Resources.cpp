@@ -41,18 +41,21 @@ void Initialize(engine::Delegate<void()> finishedProcess) {
 /*# QZ.Framework.ResourceManager.LoadTextAsync(path [, loadedProcess]) — loadedProcess(text) once the
     text is there; a missing or empty text calls nothing. */
 void LoadTextAsync(std::string path, TextProcess loadedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::LoadTextAsync(std::move(path), std::move(loadedProcess));
+  [[maybe_unused]] auto task =
+      ResourceManager::LoadTextAsync(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.CreatePrefabInstance(path [, loadedProcess]) — loadedProcess(instance)
     with a new instance of the template; a template that fails to load calls nothing. */
 void CreatePrefabInstance(std::string path, ObjectProcess loadedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::CreatePrefabInstance(std::move(path), std::move(loadedProcess));
+  [[maybe_unused]] auto task =
+      ResourceManager::CreatePrefabInstance(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.CreateTileMapAsync(path [, loadedProcess]) — the same for a tile map. */
 void CreateTileMapAsync(std::string path, ObjectProcess loadedProcess) {
-  [[maybe_unused]] auto task = ResourceManager::CreateTileMapAsync(std::move(path), std::move(loadedProcess));
+  [[maybe_unused]] auto task =
+      ResourceManager::CreateTileMapAsync(std::move(path), std::move(loadedProcess));
 }
 
 /*# QZ.Framework.ResourceManager.ForceUnloadPackage(key) — unloads that package and everything loaded
@@ -66,7 +69,8 @@ engine::AssetType SpriteType() { return ResourceManager::SPRITE_TYPE; }
 /*# QZ.Framework.JsonManager.Load(path [, loadComplete]) — loadComplete(text) with the file's text;
     a missing or empty file calls nothing. */
 void JsonLoad(std::string path, TextProcess loadComplete) {
-  [[maybe_unused]] auto task = QZ::Framework::JsonManager::Load(std::move(path), std::move(loadComplete));
+  [[maybe_unused]] auto task =
+      QZ::Framework::JsonManager::Load(std::move(path), std::move(loadComplete));
 }
 
 /*# QZ.Framework.Preloader([finishedProcess [, progressProcess]]) / Preloader.New(...) — progressProcess
@@ -122,7 +126,8 @@ void OpenFrameworkResources(LuaState& state) {
       .Function<&ResourceManager::TryUnloadImmediatelyImage>("TryUnloadImmediatelyImage")
       .Function<&ResourceManager::TryUnloadImmediatelyAudio>("TryUnloadImmediatelyAudio")
       .Function<&ResourceManager::TryUnloadImmediatelyPrefab>("TryUnloadImmediatelyPrefab")
-      .Function<&ResourceManager::TryUnloadImmediatelyAllResource>("TryUnloadImmediatelyAllResource")
+      .Function<&ResourceManager::TryUnloadImmediatelyAllResource>(
+          "TryUnloadImmediatelyAllResource")
       .Function<&ForceUnloadPackage>("ForceUnloadPackage")
       .Function<&ResourceManager::CheckAssetExist>("CheckAssetExist")
       .StaticProperty<&SpriteType>("SPRITE_TYPE")

@@ -11,7 +11,8 @@ using ResponseProcess = HttpRequestAgent::ResponseProcess;
 // nil converts to the delegate's no-op, for which the request keeps no body.
 ResponseProcess CallbackAt(lua_State* L, int slot) {
   if (!Stack<ResponseProcess>::check(L, slot)) {
-    lua_pushfstring(L, "bad argument #%d to 'Post' (function expected, got %s)", slot, luaL_typename(L, slot));
+    lua_pushfstring(L, "bad argument #%d to 'Post' (function expected, got %s)", slot,
+                    luaL_typename(L, slot));
     detail::RaiseMessage(L);
   }
   return Stack<ResponseProcess>::get(L, slot);
@@ -31,8 +32,8 @@ void Get(lua_State* L, std::string url, VarArgs rest) {
 void Post(lua_State* L, std::string url, VarArgs rest) {
   const int second = rest.first;
   const bool callbackForm =
-      rest.count == 0 ||
-      (rest.count == 1 && (lua_type(L, second) != LUA_TTABLE || detail::IsCallbackValue(L, second)));
+      rest.count == 0 || (rest.count == 1 && (lua_type(L, second) != LUA_TTABLE ||
+                                              detail::IsCallbackValue(L, second)));
   if (callbackForm) {
     HttpRequestAgent::Post(url, rest.count == 1 ? CallbackAt(L, second) : ResponseProcess());
     return;

@@ -33,9 +33,10 @@ void Init(Action action) {
 /*# QZ.Framework.UIManager.LoadWnd(name, path [, onInit, onDestroy, onShow, onHide]) -> id — declares a
     top window (nothing loads before its first ShowWindow); -1 when the name is taken. The first call
     also requests the black-border window. */
-int32_t LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy, Action onShow, Action onHide) {
-  return UIManager::LoadWnd(std::move(name), std::move(path), std::move(onInit), std::move(onDestroy),
-                            std::move(onShow), std::move(onHide));
+int32_t LoadWnd(std::string name, std::string path, Action onInit, Action onDestroy, Action onShow,
+                Action onHide) {
+  return UIManager::LoadWnd(std::move(name), std::move(path), std::move(onInit),
+                            std::move(onDestroy), std::move(onShow), std::move(onHide));
 }
 
 /*# QZ.Framework.UIManager.openWaitingProcess / closeWaitingProcess (read/write) — called with a
@@ -44,12 +45,15 @@ int32_t LoadWnd(std::string name, std::string path, Action onInit, Action onDest
 WaitingProcess GetOpenWaiting() { return UIManager::openWaitingProcess; }
 void SetOpenWaiting(WaitingProcess process) { UIManager::openWaitingProcess = std::move(process); }
 WaitingProcess GetCloseWaiting() { return UIManager::closeWaitingProcess; }
-void SetCloseWaiting(WaitingProcess process) { UIManager::closeWaitingProcess = std::move(process); }
+void SetCloseWaiting(WaitingProcess process) {
+  UIManager::closeWaitingProcess = std::move(process);
+}
 
 /*# QZ.Framework.WndInstanceManager() / .New() (create), manager:LoadWnd(path, init [, parent]) -> id —
     declares an instance window under the Front layer root, or under `parent` (a transform) when
     given; -1 for an empty path or a full pool. */
-int32_t InstanceLoadWnd(const WndInstanceManager& manager, lua_State* L, std::string path, Action init, VarArgs rest) {
+int32_t InstanceLoadWnd(const WndInstanceManager& manager, lua_State* L, std::string path,
+                        Action init, VarArgs rest) {
   if (rest.count == 0) return manager.LoadWnd(std::move(path), std::move(init));
   engine::Transform* parent = nullptr;
   if (!detail::IsNil(L, rest.first)) {

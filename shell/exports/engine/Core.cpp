@@ -19,7 +19,9 @@ void Quit(std::optional<int> exitCode) { engine::Application::Quit(exitCode.valu
 
 /*# Debug.Log(message [, context]) etc. — any value, written as tostring writes it. */
 void Log(AnyText message, Object* context) { engine::Debug::Log(message.text, context); }
-void LogWarning(AnyText message, Object* context) { engine::Debug::LogWarning(message.text, context); }
+void LogWarning(AnyText message, Object* context) {
+  engine::Debug::LogWarning(message.text, context);
+}
 void LogError(AnyText message, Object* context) { engine::Debug::LogError(message.text, context); }
 
 const std::string& PersistentDataPath() { return engine::Application::persistentDataPath(); }
@@ -41,8 +43,8 @@ void OpenEngineCore(LuaState& state) {
   /*# Application: targetFrameRate (read/write), isPlaying, persistentDataPath, streamingAssetsPath
       (read only); Quit([code]); events quitting and lowMemory (evt:Add(fn[, self]) / evt:Remove). */
   state.Class<engine::Application>("Application")
-      .StaticProperty<&engine::Application::targetFrameRate, &engine::Application::set_targetFrameRate>(
-          "targetFrameRate")
+      .StaticProperty<&engine::Application::targetFrameRate,
+                      &engine::Application::set_targetFrameRate>("targetFrameRate")
       .StaticProperty<&engine::Application::isPlaying>("isPlaying")
       .StaticProperty<&PersistentDataPath>("persistentDataPath")
       .StaticProperty<&StreamingAssetsPath>("streamingAssetsPath")

@@ -28,7 +28,9 @@ void DestroyImmediate(Object* object) {
 
 /*# GameObject.New(name [, parent]) / GameObject(name [, parent]) — a new active object at the scene
     root, or under the Transform parent. */
-GameObject* NewGameObject(std::string name, Transform* parent) { return GameObject::Create(std::move(name), parent); }
+GameObject* NewGameObject(std::string name, Transform* parent) {
+  return GameObject::Create(std::move(name), parent);
+}
 
 /*# transform.parent = p / transform:SetParent(p [, worldPositionStays = true]) — nil moves the object
     to the scene root. */

@@ -8,7 +8,8 @@ namespace qz::lua {
 void OpenShellSdk(LuaState& state) {
   /*# QZ.Framework.AndroidOstrel: the platform SDK bridge handed to bindNativeSdk; className (read
       only). */
-  state.Class<AndroidOstrel>("QZ.Framework.AndroidOstrel").Property<&AndroidOstrel::className>("className");
+  state.Class<AndroidOstrel>("QZ.Framework.AndroidOstrel")
+      .Property<&AndroidOstrel::className>("className");
 }
 
 }  // namespace qz::lua

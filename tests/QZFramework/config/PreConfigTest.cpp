@@ -22,7 +22,8 @@ TEST(PreConfig, TheUrlIsAStringOrANumberAndEveryBadKeyIsNamed) {
       {R"({"HotUpdateUrl": true})", nullptr, "\"HotUpdateUrl\""},
       {R"({"HotUpdateUrl": null})", nullptr, "\"HotUpdateUrl\""},
       {R"({"HotUpdateUrl": "u", "HotUpdatePublicKey": 3})", nullptr, "\"HotUpdatePublicKey\""},
-      {R"({"HotUpdateUrl": "u", "AllowUnsignedHotUpdate": "yes"})", nullptr, "\"AllowUnsignedHotUpdate\""},
+      {R"({"HotUpdateUrl": "u", "AllowUnsignedHotUpdate": "yes"})", nullptr,
+       "\"AllowUnsignedHotUpdate\""},
       {"[1]", nullptr, "not a JSON object"},
       {"<html>", nullptr, "not a JSON object"},
   };
@@ -41,8 +42,8 @@ TEST(PreConfig, TheUrlIsAStringOrANumberAndEveryBadKeyIsNamed) {
 
 TEST(PreConfig, TheKeyAndTheUnsignedSwitchAreReadBesideANumericUrl) {
   std::string error;
-  const auto read = PreConfig::Read(R"({"HotUpdateUrl": 7, "HotUpdatePublicKey": "PEM", "AllowUnsignedHotUpdate": true})",
-                                    error);
+  const auto read = PreConfig::Read(
+      R"({"HotUpdateUrl": 7, "HotUpdatePublicKey": "PEM", "AllowUnsignedHotUpdate": true})", error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->hotUpdateUrl, "7");
   EXPECT_EQ(read->hotUpdatePublicKey, "PEM");

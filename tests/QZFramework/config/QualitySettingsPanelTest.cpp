@@ -75,9 +75,11 @@ TEST_F(QualitySettingsPanelTest, UnitIsAWholePixelAndAtLeastOne) {
     int height;
     Rect base;
   };
-  for (const Case& c : {Case{1079, {0, 39, 130, 26}}, Case{80, {0, 3, 10, 2}}, Case{39, {0, 1.5f, 5, 1}}}) {
+  for (const Case& c :
+       {Case{1079, {0, 39, 130, 26}}, Case{80, {0, 3, 10, 2}}, Case{39, {0, 1.5f, 5, 1}}}) {
     Screen::SetResolution(1920, c.height);
-    auto* panel = engine::GameObject::Create("QualityLevelPanel")->AddComponent<QualitySettingsPanel>();
+    auto* panel =
+        engine::GameObject::Create("QualityLevelPanel")->AddComponent<QualitySettingsPanel>();
     Step();
     EXPECT_EQ(panel->m_BaseRect, c.base) << c.height;
     const auto list = GUI::drawList();
@@ -93,7 +95,8 @@ TEST_F(QualitySettingsPanelTest, RestoresTheSkinFontSizeAndTheColourAfterItsPass
   AddPanel();
   EXPECT_EQ(GUI::skin().button.fontSize, 11);
   EXPECT_EQ(GUI::color, (Color{0.5f, 0.5f, 0.5f, 1}));
-  EXPECT_EQ(GUI::drawList()[1].color, (Color{0.5f, 0.5f, 0.5f, 1})) << "the normal colour is the caller's";
+  EXPECT_EQ(GUI::drawList()[1].color, (Color{0.5f, 0.5f, 0.5f, 1}))
+      << "the normal colour is the caller's";
 }
 
 TEST_F(QualitySettingsPanelTest, PressingALevelSwitchesToItWithExpensiveChanges) {

@@ -34,7 +34,9 @@ class UpdaterTest : public qztest::EngineTest {
   static Handler Record(std::string what) {
     return Handler([what] { g_calls.push_back(what); });
   }
-  int Count(const std::string& what) const { return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), what)); }
+  int Count(const std::string& what) const {
+    return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), what));
+  }
 };
 }  // namespace
 

@@ -29,12 +29,14 @@ class JsonManagerTest : public qztest::ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    WriteBundle("cfg", {{"resolution.json", TextBytes(R"({"width": 1080, "name": "phone", "dpi": 420})")},
-                        {"empty.txt", TextBytes("")},
-                        {"broken.json", TextBytes(R"({"width": 1080,)")},
-                        {"shape.json", TextBytes(R"({"width": "wide"})")},
-                        {"order.json", TextBytes(R"({"zeta": 1, "alpha": 2})")},
-                        {"preload.json", TextBytes(R"({"prePreLoad": [{"name": "UI/Bag", "extension": ".prefab"}]})")}});
+    WriteBundle("cfg",
+                {{"resolution.json", TextBytes(R"({"width": 1080, "name": "phone", "dpi": 420})")},
+                 {"empty.txt", TextBytes("")},
+                 {"broken.json", TextBytes(R"({"width": 1080,)")},
+                 {"shape.json", TextBytes(R"({"width": "wide"})")},
+                 {"order.json", TextBytes(R"({"zeta": 1, "alpha": 2})")},
+                 {"preload.json",
+                  TextBytes(R"({"prePreLoad": [{"name": "UI/Bag", "extension": ".prefab"}]})")}});
     ApplyManifest(R"({"assetBundleDictionary": {"Data": {"name": "cfg"}}})");
   }
   template <class T>
@@ -89,7 +91,8 @@ TEST_F(JsonManagerTest, ReadingErrorFailsTheTaskWithTheReadersMessage) {
     const char* path;
     const char* text;
   };
-  for (const Case c : {Case{"Data/broken", R"({"width": 1080,)"}, Case{"Data/shape", R"({"width": "wide"})"}}) {
+  for (const Case c :
+       {Case{"Data/broken", R"({"width": 1080,)"}, Case{"Data/shape", R"({"width": "wide"})"}}) {
     std::string expected;
     try {
       static_cast<void>(nlohmann::json::parse(c.text).get<Resolution>());

@@ -38,7 +38,9 @@ class PackageClosingTest : public qztest::ResourceTest {
     ASSERT_TRUE(Finish(load));
     ASSERT_EQ(resource->loadStatus(), LoadStatus::Complete) << resource->path();
   }
-  void StepPastIdle() { StepUntilTime(package_->lastUseTime(), ResourceManager::cacheResourceTime + 0.1f); }
+  void StepPastIdle() {
+    StepUntilTime(package_->lastUseTime(), ResourceManager::cacheResourceTime + 0.1f);
+  }
 
   std::shared_ptr<ResourcePackage> package_;
   std::shared_ptr<PrefabResource> bag_;
@@ -65,8 +67,9 @@ TEST_F(PackageClosingTest, TemplatePackageClosesDestroyingWhatItLoadedButNotInst
   EXPECT_EQ(package_->loadStatus(), LoadStatus::None);
   EXPECT_FALSE(original);
   EXPECT_TRUE(instance);
-  for (const IResource* resource : {static_cast<IResource*>(bag_.get()), static_cast<IResource*>(icon_.get()),
-                                    static_cast<IResource*>(readme_.get())}) {
+  for (const IResource* resource :
+       {static_cast<IResource*>(bag_.get()), static_cast<IResource*>(icon_.get()),
+        static_cast<IResource*>(readme_.get())}) {
     EXPECT_EQ(resource->loadStatus(), LoadStatus::None) << resource->path();
   }
   EXPECT_EQ(icon_->referencerCount(), 0);

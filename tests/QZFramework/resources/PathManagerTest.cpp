@@ -32,11 +32,8 @@ TEST_F(PathManagerTest, NamesMapThroughPlainAndWildcardEntries) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"Title", "UI/Lang/fr/Title"},
-      {"Flag", "fr.png"},  // empty prefix
-      {"Plain", "UI/Common/Bag"},
-      {"Empty", ""},
-      {"Unlisted/Path", "Unlisted/Path"},
+      {"Title", "UI/Lang/fr/Title"}, {"Flag", "fr.png"},  // empty prefix
+      {"Plain", "UI/Common/Bag"},    {"Empty", ""},      {"Unlisted/Path", "Unlisted/Path"},
   };
   for (const auto& c : cases) EXPECT_EQ(PathManager::GetPath(c.name), c.expected) << c.name;
   EXPECT_TRUE(Errors().empty());
@@ -68,8 +65,9 @@ TEST_F(PathManagerTest, InvalidWildcardValueIsRefusedAndKeepsValueAndCache) {
   PathManager::SetWildcardValue("gen", "");
   PathManager::SetWildcardValue("", "de");
   log_.ExpectLogged(engine::LogType::Error, "SetWildCardValue: invalid parameters", 2);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"SetWildCardValue: invalid parameters(wildcard: gen, value: )",
-                                                "SetWildCardValue: invalid parameters(wildcard: , value: de)"}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "SetWildCardValue: invalid parameters(wildcard: gen, value: )",
+                          "SetWildCardValue: invalid parameters(wildcard: , value: de)"}));
   EXPECT_EQ(PathManager::GetWildcardValue("gen"), "en");
   EXPECT_EQ(PathManager::GetPath("Title"), "UI/Lang/en/Title");
 }

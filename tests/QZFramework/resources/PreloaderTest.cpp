@@ -35,7 +35,8 @@ class PreloaderTest : public qztest::ResourceTest {
   // A preloader whose callbacks record into this fixture.
   std::unique_ptr<Preloader> Make() {
     return std::make_unique<Preloader>([this] { ++finishedCalls_; },
-                                       [this](float progress, int32_t finished, int32_t total, const std::vector<std::string>& paths) {
+                                       [this](float progress, int32_t finished, int32_t total,
+                                              const std::vector<std::string>& paths) {
                                          reports_.push_back({progress, finished, total, paths});
                                        });
   }
@@ -145,9 +146,11 @@ TEST_F(PreloaderTest, CallbackMayDeleteTheCallerOrAnotherPreloaderOfTheSameTimer
   // The first preloader's progress report deletes the second; both would finish in this frame.
   std::unique_ptr<Preloader> second;
   int secondCalls = 0;
-  auto first = std::make_unique<Preloader>(nullptr, [&](float, int32_t, int32_t, const std::vector<std::string>&) { second.reset(); });
-  second = std::make_unique<Preloader>([&] { ++secondCalls; },
-                                       [&](float, int32_t, int32_t, const std::vector<std::string>&) { ++secondCalls; });
+  auto first = std::make_unique<Preloader>(
+      nullptr, [&](float, int32_t, int32_t, const std::vector<std::string>&) { second.reset(); });
+  second = std::make_unique<Preloader>(
+      [&] { ++secondCalls; },
+      [&](float, int32_t, int32_t, const std::vector<std::string>&) { ++secondCalls; });
   first->LoadText("P/A");
   second->LoadText("P/A");
   Step();
@@ -158,7 +161,9 @@ TEST_F(PreloaderTest, CallbackMayDeleteTheCallerOrAnotherPreloaderOfTheSameTimer
   // A preloader deleted by its own report goes no further.
   std::unique_ptr<Preloader> self;
   int finished = 0;
-  self = std::make_unique<Preloader>([&] { ++finished; }, [&](float, int32_t, int32_t, const std::vector<std::string>&) { self.reset(); });
+  self = std::make_unique<Preloader>(
+      [&] { ++finished; },
+      [&](float, int32_t, int32_t, const std::vector<std::string>&) { self.reset(); });
   self->LoadText("P/A");
   Step(3);
   EXPECT_EQ(self, nullptr);
@@ -201,7 +206,10 @@ TEST_F(PreloaderTest, CallbackThatHoldsMoreKeepsTheRunGoing) {
 TEST_F(PreloaderTest, GroupsAreRegisteredOnceAndLoadedByExtension) {
   ExpectLogged(engine::LogType::Error, "资源组(screen)已存在，保留先注册的资源组");
   ExpectLogged(engine::LogType::Error, "找不到资源组(nowhere)");
-  Preloader::AddGroup("screen", {{"P/A", ".txt"}, {"P/Icon", ".PNG"}, {"P/Bag", ".prefab"}, {"P/Click", ".wav"},
+  Preloader::AddGroup("screen", {{"P/A", ".txt"},
+                                 {"P/Icon", ".PNG"},
+                                 {"P/Bag", ".prefab"},
+                                 {"P/Click", ".wav"},
                                  {"P/Material", ".mat"}});
   Preloader::AddGroup("screen", {{"P/B", ".txt"}});
   EXPECT_TRUE(log_.Contains("资源组(screen)已存在"));

@@ -36,7 +36,8 @@ inline Bytes Png(int width, int height) {
   stbi_write_png_to_func(
       [](void* context, void* data, int size) {
         auto* bytes = static_cast<Bytes*>(context);
-        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data),
+                      static_cast<uint8_t*>(data) + size);
       },
       &out, width, height, 4, pixels.data(), width * 4);
   return out;
@@ -48,7 +49,9 @@ inline Bytes Wav(int frames, int rate = 8000) {
   const auto put = [&out](uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
   };
-  const auto tag = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+  const auto tag = [&out](std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+  };
   const uint32_t dataSize = static_cast<uint32_t>(frames) * 2;
   tag("RIFF");
   put(36 + dataSize, 4);
@@ -99,7 +102,8 @@ class ResourceTest : public EngineTest {
     // not be enough.
     StepSeconds(1.0f);
     StepUntil([] {
-      return QZ::Framework::AResourceBase<>::validLoaderCount() == QZ::Framework::AResourceBase<>::kMaxLoaderCount &&
+      return QZ::Framework::AResourceBase<>::validLoaderCount() ==
+                 QZ::Framework::AResourceBase<>::kMaxLoaderCount &&
              QZ::Framework::CoroutineAgent::ins()->GetCounts().total() == 0;
     });
     EngineTest::TearDown();

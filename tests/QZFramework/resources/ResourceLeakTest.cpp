@@ -20,7 +20,8 @@ constexpr int kTemplates = kTemplatePackages * kTemplatesPerPackage;
 constexpr int kCycles = 10;
 
 std::string TemplatePath(int i) {
-  return "T" + std::to_string(i / kTemplatesPerPackage) + "/Bag" + std::to_string(i % kTemplatesPerPackage);
+  return "T" + std::to_string(i / kTemplatesPerPackage) + "/Bag" +
+         std::to_string(i % kTemplatesPerPackage);
 }
 std::string TexturePath(int i) { return "Tex/Icon" + std::to_string(i); }
 
@@ -33,11 +34,13 @@ class ResourceLeakTest : public qztest::ResourceTest {
     for (int i = 0; i < kTemplates; ++i) {
       textures.emplace_back("Icon" + std::to_string(i) + ".png", Png(2, 2));
       resourceDependences += "\"" + TexturePath(i) + ".png\": [], ";
-      resourceDependences += "\"" + TemplatePath(i) + ".prefab\": [\"" + TexturePath(i) + ".png\"], ";
+      resourceDependences +=
+          "\"" + TemplatePath(i) + ".prefab\": [\"" + TexturePath(i) + ".png\"], ";
     }
     for (int p = 0; p < kTemplatePackages; ++p) {
       std::vector<qztest::Entry> templates;
-      for (int j = 0; j < kTemplatesPerPackage; ++j) templates.emplace_back("Bag" + std::to_string(j) + ".prefab", TemplateBytes("Bag"));
+      for (int j = 0; j < kTemplatesPerPackage; ++j)
+        templates.emplace_back("Bag" + std::to_string(j) + ".prefab", TemplateBytes("Bag"));
       const std::string name = "t" + std::to_string(p);
       WriteBundle(name, templates);
       bundles += "\"T" + std::to_string(p) + "\": {\"name\": \"" + name + "\"}, ";
@@ -46,16 +49,18 @@ class ResourceLeakTest : public qztest::ResourceTest {
     WriteBundle("tex", textures);
     WriteBundle("default", {{"Shared.txt", TextBytes("shared")}});
     resourceDependences.resize(resourceDependences.size() - 2);
-    ASSERT_TRUE(Initialize("{\"assetBundleDictionary\": {" + bundles + "\"Tex\": {\"name\": \"tex\"}}, " +
-                           "\"packageDependenceDictionary\": {" + packageDependences + "\"tex\": []}, " +
-                           "\"resourceDependenceDictionary\": {" + resourceDependences + "}}"));
+    ASSERT_TRUE(
+        Initialize("{\"assetBundleDictionary\": {" + bundles + "\"Tex\": {\"name\": \"tex\"}}, " +
+                   "\"packageDependenceDictionary\": {" + packageDependences + "\"tex\": []}, " +
+                   "\"resourceDependenceDictionary\": {" + resourceDependences + "}}"));
   }
 };
 
 }  // namespace
 
 TEST_F(ResourceLeakTest, CyclesOfInstancesAndTexturesEndWithEverythingReleased) {
-  ExpectLogged(engine::LogType::Error, "(__sys/ResourceMap)拆分失败");  // this content has no name map
+  ExpectLogged(engine::LogType::Error,
+               "(__sys/ResourceMap)拆分失败");  // this content has no name map
   const std::size_t assetsBefore = engine::AssetStore::count();
   std::vector<std::shared_ptr<PrefabResource>> templates;
   std::vector<std::shared_ptr<TextureResource>> textures;
@@ -64,7 +69,8 @@ TEST_F(ResourceLeakTest, CyclesOfInstancesAndTexturesEndWithEverythingReleased) 
     templates.push_back(ResourceManager::GetResource<engine::Template>(TemplatePath(i)));
     textures.push_back(ResourceManager::GetResource<engine::Texture2D>(TexturePath(i)));
   }
-  for (int p = 0; p < kTemplatePackages; ++p) packages.push_back(ResourceManager::GetPackage("T" + std::to_string(p)));
+  for (int p = 0; p < kTemplatePackages; ++p)
+    packages.push_back(ResourceManager::GetPackage("T" + std::to_string(p)));
 
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
@@ -75,11 +81,13 @@ TEST_F(ResourceLeakTest, CyclesOfInstancesAndTexturesEndWithEverythingReleased) 
       instances.push_back(ResourceManager::CreatePrefabInstance(TemplatePath(i)));
       engine::GameObject* image = engine::GameObject::Create("Image");
       image->AddComponent<qztest::TestRawImage>();
-      shown.push_back(image->AddComponent<TextureResourceUser>()->SetResource(textures[static_cast<std::size_t>(i)]));
+      shown.push_back(image->AddComponent<TextureResourceUser>()->SetResource(
+          textures[static_cast<std::size_t>(i)]));
       images.push_back(image);
     }
     ASSERT_TRUE(StepUntil([&] {
-      return std::all_of(instances.begin(), instances.end(), [](auto& t) { return t.IsCompleted(); }) &&
+      return std::all_of(instances.begin(), instances.end(),
+                         [](auto& t) { return t.IsCompleted(); }) &&
              std::all_of(shown.begin(), shown.end(), [](auto& t) { return t.IsCompleted(); });
     }));
     for (int i = 0; i < kTemplates; ++i) {
@@ -90,7 +98,8 @@ TEST_F(ResourceLeakTest, CyclesOfInstancesAndTexturesEndWithEverythingReleased) 
     }
     StepSeconds(ResourceManager::cacheResourceTime + 2 * ResourceManager::kSweepInterval, 0.25f);
 
-    for (const auto& package : packages) EXPECT_EQ(package->loadStatus(), LoadStatus::None) << package->path();
+    for (const auto& package : packages)
+      EXPECT_EQ(package->loadStatus(), LoadStatus::None) << package->path();
     for (int i = 0; i < kTemplates; ++i) {
       const auto& t = templates[static_cast<std::size_t>(i)];
       const auto& x = textures[static_cast<std::size_t>(i)];

@@ -35,10 +35,15 @@ class ResourceManagerTest : public qztest::ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    WriteBundle("ui.common", {{"Bag.prefab", TemplateBytes("Bag")}, {"Icon.png", Png(2, 2)}, {"Broken.prefab", TextBytes("{")}});
-    WriteBundle("ui", {{"Title.txt", TextBytes("title")}, {"Click.wav", qztest::Wav(80)}, {"Other/Frame.png", Png(1, 1)}});
+    WriteBundle("ui.common", {{"Bag.prefab", TemplateBytes("Bag")},
+                              {"Icon.png", Png(2, 2)},
+                              {"Broken.prefab", TextBytes("{")}});
+    WriteBundle("ui", {{"Title.txt", TextBytes("title")},
+                       {"Click.wav", qztest::Wav(80)},
+                       {"Other/Frame.png", Png(1, 1)}});
     WriteBundle("default", {{"Shared.txt", TextBytes("shared")}});
-    WriteBundle("sys", {{"ResourceMap.json", TextBytes(R"({"Bag": "UI/Common/Bag", "Outside": "../secret.txt"})")}});
+    WriteBundle("sys", {{"ResourceMap.json",
+                         TextBytes(R"({"Bag": "UI/Common/Bag", "Outside": "../secret.txt"})")}});
   }
   // Initialises with kManifest and records when the sweep was registered.
   void Init() {
@@ -81,7 +86,8 @@ class ResourceManagerTest : public qztest::ResourceTest {
 // ---------------------------------------------------------------------------------------------
 TEST_F(ResourceManagerTest, InitializeAppliesTheManifestInFileOrderAndLoadsTheNameMap) {
   // The startup cover's bundle, opened before: the manifest's entry keeps it.
-  engine::AssetBundle* early = engine::AssetBundle::LoadFromFile((root_ / "AssetBundle/ui.common.ab").string());
+  engine::AssetBundle* early =
+      engine::AssetBundle::LoadFromFile((root_ / "AssetBundle/ui.common.ab").string());
   ASSERT_TRUE(ResourceManager::AddAssetBundle("UI/Common", "ui.common", early));
   const auto earlyPackage = ResourceManager::GetPackage("UI/Common");
   Init();
@@ -96,7 +102,8 @@ TEST_F(ResourceManagerTest, InitializeAppliesTheManifestInFileOrderAndLoadsTheNa
   EXPECT_EQ(ResourceManager::GetPackage("UI")->dependentPackageList()->front(), earlyPackage.get());
 
   // The dependency table teaches a path its extension.
-  EXPECT_EQ(ResourceManager::GetResource<engine::Texture2D>("UI/Common/Icon")->path(), "UI/Common/Icon.png");
+  EXPECT_EQ(ResourceManager::GetResource<engine::Texture2D>("UI/Common/Icon")->path(),
+            "UI/Common/Icon.png");
   const auto bag = ResourceManager::GetResource<engine::Template>("Bag");  // through the name map
   EXPECT_EQ(bag->path(), "UI/Common/Bag.prefab");
   ASSERT_EQ(bag->dependenceList().size(), 1u);
@@ -135,7 +142,8 @@ TEST_F(ResourceManagerTest, BrokenContentFailsInitializeWithAnErrorNamingTheFile
   ExpectLogged(engine::LogType::Error, "载入文件失败：");
   ExpectLogged(engine::LogType::Error, "资源清单", 4);
   ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData): 不是合法的JSON");
-  ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData): 顶层 应为对象，实际为array");
+  ExpectLogged(engine::LogType::Error,
+               "清单格式错误(VersionConfigData): 顶层 应为对象，实际为array");
   ExpectLogged(engine::LogType::Error, "资源名映射表(__sys/ResourceMap)格式错误：");
   const std::string manifestFile = (root_ / "Manifest.json").string();
   struct Case {
@@ -186,7 +194,8 @@ TEST_F(ResourceManagerTest, BrokenContentFailsInitializeWithAnErrorNamingTheFile
 TEST_F(ResourceManagerTest, FileLocationsPreferTheHotUpdateCopy) {
   const std::filesystem::path packaged = root_ / "Manifest.json";
   WriteFile("Manifest.json", kManifest);
-  EXPECT_EQ(ResourceManager::GetFileRealPath("Manifest.json"), packaged.string());  // no version yet
+  EXPECT_EQ(ResourceManager::GetFileRealPath("Manifest.json"),
+            packaged.string());  // no version yet
 
   UpdateManager::Initialize("1.0.1");
   const std::filesystem::path updated = root_ / "save" / "1.0.1" / "Manifest.json";
@@ -200,7 +209,8 @@ TEST_F(ResourceManagerTest, FileLocationsPreferTheHotUpdateCopy) {
   writer.Add("Title.txt", std::string_view("updated title"));
   std::string error;
   std::filesystem::create_directories(updated.parent_path() / "AssetBundle");
-  ASSERT_TRUE(writer.Write((updated.parent_path() / "AssetBundle" / "ui.ab").string(), error)) << error;
+  ASSERT_TRUE(writer.Write((updated.parent_path() / "AssetBundle" / "ui.ab").string(), error))
+      << error;
   Init();
   auto title = ResourceManager::LoadTextAsync("UI/Title");
   ASSERT_TRUE(Finish(title));
@@ -212,8 +222,8 @@ TEST_F(ResourceManagerTest, FileLocationsOutsideTheContentFoldersAreRefused) {
   ExpectLogged(engine::LogType::Error, "参数错误");
   Init();  // the name map maps "Outside" to "../secret.txt"
   UpdateManager::Initialize("1.0.1");
-  for (const char* name : {"../Manifest.json", "AssetBundle/../../x.ab", "a\\..\\..\\x", "/etc/passwd", "\\share\\x",
-                           "C:/x.ab", "Outside"}) {
+  for (const char* name : {"../Manifest.json", "AssetBundle/../../x.ab", "a\\..\\..\\x",
+                           "/etc/passwd", "\\share\\x", "C:/x.ab", "Outside"}) {
     log_.Clear();
     EXPECT_EQ(ResourceManager::GetFileRealPath(name), "") << name;
     EXPECT_TRUE(log_.Contains("拒绝文件路径(")) << name;
@@ -235,7 +245,8 @@ TEST_F(ResourceManagerTest, AContainerThatDoesNotOpenIsNullUnlessRequired) {
       ResourceManager::OpenContainer(path, true);
       ADD_FAILURE() << path << " opened";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot open the container \""), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("cannot open the container \""), std::string::npos)
+          << e.what();
     }
   }
 }
@@ -251,13 +262,19 @@ TEST_F(ResourceManagerTest, LoadCallsCallBackOnlyWithAResult) {
   ExpectLogged(engine::LogType::Error, "载入资源(UI/Silence)失败");
   Init();
   std::vector<std::string> texts;
-  auto title = ResourceManager::LoadTextAsync("UI/Title", [&](const std::string& text) { texts.push_back(text); });
-  auto missing = ResourceManager::LoadTextAsync("UI/Nothing", [&](const std::string& text) { texts.push_back(text); });
-  auto outside = ResourceManager::LoadTextAsync("Elsewhere/Title", [&](const std::string& text) { texts.push_back(text); });
+  auto title = ResourceManager::LoadTextAsync(
+      "UI/Title", [&](const std::string& text) { texts.push_back(text); });
+  auto missing = ResourceManager::LoadTextAsync(
+      "UI/Nothing", [&](const std::string& text) { texts.push_back(text); });
+  auto outside = ResourceManager::LoadTextAsync(
+      "Elsewhere/Title", [&](const std::string& text) { texts.push_back(text); });
   int clips = 0;
-  auto click = ResourceManager::LoadAudioClipAsync("UI/Click", [&](engine::AudioClip* clip) { clips += clip != nullptr; });
-  auto silent = ResourceManager::LoadAudioClipAsync("UI/Silence", [&](engine::AudioClip*) { ++clips; });
-  ASSERT_TRUE(Finish(title) && Finish(missing) && Finish(outside) && Finish(click) && Finish(silent));
+  auto click = ResourceManager::LoadAudioClipAsync(
+      "UI/Click", [&](engine::AudioClip* clip) { clips += clip != nullptr; });
+  auto silent =
+      ResourceManager::LoadAudioClipAsync("UI/Silence", [&](engine::AudioClip*) { ++clips; });
+  ASSERT_TRUE(Finish(title) && Finish(missing) && Finish(outside) && Finish(click) &&
+              Finish(silent));
   EXPECT_EQ(title.Result(), "title");
   EXPECT_EQ(missing.Result(), "");
   EXPECT_EQ(outside.Result(), "");
@@ -273,7 +290,8 @@ TEST_F(ResourceManagerTest, InstancesHoldTheirTemplateAndAFailedTemplateIsNotRet
   Init();
   const auto bag = ResourceManager::GetResource<engine::Template>("UI/Common/Bag");
   std::vector<engine::GameObject*> calledBack;
-  auto first = ResourceManager::CreatePrefabInstance("UI/Common/Bag", [&](engine::GameObject* go) { calledBack.push_back(go); });
+  auto first = ResourceManager::CreatePrefabInstance(
+      "UI/Common/Bag", [&](engine::GameObject* go) { calledBack.push_back(go); });
   ASSERT_TRUE(Finish(first));
   auto second = ResourceManager::CreateTileMapAsync("UI/Common/Bag.prefab");
   ASSERT_TRUE(second.IsCompleted());  // finished already: no wait
@@ -290,10 +308,12 @@ TEST_F(ResourceManagerTest, InstancesHoldTheirTemplateAndAFailedTemplateIsNotRet
   EXPECT_EQ(bag->referencerCount(), 2);
 
   int failedCalls = 0;
-  auto broken = ResourceManager::CreatePrefabInstance("UI/Common/Broken", [&](engine::GameObject*) { ++failedCalls; });
+  auto broken = ResourceManager::CreatePrefabInstance("UI/Common/Broken",
+                                                      [&](engine::GameObject*) { ++failedCalls; });
   ASSERT_TRUE(Finish(broken));
   EXPECT_EQ(broken.Result(), nullptr);
-  auto again = ResourceManager::CreatePrefabInstance("UI/Common/Broken", [&](engine::GameObject*) { ++failedCalls; });
+  auto again = ResourceManager::CreatePrefabInstance("UI/Common/Broken",
+                                                     [&](engine::GameObject*) { ++failedCalls; });
   ASSERT_TRUE(again.IsCompleted());
   EXPECT_EQ(again.Result(), nullptr);
   EXPECT_EQ(failedCalls, 0);
@@ -310,7 +330,8 @@ TEST_F(ResourceManagerTest, DestroyedInstanceLetsGoAndALaterSweepClosesThePackag
   engine::Ref<engine::Template> original = bag->asset();
 
   // Held: sweeps come and go, the package stays.
-  StepUntilTime(package->lastUseTime(), ResourceManager::cacheResourceTime + ResourceManager::kSweepInterval + 1);
+  StepUntilTime(package->lastUseTime(),
+                ResourceManager::cacheResourceTime + ResourceManager::kSweepInterval + 1);
   EXPECT_EQ(package->loadStatus(), LoadStatus::Complete);
   engine::Destroy(instance.get());
   Step();
@@ -402,7 +423,8 @@ TEST_F(ResourceManagerTest, ExternalFilesAreReadWholeOrReportedMissing) {
   EXPECT_EQ(ResourceManager::LoadExternalTextAsync(missing).Result(), "");
   EXPECT_EQ(ResourceManager::LoadExternalFileAsync(missing).Result(), nullptr);
   EXPECT_EQ(log_.CountContaining("载入文件失败：" + missing), 2);
-  EXPECT_EQ(ResourceManager::LoadExternalTextAsync(root_.string()).Result(), "");  // a folder is no file
+  EXPECT_EQ(ResourceManager::LoadExternalTextAsync(root_.string()).Result(),
+            "");  // a folder is no file
   log_.Clear();
   EXPECT_EQ(ResourceManager::LoadExternalTextAsync("").Result(), "");
   EXPECT_EQ(log_.Messages(engine::LogType::Error), std::vector<std::string>{"参数错误"});

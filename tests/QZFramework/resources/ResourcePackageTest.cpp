@@ -19,7 +19,8 @@ class ResourcePackageTest : public qztest::ResourceTest {
     WriteBundle("pkg.a", {{"A.txt", TextBytes("a")}, {"Icons/Bag/icon_01.txt", TextBytes("icon")}});
     WriteBundle("pkg.b", {{"B.txt", TextBytes("b")}});
     ApplyManifest(R"({"assetBundleDictionary": {"A": {"name": "pkg.a"}, "B": {"name": "pkg.b"}},
-                      "packageDependenceDictionary": )" + std::string(dependences) + "}");
+                      "packageDependenceDictionary": )" +
+                  std::string(dependences) + "}");
     a_ = Package("A");
     b_ = Package("B");
   }
@@ -65,10 +66,13 @@ TEST_F(ResourcePackageTest, CircularDependenciesCompleteAndCloseTogetherOnceIdle
 TEST_F(ResourcePackageTest, CircleHeldFromOutsideStaysOpen) {
   TwoPackages(R"({"pkg.a": ["pkg.b"], "pkg.b": ["pkg.a"]})");
   WriteBundle("pkg.c", {{"C.txt", TextBytes("c")}});
-  ApplyManifest(R"({"assetBundleDictionary": {"C": {"name": "pkg.c"}}, "packageDependenceDictionary": {"pkg.c": ["pkg.a"]}})");
+  ApplyManifest(
+      R"({"assetBundleDictionary": {"C": {"name": "pkg.c"}}, "packageDependenceDictionary": {"pkg.c": ["pkg.a"]}})");
   auto c = Package("C");
   EXPECT_EQ(LoadText(c, "C.txt"), "c");
-  ASSERT_TRUE(StepUntil([&] { return a_->loadStatus() == LoadStatus::Complete && b_->loadStatus() == LoadStatus::Complete; }));
+  ASSERT_TRUE(StepUntil([&] {
+    return a_->loadStatus() == LoadStatus::Complete && b_->loadStatus() == LoadStatus::Complete;
+  }));
   StepPastIdle({a_.get(), b_.get(), c.get()});
   EXPECT_FALSE(a_->TryUnload());
   EXPECT_FALSE(b_->TryUnload());
@@ -82,7 +86,8 @@ TEST_F(ResourcePackageTest, CircleHeldFromOutsideStaysOpen) {
 TEST_F(ResourcePackageTest, DependencyClosedDuringTheWaitIsOpenedAgain) {
   TwoPackages(R"({"pkg.a": ["pkg.b", "pkg.c"]})");
   WriteBundle("pkg.c", {{"C.txt", TextBytes("c")}});
-  ApplyManifest(R"({"assetBundleDictionary": {"C": {"name": "pkg.c"}}, "packageDependenceDictionary": {"pkg.a": ["pkg.b", "pkg.c"]}})");
+  ApplyManifest(
+      R"({"assetBundleDictionary": {"C": {"name": "pkg.c"}}, "packageDependenceDictionary": {"pkg.a": ["pkg.b", "pkg.c"]}})");
   auto c = Package("C");
   EXPECT_EQ(LoadText(b_, "B.txt"), "b");
   auto load = a_->LoadAssetAsync<engine::TextAsset>("A.txt");
@@ -122,7 +127,8 @@ TEST_F(ResourcePackageTest, TwoLoadsOnAClosedPackageOpenTheBundleOnce) {
   Common::AddDebugAllowedTag("资源问题");
   TwoPackages("{}");
   auto first = a_->LoadAssetAsync<engine::TextAsset>("A.txt");
-  auto second = a_->LoadAssetAsync<engine::TextAsset>("Icons/Bag/icon_01");  // by the name after the last '/'
+  auto second =
+      a_->LoadAssetAsync<engine::TextAsset>("Icons/Bag/icon_01");  // by the name after the last '/'
   EXPECT_EQ(a_->loadStatus(), LoadStatus::Loading);
   EXPECT_EQ(a_->currentLoadCount(), 2);
   ASSERT_TRUE(Finish(first));
@@ -173,11 +179,13 @@ TEST_F(ResourcePackageTest, PackageAddedOpenReleasesOnlyWhatItReferenced) {
   ExpectLogged(engine::LogType::Error, "资源包(Startup/Cover)已存在");
   WriteBundle("startup.cover", {{"Cover.txt", TextBytes("cover")}});
   WriteBundle("pkg.a", {{"A.txt", TextBytes("a")}});
-  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile((root_ / "AssetBundle" / "startup.cover.ab").string());
+  engine::AssetBundle* bundle =
+      engine::AssetBundle::LoadFromFile((root_ / "AssetBundle" / "startup.cover.ab").string());
   ASSERT_NE(bundle, nullptr);
   ASSERT_TRUE(ResourceManager::AddAssetBundle("Startup/Cover", "startup.cover", bundle));
   EXPECT_FALSE(ResourceManager::AddAssetBundle("Startup/Cover", "startup.cover", bundle));
-  ApplyManifest(R"({"assetBundleDictionary": {"Startup/Cover": {"name": "startup.cover"}, "A": {"name": "pkg.a"}},
+  ApplyManifest(
+      R"({"assetBundleDictionary": {"Startup/Cover": {"name": "startup.cover"}, "A": {"name": "pkg.a"}},
                     "packageDependenceDictionary": {"startup.cover": ["pkg.a"]}})");
   auto cover = Package("Startup/Cover");
   auto a = Package("A");

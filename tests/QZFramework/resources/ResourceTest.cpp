@@ -27,7 +27,8 @@ class ResourceTest : public qztest::ResourceTest {
                                           {"Bag.prefab", TemplateBytes("Bag")},
                                           {"Click.wav", Wav(80)},
                                           {"data.bin", TextBytes("\x01\x02")}};
-    for (int i = 0; i < kTexts; ++i) entries.emplace_back(TextName(i) + ".txt", TextBytes(TextName(i)));
+    for (int i = 0; i < kTexts; ++i)
+      entries.emplace_back(TextName(i) + ".txt", TextBytes(TextName(i)));
     WriteBundle("pkg.r", entries);
     ApplyManifest(R"({
       "assetBundleDictionary": {"R": {"name": "pkg.r"}},
@@ -44,7 +45,8 @@ class ResourceTest : public qztest::ResourceTest {
   }
   static void ExpectBudgetFree() {
     EXPECT_EQ(AResourceBase<>::validLoaderCount(), AResourceBase<>::kMaxLoaderCount);
-    EXPECT_EQ(AResourceBase<>::lowPriorityValidLoaderCount(), AResourceBase<>::kMaxLowPriorityLoaderCount);
+    EXPECT_EQ(AResourceBase<>::lowPriorityValidLoaderCount(),
+              AResourceBase<>::kMaxLowPriorityLoaderCount);
     EXPECT_EQ(AResourceBase<>::waitingHighPriorityCount(), 0);
   }
   std::vector<std::shared_ptr<TextResource>> Texts(int first, int count) {
@@ -52,14 +54,16 @@ class ResourceTest : public qztest::ResourceTest {
     for (int i = first; i < first + count; ++i) out.push_back(Text("R/" + TextName(i)));
     return out;
   }
-  std::vector<engine::Task<>> PreloadAll(const std::vector<std::shared_ptr<TextResource>>& resources,
-                                         LoadPriority priority) {
+  std::vector<engine::Task<>> PreloadAll(
+      const std::vector<std::shared_ptr<TextResource>>& resources, LoadPriority priority) {
     std::vector<engine::Task<>> tasks;
     for (const auto& resource : resources) tasks.push_back(resource->PreLoadAsync(priority));
     return tasks;
   }
   bool FinishAll(const std::vector<engine::Task<>>& tasks) {
-    return StepUntil([&] { return std::all_of(tasks.begin(), tasks.end(), [](auto& t) { return t.IsCompleted(); }); });
+    return StepUntil([&] {
+      return std::all_of(tasks.begin(), tasks.end(), [](auto& t) { return t.IsCompleted(); });
+    });
   }
   ResourceReferencer holder_ = ResourceReferencer::New("Holder");
 };
@@ -94,7 +98,8 @@ TEST_F(ResourceTest, ThirtyFirstLoadWaitsForAFreeSlot) {
   EXPECT_EQ(AResourceBase<>::waitingHighPriorityCount(), 1);
 
   ASSERT_TRUE(StepUntil([&] { return !last->isWaiting(); }));
-  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](auto& r) { return r->loadStatus() == LoadStatus::Complete; }));
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                          [](auto& r) { return r->loadStatus() == LoadStatus::Complete; }));
   ASSERT_TRUE(FinishAll(tasks));
   EXPECT_EQ(last->value(), TextName(AResourceBase<>::kMaxLoaderCount));
   ExpectBudgetFree();
@@ -118,7 +123,8 @@ TEST_F(ResourceTest, LowLoadsAreCappedAndWaitBehindWaitingHighLoads) {
   tasks.push_back(high->PreLoadAsync(LoadPriority::High));
   ASSERT_TRUE(low->isWaiting() && high->isWaiting());
   ASSERT_TRUE(StepUntil([&] {
-    EXPECT_FALSE(!low->isWaiting() && high->isWaiting()) << "a Low load was let in ahead of a waiting High one";
+    EXPECT_FALSE(!low->isWaiting() && high->isWaiting())
+        << "a Low load was let in ahead of a waiting High one";
     return !high->isWaiting();
   }));
   EXPECT_TRUE(low->isWaiting());
@@ -204,7 +210,9 @@ TEST_F(ResourceTest, LookupsShareOneResourcePerPathAndType) {
   const auto other = ResourceManager::_GetResource("R/data.bin");
   EXPECT_NE(std::dynamic_pointer_cast<OtherResource>(other), nullptr);
   EXPECT_EQ(other->path(), "R/data.bin");
-  EXPECT_NE(std::dynamic_pointer_cast<AudioClipResource>(ResourceManager::_GetResource("R/Click.wav")), nullptr);
+  EXPECT_NE(
+      std::dynamic_pointer_cast<AudioClipResource>(ResourceManager::_GetResource("R/Click.wav")),
+      nullptr);
 
   EXPECT_EQ(ResourceManager::_GetResource(""), nullptr);
   EXPECT_TRUE(log_.Contains("资源类型: Object, 路径名为空"));
@@ -212,7 +220,8 @@ TEST_F(ResourceTest, LookupsShareOneResourcePerPathAndType) {
   // A lookup of an existing resource builds no string.
   qztest::AllocationCounter allocations;
   allocations.Start();
-  const auto again = ResourceManager::_DoGetResource(std::string_view("R/Icon.png"), engine::AssetType::Texture);
+  const auto again =
+      ResourceManager::_DoGetResource(std::string_view("R/Icon.png"), engine::AssetType::Texture);
   EXPECT_EQ(allocations.Stop(), 0u);
   EXPECT_EQ(again, texture);
 }
@@ -221,7 +230,8 @@ TEST_F(ResourceTest, PathsSplitByThePackageKeysInManifestOrder) {
   ExpectLogged(engine::LogType::Error, "(Nowhere/Bag.prefab)拆分失败");
   ExpectLogged(engine::LogType::Error, "(Nowhere/x)拆分失败");
   // Listed "UI/Common" first: a sorted dictionary would try "UI" first.
-  ApplyManifest(R"({"assetBundleDictionary": {"UI/Common": {"name": "ui.common"}, "UI": {"name": "ui"}}})");
+  ApplyManifest(
+      R"({"assetBundleDictionary": {"UI/Common": {"name": "ui.common"}, "UI": {"name": "ui"}}})");
   struct Case {
     std::string path;
     bool isPrefab;
@@ -266,7 +276,8 @@ TEST_F(ResourceTest, SpriteLoadsAfterItsTexture) {
   }));
   ASSERT_NE(load.Result(), nullptr);
   EXPECT_EQ(load.Result()->texture()->width(), 4);
-  EXPECT_EQ(log_.CountContaining("载入资源：Icon.png"), 1);  // the texture's; sprite loads are not logged
+  EXPECT_EQ(log_.CountContaining("载入资源：Icon.png"),
+            1);  // the texture's; sprite loads are not logged
 }
 
 TEST_F(ResourceTest, TextureReleaseResetsItsOneSpriteAndOnlyALoadedSpriteBlocksIt) {
@@ -307,7 +318,8 @@ TEST_F(ResourceTest, TemplateValueIsANewInstancePerRead) {
 TEST_F(ResourceTest, AudioAndOtherKindsLoadTheirAssets) {
   const auto click = ResourceManager::GetResource<engine::AudioClip>("R/Click");
   auto clip = click->LoadAsync(LoadPriority::High);
-  const auto other = std::dynamic_pointer_cast<OtherResource>(ResourceManager::_GetResource("R/data.bin"));
+  const auto other =
+      std::dynamic_pointer_cast<OtherResource>(ResourceManager::_GetResource("R/data.bin"));
   auto data = other->LoadAsync(LoadPriority::High);
   ASSERT_TRUE(Finish(clip) && Finish(data));
   ASSERT_NE(clip.Result(), nullptr);
@@ -337,7 +349,8 @@ TEST_F(ResourceTest, ReferencersAreKnownByIdAndMisuseIsLogged) {
   readme->RemoveReference(ResourceReferencer::New("Stranger"), "d");
   readme->AddReference(ResourceReferencer{}, "");
   EXPECT_EQ(log_.Messages(engine::LogType::Error),
-            (std::vector<std::string>{"(R/Readme)移除引用时，引用者不存在：Stranger 描述：d", "参数错误"}));
+            (std::vector<std::string>{"(R/Readme)移除引用时，引用者不存在：Stranger 描述：d",
+                                      "参数错误"}));
 
   // Engine objects by instance id: the same object is the same referencer, a new one is not.
   engine::GameObject* go = engine::GameObject::Create("User");
@@ -445,14 +458,16 @@ TEST_F(ResourceTest, EditorModeLoadsThroughTheLoaderTryingExtensionsAndNeverRele
   std::vector<std::string> asked;
   engine::TextAsset* text = engine::AssetStore::Add(std::make_unique<engine::TextAsset>(
       "Readme", std::make_shared<const engine::Bytes>(TextBytes("from the editor"))));
-  ResourceManager::editorLoadAssetFunction = [&](const std::string& fullPath, engine::AssetType type) -> engine::Object* {
+  ResourceManager::editorLoadAssetFunction = [&](const std::string& fullPath,
+                                                 engine::AssetType type) -> engine::Object* {
     asked.push_back(fullPath);
     EXPECT_EQ(type, engine::AssetType::Text);
     return fullPath == "Assets/OriginalResource/R/Readme.json" ? text : nullptr;
   };
   const auto readme = AResourceBase<>::Create<TextResource>("R/Readme");
   auto load = readme->LoadAsync(LoadPriority::High);
-  EXPECT_EQ(AResourceBase<>::validLoaderCount(), AResourceBase<>::kMaxLoaderCount);  // no slot in the editor
+  EXPECT_EQ(AResourceBase<>::validLoaderCount(),
+            AResourceBase<>::kMaxLoaderCount);  // no slot in the editor
   ASSERT_TRUE(Finish(load));
   EXPECT_EQ(load.Result(), "from the editor");
   EXPECT_EQ(asked, (std::vector<std::string>{"Assets/OriginalResource/R/Readme.txt",

@@ -20,7 +20,8 @@ class ResourceUserTest : public qztest::ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    WriteBundle("img", {{"A.png", Png(1, 1)}, {"B.png", Png(2, 2)}, {"Bag.prefab", TemplateBytes("Bag")}});
+    WriteBundle("img",
+                {{"A.png", Png(1, 1)}, {"B.png", Png(2, 2)}, {"Bag.prefab", TemplateBytes("Bag")}});
     ApplyManifest(R"({"assetBundleDictionary": {"Img": {"name": "img"}}})");
     a_ = ResourceManager::GetResource<engine::Texture2D>("Img/A");
     b_ = ResourceManager::GetResource<engine::Texture2D>("Img/B");
@@ -108,7 +109,7 @@ TEST_F(ResourceUserTest, UserDestroyedWhileLoadingIsNeverTouchedAndHoldsNothing)
   ASSERT_FALSE(toB.IsCompleted());
   engine::DestroyImmediate(object_);
   EXPECT_EQ(a_->referencerCount(), 0);  // let go at once
-  Step();  // the user's memory goes back after this frame
+  Step();                               // the user's memory goes back after this frame
   ASSERT_TRUE(Finish(toB));
   EXPECT_EQ(toB.Result(), nullptr);
   EXPECT_EQ(b_->referencerCount(), 0);

@@ -51,23 +51,34 @@ TEST_F(HttpRequestTest, EachRequestCallsBackWithItsOwnOutcome) {
   const std::string contentType = "application/x-www-form-urlencoded";
   const std::vector<Case> cases = {
       {"404", [&](auto p) { HttpRequest::Get(server_->url("/missing"), p); }, false, ""},
-      {"get", [&](auto p) { HttpRequest::Get(server_->url("/hello.txt"), p); }, true, "你好, nginx"},
+      {"get", [&](auto p) { HttpRequest::Get(server_->url("/hello.txt"), p); }, true,
+       "你好, nginx"},
       {"refused", [&](auto p) { HttpRequest::Get("http://127.0.0.1:1/", p); }, false, ""},
-      {"form", [&](auto p) { HttpRequest::Post(server_->url("/echo-body"), {{"name", "a b"}, {"x", "1"}}, p); },
+      {"form",
+       [&](auto p) {
+         HttpRequest::Post(server_->url("/echo-body"), {{"name", "a b"}, {"x", "1"}}, p);
+       },
        true, "name=a+b&x=1"},
-      {"text", [&](auto p) { HttpRequest::Post(server_->url("/echo-body"), std::string("{\"k\":\"中\"}"), p); },
+      {"text",
+       [&](auto p) {
+         HttpRequest::Post(server_->url("/echo-body"), std::string("{\"k\":\"中\"}"), p);
+       },
        true, "{\"k\":\"中\"}"},
-      {"no body", [&](auto p) { HttpRequest::Post(server_->url("/content-type"), p); }, true, contentType},
+      {"no body", [&](auto p) { HttpRequest::Post(server_->url("/content-type"), p); }, true,
+       contentType},
       {"405", [&](auto p) { HttpRequest::Post(server_->url("/hello.txt"), p); }, false, ""},
-      {"type on get", [&](auto p) { HttpRequest::Get(server_->url("/content-type"), p); }, true, contentType},
-      {"type on post", [&](auto p) { HttpRequest::Post(server_->url("/content-type"), std::string("x"), p); }, true,
+      {"type on get", [&](auto p) { HttpRequest::Get(server_->url("/content-type"), p); }, true,
+       contentType},
+      {"type on post",
+       [&](auto p) { HttpRequest::Post(server_->url("/content-type"), std::string("x"), p); }, true,
        contentType},
   };
   // All in flight together.
   std::vector<Response> responses(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) cases[i].send(responses[i].process());
   ASSERT_TRUE(Until([&] {
-    return std::all_of(responses.begin(), responses.end(), [](const Response& r) { return r.calls > 0; });
+    return std::all_of(responses.begin(), responses.end(),
+                       [](const Response& r) { return r.calls > 0; });
   }));
   Step(3, 0.001f);
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -104,7 +115,8 @@ TEST_F(HttpRequestTest, SentFromTheRoutineNotInsideTheCall) {
 TEST_F(HttpRequestTest, AThrowingCallbackIsLoggedAndOthersStillRun) {
   ExpectLogged(engine::LogType::Exception, "boom");
   Response after;
-  HttpRequest::Get(server_->url("/hello.txt"), [](bool, const std::string&) { throw std::runtime_error("boom"); });
+  HttpRequest::Get(server_->url("/hello.txt"),
+                   [](bool, const std::string&) { throw std::runtime_error("boom"); });
   HttpRequest::Get(server_->url("/hello.txt"), after.process());
   ASSERT_TRUE(Until([&] { return after.calls > 0; }));
   Step(3, 0.001f);

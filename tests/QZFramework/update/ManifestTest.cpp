@@ -17,7 +17,8 @@ class ManifestTest : public ::testing::Test {
   qztest::LogCapture log_;
 };
 
-std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+std::string Nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
   std::string s;
   for (int i = 0; i < depth; ++i) s += open;
   s += inner;
@@ -28,7 +29,8 @@ std::string Nested(int depth, const std::string& open, const std::string& inner,
 
 TEST_F(ManifestTest, UpdateManifestsReadTheirMembers) {
   const auto lite = UpdateLiteConfigData::FromJson(
-      "\xEF\xBB\xBF{\"latestVersion\": \"1.0.9\", \"allowedUpdateLowestVersion\": \"1.0.0\", \"extra\": [1, {}]}");
+      "\xEF\xBB\xBF{\"latestVersion\": \"1.0.9\", \"allowedUpdateLowestVersion\": \"1.0.0\", "
+      "\"extra\": [1, {}]}");
   EXPECT_EQ(lite, (UpdateLiteConfigData{"1.0.9", "1.0.0"}));
 
   const auto full = UpdateConfigData::FromJson(R"({
@@ -47,7 +49,9 @@ TEST_F(ManifestTest, UpdateManifestsReadTheirMembers) {
 TEST_F(ManifestTest, BatchFileNamesJoinTheVersionsWithSpacedHyphen) {
   EXPECT_EQ((BatchPackageData{"1.0.3", "1.0.9"}.GetZipFileName()), "1.0.3 - 1.0.9.zip");
   EXPECT_EQ((BatchPackageData{"1.0", "2.0.0"}.GetZipFileName()), "1.0 - 2.0.0.zip");
-  EXPECT_EQ(BatchPackageData::FromJson(R"({"beginVersion": 1, "endVersion": "1.2"})").GetZipFileName(), "1 - 1.2.zip");
+  EXPECT_EQ(
+      BatchPackageData::FromJson(R"({"beginVersion": 1, "endVersion": "1.2"})").GetZipFileName(),
+      "1 - 1.2.zip");
 }
 
 TEST_F(ManifestTest, ContentManifestReadsItsDictionaries) {
@@ -66,13 +70,16 @@ TEST_F(ManifestTest, ContentManifestReadsItsDictionaries) {
   ASSERT_EQ(manifest.assetBundleDictionary.size(), 2u);
   EXPECT_EQ(manifest.assetBundleDictionary.at("UI/Common"), (AssetBundleData{"UI.Common", "abc"}));
   EXPECT_EQ(manifest.assetBundleDictionary.at("Map"), (AssetBundleData{"Map", ""}));
-  EXPECT_EQ(manifest.packageDependenceDictionary.at("UI.Common"), (std::vector<std::string>{"Shared", "Fonts"}));
+  EXPECT_EQ(manifest.packageDependenceDictionary.at("UI.Common"),
+            (std::vector<std::string>{"Shared", "Fonts"}));
   EXPECT_TRUE(manifest.packageDependenceDictionary.at("Map").empty());
   EXPECT_EQ(manifest.resourceDependenceDictionary.size(), 1u);
-  EXPECT_EQ(manifest.fileListPackageDictionary.at("UI.Common"), std::vector<std::string>{"Bag.prefab"});
+  EXPECT_EQ(manifest.fileListPackageDictionary.at("UI.Common"),
+            std::vector<std::string>{"Bag.prefab"});
 
-  EXPECT_EQ(VersionFileData::FromJson(R"({"hash": "h", "metaHash": 7, "size": 9223372036854775807})"),
-            (VersionFileData{"h", "7", 9223372036854775807}));
+  EXPECT_EQ(
+      VersionFileData::FromJson(R"({"hash": "h", "metaHash": 7, "size": 9223372036854775807})"),
+      (VersionFileData{"h", "7", 9223372036854775807}));
   EXPECT_EQ(VersionFileData::FromJson(R"({"size": -1})").size, -1);
   EXPECT_EQ(VersionConfigData::FromJson("{}"), VersionConfigData{});
   EXPECT_TRUE(Errors().empty());
@@ -92,7 +99,8 @@ TEST_F(ManifestTest, WrittenRecordsReadBackEqualInTheirOrder) {
   EXPECT_LT(text.find("\"Zeta\""), text.find("\"Alpha\""));
   EXPECT_LT(text.find("\"version\""), text.find("\"assetBundleDictionary\""));
 
-  UpdateConfigData full{"1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {{"1.0.0", "1.0.2"}}, {{"1.0.2.zip", {"ab", 12}}}};
+  UpdateConfigData full{
+      "1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {{"1.0.0", "1.0.2"}}, {{"1.0.2.zip", {"ab", 12}}}};
   EXPECT_EQ(UpdateConfigData::FromJson(full.ToJson()), full);
   const UpdateLiteConfigData lite{"1.0.2", "1.0.0"};
   EXPECT_EQ(UpdateLiteConfigData::FromJson(lite.ToJson()), lite);
@@ -149,25 +157,33 @@ TEST_F(ManifestTest, WrongShapeLogsWhereAndYieldsTheEmptyRecord) {
       {&lite, "UpdateLiteConfigData", "[]", "顶层 应为对象，实际为array"},
       {&lite, "UpdateLiteConfigData", "null", "顶层 应为对象，实际为null"},
       {&lite, "UpdateLiteConfigData", "\"1.0\"", "顶层 应为对象，实际为string"},
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": [\"1.0\"]}", "latestVersion 应为字符串或数字，实际为array"},
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"1\", \"allowedUpdateLowestVersion\": true}",
+      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": [\"1.0\"]}",
+       "latestVersion 应为字符串或数字，实际为array"},
+      {&lite, "UpdateLiteConfigData",
+       "{\"latestVersion\": \"1\", \"allowedUpdateLowestVersion\": true}",
        "allowedUpdateLowestVersion 应为字符串或数字，实际为boolean"},
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\xFF\"}", "不是合法的JSON"},  // invalid UTF-8
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\xC3\"}", "不是合法的JSON"},  // truncated sequence
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\\ud800\"}", "不是合法的JSON"},  // lone surrogate
+      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\xFF\"}",
+       "不是合法的JSON"},  // invalid UTF-8
+      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\xC3\"}",
+       "不是合法的JSON"},  // truncated sequence
+      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": \"\\ud800\"}",
+       "不是合法的JSON"},                                               // lone surrogate
       {&lite, "UpdateLiteConfigData", "\xFF\xFE{}", "不是合法的JSON"},  // a UTF-16 byte-order mark
-      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": 1e999}", "不是合法的JSON"},  // beyond double
+      {&lite, "UpdateLiteConfigData", "{\"latestVersion\": 1e999}",
+       "不是合法的JSON"},  // beyond double
       {&lite, "UpdateLiteConfigData", deep, "嵌套超过64层"},
       {&full, "UpdateConfigData", "{\"latestVersion\": \"1\", \"versionHistoryList\": \"1.0\"}",
        "versionHistoryList 应为数组，实际为string"},
       {&full, "UpdateConfigData", "{\"versionHistoryList\": [\"1.0\", {}]}",
        "versionHistoryList[1] 应为字符串或数字，实际为object"},
-      {&full, "UpdateConfigData", "{\"batchPackageDataList\": {}}", "batchPackageDataList 应为数组，实际为object"},
+      {&full, "UpdateConfigData", "{\"batchPackageDataList\": {}}",
+       "batchPackageDataList 应为数组，实际为object"},
       {&full, "UpdateConfigData", "{\"batchPackageDataList\": [{\"beginVersion\": \"1\"}, 3]}",
        "batchPackageDataList[1] 应为对象，实际为number"},
       {&full, "UpdateConfigData", "{\"batchPackageDataList\": [{\"endVersion\": [1]}]}",
        "batchPackageDataList[0].endVersion 应为字符串或数字，实际为array"},
-      {&content, "VersionConfigData", "{\"version\": {}}", "version 应为字符串或数字，实际为object"},
+      {&content, "VersionConfigData", "{\"version\": {}}",
+       "version 应为字符串或数字，实际为object"},
       {&content, "VersionConfigData", "{\"assetBundleDictionary\": [{\"name\": \"a\"}]}",
        "assetBundleDictionary 应为对象，实际为array"},
       {&content, "VersionConfigData", "{\"assetBundleDictionary\": {\"UI/Common\": \"UI.Common\"}}",
@@ -176,13 +192,15 @@ TEST_F(ManifestTest, WrongShapeLogsWhereAndYieldsTheEmptyRecord) {
        "assetBundleDictionary[\"ui\"].name 应为字符串或数字，实际为boolean"},
       {&content, "VersionConfigData", "{\"packageDependenceDictionary\": {\"a\": \"b\"}}",
        "packageDependenceDictionary[\"a\"] 应为数组，实际为string"},
-      {&content, "VersionConfigData", "{\"resourceDependenceDictionary\": {\"a\": [\"b\", [\"c\"]]}}",
+      {&content, "VersionConfigData",
+       "{\"resourceDependenceDictionary\": {\"a\": [\"b\", [\"c\"]]}}",
        "resourceDependenceDictionary[\"a\"][1] 应为字符串或数字，实际为array"},
       {&content, "VersionConfigData", "{\"version\": \"1\", \"fileListPackageDictionary\": 0}",
        "fileListPackageDictionary 应为对象，实际为number"},
       {&file, "VersionFileData", "{\"size\": 1.5}", "size 应为整数，实际为number"},
       {&file, "VersionFileData", "{\"size\": \"12\"}", "size 应为整数，实际为string"},
-      {&file, "VersionFileData", "{\"size\": 9223372036854775808}", "size 应为64位整数范围内的整数，实际为number"},
+      {&file, "VersionFileData", "{\"size\": 9223372036854775808}",
+       "size 应为64位整数范围内的整数，实际为number"},
   };
   log_.ExpectLogged(engine::LogType::Error, "清单格式错误(", static_cast<int>(cases.size()));
   for (const auto& c : cases) {

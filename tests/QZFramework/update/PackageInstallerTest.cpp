@@ -43,12 +43,14 @@ class PackageInstallerTest : public qztest::EngineTest {
   std::map<std::string, std::string> Content() const {
     std::map<std::string, std::string> out;
     if (!fs::exists(folder_)) return out;
-    for (auto it = fs::recursive_directory_iterator(folder_); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(folder_);
+         it != fs::recursive_directory_iterator(); ++it) {
       if (it->path().filename() == PackageInstaller::WORK_FOLDER) {
         it.disable_recursion_pending();
         continue;
       }
-      if (it->is_regular_file()) out[fs::relative(it->path(), folder_).generic_string()] = ReadAll(it->path());
+      if (it->is_regular_file())
+        out[fs::relative(it->path(), folder_).generic_string()] = ReadAll(it->path());
     }
     return out;
   }
@@ -117,16 +119,30 @@ TEST_F(PackageInstallerTest, UnpackRefusesUnsafeOrDamagedArchivesAndLeavesNothin
       {"backslash-dot-dot", {{"a\\..\\..\\x", "evil"}}, {}, {}},
       {"drive", {{"C:/x", "evil"}}, {}, {}},
       {"symlink", {{"link", "/etc/passwd", true}}, {}, {}},
-      {"nul", {{"aXb.ab", "x"}}, [](const fs::path& p) { qztest::PatchFile(p, "aXb.ab", std::string("a\0b.ab", 6)); }, {}},
+      {"nul",
+       {{"aXb.ab", "x"}},
+       [](const fs::path& p) { qztest::PatchFile(p, "aXb.ab", std::string("a\0b.ab", 6)); },
+       {}},
       {"same-file-twice", {{"a/b.ab", "1"}, {"a\\b.ab", "2"}}, {}, {}},
       {"file-where-a-folder-goes", {{"x", "1"}, {"x/y", "2"}}, {}, {}},
       {"compression-ratio", {{"zeros.bin", zeros}}, {}, {4ull << 30, 50.0, 1024, 0}},
-      {"total-size", {{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}}, {}, {5000, 200.0, 1 << 20, 0}},
+      {"total-size",
+       {{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}},
+       {},
+       {5000, 200.0, 1 << 20, 0}},
       {"free-space", {{"a.bin", "a"}}, {}, {4ull << 30, 200.0, 1 << 20, ~0ull >> 2}},
-      {"truncated", {{"a.ab", std::string(50000, 'a')}, {"b.ab", std::string(50000, 'b')}}, truncate, {}},
-      {"bad-crc", {{"a.ab", "THE-ORIGINAL-BYTES", false, true}},
-       [](const fs::path& p) { qztest::PatchFile(p, "THE-ORIGINAL-BYTES", "THE-TAMPERED-BYTES"); }, {}},
-      {"not-a-zip", {{"a.ab", "a"}}, [](const fs::path& p) { qztest::WriteAll(p, "<html>404</html>"); }, {}},
+      {"truncated",
+       {{"a.ab", std::string(50000, 'a')}, {"b.ab", std::string(50000, 'b')}},
+       truncate,
+       {}},
+      {"bad-crc",
+       {{"a.ab", "THE-ORIGINAL-BYTES", false, true}},
+       [](const fs::path& p) { qztest::PatchFile(p, "THE-ORIGINAL-BYTES", "THE-TAMPERED-BYTES"); },
+       {}},
+      {"not-a-zip",
+       {{"a.ab", "a"}},
+       [](const fs::path& p) { qztest::WriteAll(p, "<html>404</html>"); },
+       {}},
   };
   for (const Case& c : cases) {
     const fs::path zip = Zip(c.label + ".zip", c.entries);
@@ -143,12 +159,16 @@ TEST_F(PackageInstallerTest, UnpackRefusesUnsafeOrDamagedArchivesAndLeavesNothin
 }
 
 TEST_F(PackageInstallerTest, UnpackWritesEveryEntryOnAnyNumberOfThreads) {
-  std::vector<ZipItem> entries = {{"Manifest.json", "{}"}, {"empty/"}, {"deep/er/x.ab", "deep"}, {"nothing.ab", ""}};
-  for (int i = 0; i < 40; ++i) entries.push_back({"many/" + std::to_string(i) + ".ab", std::string(1000 + i * 997, char('a' + i % 26))});
+  std::vector<ZipItem> entries = {
+      {"Manifest.json", "{}"}, {"empty/"}, {"deep/er/x.ab", "deep"}, {"nothing.ab", ""}};
+  for (int i = 0; i < 40; ++i)
+    entries.push_back(
+        {"many/" + std::to_string(i) + ".ab", std::string(1000 + i * 997, char('a' + i % 26))});
   const fs::path zip = Zip("good.zip", entries);
   for (const int threads : {1, 4, 0}) {
     const fs::path staging = root_ / ("good" + std::to_string(threads));
-    const UnpackResult result = PackageInstaller::Unpack(zip.string(), staging.string(), {}, threads);
+    const UnpackResult result =
+        PackageInstaller::Unpack(zip.string(), staging.string(), {}, threads);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.files.size(), entries.size() - 1);
     EXPECT_EQ(ReadAll(staging / "Manifest.json"), "{}");
@@ -156,7 +176,8 @@ TEST_F(PackageInstallerTest, UnpackWritesEveryEntryOnAnyNumberOfThreads) {
     EXPECT_EQ(ReadAll(staging / "AssetBundle/deep/er/x.ab"), "deep");
     EXPECT_TRUE(fs::is_regular_file(staging / "AssetBundle/nothing.ab"));
     for (std::size_t i = 4; i < entries.size(); ++i) {
-      EXPECT_EQ(ReadAll(staging / "AssetBundle" / entries[i].name), entries[i].data) << entries[i].name;
+      EXPECT_EQ(ReadAll(staging / "AssetBundle" / entries[i].name), entries[i].data)
+          << entries[i].name;
     }
   }
 }
@@ -167,14 +188,16 @@ TEST_F(PackageInstallerTest, CommitMovesTheMergedPackagesIntoPlaceAndReportsRepl
   PackageInstaller installer(folder_.string());
   ASSERT_TRUE(installer.Begin()) << installer.error();
   const fs::path first = Zip("1.0.1.zip", {{"ui.ab", "ui 1.0.1"}, {"bag.ab", "bag 1.0.1"}});
-  const fs::path second = Zip("1.0.2.zip", {{"ui.ab", "ui 1.0.2"}, {"Manifest.json", "manifest 1.0.2"}});
+  const fs::path second =
+      Zip("1.0.2.zip", {{"ui.ab", "ui 1.0.2"}, {"Manifest.json", "manifest 1.0.2"}});
   const fs::path broken = Zip("broken.zip", {{"../x", "evil"}});
   ASSERT_TRUE(installer.Stage(first.string())) << installer.error();
   EXPECT_FALSE(installer.Stage(broken.string()));  // a failed package leaves the others staged
   ASSERT_TRUE(installer.Stage(second.string())) << installer.error();
   EXPECT_FALSE(fs::exists(first));  // staged packages are deleted
   // Nothing is visible before the commit.
-  EXPECT_EQ(Content(), (std::map<std::string, std::string>{{"AssetBundle/keep.ab", "keep"}, {"AssetBundle/ui.ab", "ui 1.0.0"}}));
+  EXPECT_EQ(Content(), (std::map<std::string, std::string>{{"AssetBundle/keep.ab", "keep"},
+                                                           {"AssetBundle/ui.ab", "ui 1.0.0"}}));
 
   std::vector<std::string> replaced;
   ASSERT_TRUE(installer.Commit("1.0.2", replaced)) << installer.error();
@@ -211,7 +234,9 @@ TEST_F(PackageInstallerTest, RecoverCompletesAnInterruptedCommitOrDiscardsAnUnfi
     qztest::WriteAll(folder_ / "AssetBundle/ui.ab", "ui old");
     PackageInstaller installer(folder_.string());
     ASSERT_TRUE(installer.Begin());
-    ASSERT_TRUE(installer.Stage(Zip("p.zip", {{"ui.ab", "ui new"}, {"shop.ab", "shop new"}, {"Manifest.json", "m new"}}).string()));
+    ASSERT_TRUE(installer.Stage(
+        Zip("p.zip", {{"ui.ab", "ui new"}, {"shop.ab", "shop new"}, {"Manifest.json", "m new"}})
+            .string()));
     const std::map<std::string, std::string> before = Content();
 
     if (std::string(point) != "none") {

@@ -52,7 +52,8 @@ class UpdateManagerTest : public qztest::NginxTest {
     root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "server");
-    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }", false};
+    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }",
+                false};
     NginxTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
@@ -74,7 +75,9 @@ class UpdateManagerTest : public qztest::NginxTest {
   fs::path Folder() const { return writable_ / "1.0.0"; }
 
   // Bounded by real time rather than frames (see UntilDone).
-  bool Until(const std::function<bool()>& done) { return UntilDone(done, [&] { Step(1, 0.001f); }); }
+  bool Until(const std::function<bool()>& done) {
+    return UntilDone(done, [&] { Step(1, 0.001f); });
+  }
   std::optional<UpdateStatus> Check() {
     std::optional<UpdateStatus> status;
     int calls = 0;
@@ -107,12 +110,14 @@ class UpdateManagerTest : public qztest::NginxTest {
   Files Content() const {
     Files out;
     if (!fs::exists(Folder())) return out;
-    for (auto it = fs::recursive_directory_iterator(Folder()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(Folder());
+         it != fs::recursive_directory_iterator(); ++it) {
       if (it->path().filename() == PackageInstaller::WORK_FOLDER) {
         it.disable_recursion_pending();
         continue;
       }
-      if (it->is_regular_file()) out[fs::relative(it->path(), Folder()).generic_string()] = ReadAll(it->path());
+      if (it->is_regular_file())
+        out[fs::relative(it->path(), Folder()).generic_string()] = ReadAll(it->path());
     }
     return out;
   }
@@ -132,11 +137,16 @@ class UpdateManagerTest : public qztest::NginxTest {
     publisher_->Package("1.0.2.zip", second);
     publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
   }
-  static Files OldContent() { return {{"AssetBundle/ui.ab", "ui 1.0.0"}, {"Version.txt", "1.0.0"}}; }
+  static Files OldContent() {
+    return {{"AssetBundle/ui.ab", "ui 1.0.0"}, {"Version.txt", "1.0.0"}};
+  }
   static Files NewContent() {
-    return {{"AssetBundle/applied/1.0.1.zip.txt", "1.0.1"}, {"AssetBundle/applied/1.0.2.zip.txt", "1.0.2"},
-            {"AssetBundle/shop.ab", "shop 1.0.2"},          {"AssetBundle/ui.ab", "ui 1.0.2"},
-            {"Manifest.json", "manifest 1.0.2"},            {"Version.txt", "1.0.2"}};
+    return {{"AssetBundle/applied/1.0.1.zip.txt", "1.0.1"},
+            {"AssetBundle/applied/1.0.2.zip.txt", "1.0.2"},
+            {"AssetBundle/shop.ab", "shop 1.0.2"},
+            {"AssetBundle/ui.ab", "ui 1.0.2"},
+            {"Manifest.json", "manifest 1.0.2"},
+            {"Version.txt", "1.0.2"}};
   }
   // The device already holds an earlier hot update of ui.ab: content that a failed update must keep.
   void SeedOldContent() {
@@ -157,8 +167,8 @@ TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
   ExpectLogged(engine::LogType::Error, "没有从版本1.0.0到1.0.3的更新包");
   ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 2);
   const std::vector<std::string> history = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
-  for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip", "1.0.0 - 1.0.2.zip",
-                                  "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
+  for (const std::string name : {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip", "1.0.6.zip", "1.0.8.zip",
+                                 "1.0.0 - 1.0.2.zip", "1.0.0 - 1.0.5.zip", "1.0.0 - 1.0.7.zip"}) {
     publisher_->Package(name, VersionPackage(name, name));
   }
   struct Case {
@@ -172,22 +182,55 @@ TEST_F(UpdateManagerTest, PlanningCasesDownloadTheChainTheServerOffers) {
     std::vector<std::string> applied;
   };
   const Case cases[] = {
-      {"BatchThenStep", "1.0.3", history, {{"1.0.0", "1.0.2"}}, "0", UpdateStatus::NeedUpdate, true,
+      {"BatchThenStep",
+       "1.0.3",
+       history,
+       {{"1.0.0", "1.0.2"}},
+       "0",
+       UpdateStatus::NeedUpdate,
+       true,
        {"1.0.0 - 1.0.2.zip", "1.0.3.zip"}},
-      {"StepsOnly", "1.0.3", history, {}, "0", UpdateStatus::NeedUpdate, true, {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip"}},
-      {"LongerOfTwoBatches", "1.0.8", {"1.0.0", "1.0.5", "1.0.6", "1.0.7", "1.0.8"},
-       {{"1.0.0", "1.0.5"}, {"1.0.0", "1.0.7"}}, "0", UpdateStatus::NeedUpdate, true, {"1.0.0 - 1.0.7.zip", "1.0.8.zip"}},
+      {"StepsOnly",
+       "1.0.3",
+       history,
+       {},
+       "0",
+       UpdateStatus::NeedUpdate,
+       true,
+       {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip"}},
+      {"LongerOfTwoBatches",
+       "1.0.8",
+       {"1.0.0", "1.0.5", "1.0.6", "1.0.7", "1.0.8"},
+       {{"1.0.0", "1.0.5"}, {"1.0.0", "1.0.7"}},
+       "0",
+       UpdateStatus::NeedUpdate,
+       true,
+       {"1.0.0 - 1.0.7.zip", "1.0.8.zip"}},
       {"NothingNewer", "1.0.3", {"1.0.0"}, {}, "0", UpdateStatus::NeedUpdate, false, {}},
-      {"BatchWrittenDifferently", "1.0.2", history, {{"1.0", "1.0.2"}}, "0", UpdateStatus::NeedUpdate, true,
+      {"BatchWrittenDifferently",
+       "1.0.2",
+       history,
+       {{"1.0", "1.0.2"}},
+       "0",
+       UpdateStatus::NeedUpdate,
+       true,
        {"1.0.1.zip", "1.0.2.zip"}},
-      {"InstallVersionToLow", "1.0.3", history, {}, "1.0.1", UpdateStatus::InstallVersionToLow, std::nullopt, {}},
+      {"InstallVersionToLow",
+       "1.0.3",
+       history,
+       {},
+       "1.0.1",
+       UpdateStatus::InstallVersionToLow,
+       std::nullopt,
+       {}},
       {"AlreadyCurrent", "1.0.0", history, {}, "0", UpdateStatus::NoNeedUpdate, std::nullopt, {}},
   };
   for (const Case& c : cases) {
     UseDevice(c.name);
     publisher_->Publish(c.latest, c.history, c.batches, c.lowest);
     EXPECT_EQ(Check(), c.status) << c.name;
-    EXPECT_EQ(UpdateManager::assetVersion(), "1.0.0") << c.name;  // no "Version.txt": the installed version
+    EXPECT_EQ(UpdateManager::assetVersion(), "1.0.0")
+        << c.name;  // no "Version.txt": the installed version
     if (c.result) {
       EXPECT_EQ(Update(), c.result) << c.name;
       EXPECT_EQ(Applied(), c.applied) << c.name;
@@ -224,13 +267,15 @@ TEST_F(UpdateManagerTest, AFinishedUpdateIsTheContentVersionOfTheNextCheck) {
 }
 
 TEST_F(UpdateManagerTest, ReplacedContainerFilesAreReported) {
-  SeedOldContent();                                                  // ui.ab: an earlier hot update
-  qztest::WriteAll(root_ / "packaged/Manifest.json", "manifest 1.0.0");  // shipped with the application
+  SeedOldContent();  // ui.ab: an earlier hot update
+  qztest::WriteAll(root_ / "packaged/Manifest.json",
+                   "manifest 1.0.0");  // shipped with the application
   PublishTwoSteps();
   ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
   ASSERT_EQ(Update(), true);
   // shop.ab and the markers are new everywhere: nothing held them open.
-  EXPECT_EQ(UpdateManager::replacedFiles(), (std::vector<std::string>{"AssetBundle/ui.ab", "Manifest.json"}));
+  EXPECT_EQ(UpdateManager::replacedFiles(),
+            (std::vector<std::string>{"AssetBundle/ui.ab", "Manifest.json"}));
   EXPECT_TRUE(log_.Contains("替换了2个文件: AssetBundle/ui.ab, Manifest.json"));
 }
 
@@ -293,7 +338,8 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
        [](qztest::UpdatePublisher& p) {
          p.Package("1.0.2.zip", {{"ui.ab", "ui 1.0.2", false, true}});
          p.Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
-         qztest::PatchFile(p.folder() / "1.0.2.zip", "ui 1.0.2", "ui 6.6.6");  // changed after signing
+         qztest::PatchFile(p.folder() / "1.0.2.zip", "ui 1.0.2",
+                           "ui 6.6.6");  // changed after signing
        },
        "SHA-256不符"},
       {"NotListed",
@@ -305,7 +351,8 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
        "没有它的大小和SHA-256"},
       {"Truncated",
        [](qztest::UpdatePublisher& p) {
-         p.Package("1.0.2.zip", {{"ui.ab", std::string(200000, 'u'), false, true}, {"b.ab", std::string(200000, 'b'), false, true}});
+         p.Package("1.0.2.zip", {{"ui.ab", std::string(200000, 'u'), false, true},
+                                 {"b.ab", std::string(200000, 'b'), false, true}});
          fs::resize_file(p.folder() / "1.0.2.zip", 150000);
          p.List("1.0.2.zip");  // the server signed a broken file
          p.Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
@@ -348,7 +395,8 @@ TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOut
 // ---------------------------------------------------------------------------------------------
 TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
   ExpectLogged(engine::LogType::Error, "VersionNewConfig.json签名校验失败", 3);
-  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新", 7);  // each refused check, then its StartUpdate
+  ExpectLogged(engine::LogType::Error, "热更新: 没有需要的更新",
+               7);  // each refused check, then its StartUpdate
   ExpectLogged(engine::LogType::Error, "未配置公钥(HotUpdatePublicKey)");
   ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateLiteConfigData): 不是合法的JSON");
   ExpectLogged(engine::LogType::Error, "清单格式错误(UpdateConfigData): 不是合法的JSON");
@@ -361,18 +409,26 @@ TEST_F(UpdateManagerTest, AManifestThatCannotBeTrustedIsNoUpdate) {
     const char* error;
   };
   const Case cases[] = {
-      {"WrongKey", [&] { publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {}, "0", stranger.privateKeyPem); },
+      {"WrongKey",
+       [&] {
+         publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"}, {}, "0", stranger.privateKeyPem);
+       },
        "签名校验失败"},
       {"EditedAfterSigning",
        [&] {
          PublishTwoSteps();
-         qztest::PatchFile(publisher_->folder() / "VersionNewConfig.json", "\"1.0.1\"", "\"1.0.9\"");
+         qztest::PatchFile(publisher_->folder() / "VersionNewConfig.json", "\"1.0.1\"",
+                           "\"1.0.9\"");
        },
        "签名校验失败"},
-      {"NoSignature", [&] { fs::remove(publisher_->folder() / "VersionNewConfig.json.sig"); }, "签名校验失败"},
+      {"NoSignature", [&] { fs::remove(publisher_->folder() / "VersionNewConfig.json.sig"); },
+       "签名校验失败"},
       {"NoPublicKey", [&] { UpdateManager::hotUpdatePublicKey.clear(); }, "未配置公钥"},
       {"HtmlLiteManifest",
-       [&] { qztest::WriteAll(publisher_->folder() / "VersionLiteConfig.json", "<html><body>Welcome</body></html>"); },
+       [&] {
+         qztest::WriteAll(publisher_->folder() / "VersionLiteConfig.json",
+                          "<html><body>Welcome</body></html>");
+       },
        "清单格式错误(UpdateLiteConfigData)"},
       {"HtmlFullManifest",
        [&] {
@@ -431,8 +487,10 @@ class UpdateManagerConfigTest : public qztest::EngineTest {};
 
 TEST_F(UpdateManagerConfigTest, PackageNamesArePercentEncodedUnderThePlatformFolder) {
   UpdateManager::updateUrl = "http://host/updates/";
-  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.0 - 1.0.2.zip"), "http://host/updates/LinuxPlayer/1.0.0%20-%201.0.2.zip");
-  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.3.zip"), "http://host/updates/LinuxPlayer/1.0.3.zip");
+  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.0 - 1.0.2.zip"),
+            "http://host/updates/LinuxPlayer/1.0.0%20-%201.0.2.zip");
+  EXPECT_EQ(UpdateManager::GetServerFileUrl("1.0.3.zip"),
+            "http://host/updates/LinuxPlayer/1.0.3.zip");
   EXPECT_EQ(UpdateManager::EscapePathSegment("a/b?c#d%e é"), "a%2Fb%3Fc%23d%25e%20%C3%A9");
 }
 
@@ -442,10 +500,13 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);
-  EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
-  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: \"AllowUnsignedHotUpdate\" needs true or false");
+  EXPECT_FALSE(UpdateManager::ApplyPreConfig(
+      R"({"HotUpdateUrl": "http://v/", "AllowUnsignedHotUpdate": "yes"})"));
+  ExpectLogged(engine::LogType::Error,
+               "预配置的热更新设置有误: \"AllowUnsignedHotUpdate\" needs true or false");
   EXPECT_FALSE(UpdateManager::ApplyPreConfig("<html>"));
-  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: the pre-configuration is not a JSON object");
+  ExpectLogged(engine::LogType::Error,
+               "预配置的热更新设置有误: the pre-configuration is not a JSON object");
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
@@ -455,11 +516,14 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
 // no key ("未配置公钥").
 TEST_F(UpdateManagerConfigTest, ANumericUrlIsItsTextAndTheKeyIsStillRead) {
   UpdateManager::hotUpdatePublicKey.clear();
-  EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": 8080, "HotUpdatePublicKey": "PEM"})"));
+  EXPECT_TRUE(
+      UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": 8080, "HotUpdatePublicKey": "PEM"})"));
   EXPECT_EQ(UpdateManager::updateUrl, "8080");
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
-  ExpectLogged(engine::LogType::Error, "预配置的热更新设置有误: \"HotUpdateUrl\" needs a string or a number");
-  EXPECT_FALSE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": null, "HotUpdatePublicKey": "KEY"})"));
+  ExpectLogged(engine::LogType::Error,
+               "预配置的热更新设置有误: \"HotUpdateUrl\" needs a string or a number");
+  EXPECT_FALSE(
+      UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": null, "HotUpdatePublicKey": "KEY"})"));
   EXPECT_EQ(log_.CountContaining("\"HotUpdateUrl\""), 1);
   EXPECT_EQ(UpdateManager::hotUpdatePublicKey, "PEM");
 }
@@ -474,13 +538,14 @@ TEST_F(UpdateManagerTest, ARestartAfterAKillAtAnyStepFindsOneWholeVersion) {
     const char* point;
     bool completes;  // the restart finishes the interrupted commit
   };
-  for (const Case c : {Case{"after-download", false}, Case{"mid-unpack", false}, Case{"mid-commit", true},
-                       Case{"before-version", true}}) {
+  for (const Case c : {Case{"after-download", false}, Case{"mid-unpack", false},
+                       Case{"mid-commit", true}, Case{"before-version", true}}) {
     UseDevice(std::string("killed-") + c.point);
     SeedOldContent();
     const std::string filter = "--gtest_filter=UpdateManagerChild.DISABLED_RunsOneUpdate";
     const std::string disabled = "--gtest_also_run_disabled_tests";
-    std::vector<std::string> env = {"QZ_UPDATE_FAULT=" + std::string(c.point), "QZ_TEST_UPDATE_URL=" + server_->url("/"),
+    std::vector<std::string> env = {"QZ_UPDATE_FAULT=" + std::string(c.point),
+                                    "QZ_TEST_UPDATE_URL=" + server_->url("/"),
                                     "QZ_TEST_UPDATE_DATA=" + writable_.string(),
                                     "QZ_TEST_UPDATE_KEY=" + publisher_->keys().publicKeyPem};
     std::vector<char*> envp;
@@ -488,22 +553,25 @@ TEST_F(UpdateManagerTest, ARestartAfterAKillAtAnyStepFindsOneWholeVersion) {
     for (char** e = environ; *e; ++e) envp.push_back(*e);
     envp.push_back(nullptr);
     std::string program = "/proc/self/exe";
-    std::vector<char*> argv = {program.data(), const_cast<char*>(filter.c_str()), const_cast<char*>(disabled.c_str()),
-                               nullptr};
+    std::vector<char*> argv = {program.data(), const_cast<char*>(filter.c_str()),
+                               const_cast<char*>(disabled.c_str()), nullptr};
     // The child's own test output goes to a file, read only when it did not end as planned.
     const std::string childLog = (root_ / (std::string(c.point) + ".log")).string();
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, childLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, childLog.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), envp.data());
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     ASSERT_EQ(spawned, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << c.point;
-    ASSERT_EQ(WEXITSTATUS(status), PackageInstaller::kFaultExitCode) << c.point << "\n" << ReadAll(childLog);
+    ASSERT_EQ(WEXITSTATUS(status), PackageInstaller::kFaultExitCode) << c.point << "\n"
+                                                                     << ReadAll(childLog);
 
     UseDevice(std::string("killed-") + c.point);  // the restart
     EXPECT_EQ(Content(), c.completes ? NewContent() : OldContent()) << c.point;
@@ -524,7 +592,8 @@ TEST_F(UpdateManagerChild, DISABLED_RunsOneUpdate) {
   const char* url = std::getenv("QZ_TEST_UPDATE_URL");
   const char* data = std::getenv("QZ_TEST_UPDATE_DATA");
   const char* key = std::getenv("QZ_TEST_UPDATE_KEY");
-  if (!url || !data || !key) GTEST_SKIP() << "run by ARestartAfterAKillAtAnyStepFindsOneWholeVersion";
+  if (!url || !data || !key)
+    GTEST_SKIP() << "run by ARestartAfterAKillAtAnyStepFindsOneWholeVersion";
   engine::Application::SetDataPaths(std::string(data) + "/packaged", data);
   UpdateManager::Initialize("1.0.0");
   UpdateManager::updateUrl = url;

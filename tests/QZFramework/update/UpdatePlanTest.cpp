@@ -20,26 +20,71 @@ const std::vector<std::string> kHistory = {"1.0.0", "1.0.1", "1.0.2", "1.0.3"};
 
 std::vector<PlanCase> Cases() {
   return {
-      {"BatchThenStep", "1.0.0", {"1.0.3", kHistory, {{"1.0.0", "1.0.2"}}}, true, {"1.0.0 - 1.0.2.zip", "1.0.3.zip"}},
-      {"StepsOnly", "1.0.0", {"1.0.3", kHistory, {}}, true, {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip"}},
-      {"LongerOfTwoBatches", "1.0.0",
-       {"1.0.8", {"1.0.0", "1.0.5", "1.0.7", "1.0.8"}, {{"1.0.0", "1.0.5"}, {"1.0.0", "1.0.7"}}}, true,
+      {"BatchThenStep",
+       "1.0.0",
+       {"1.0.3", kHistory, {{"1.0.0", "1.0.2"}}},
+       true,
+       {"1.0.0 - 1.0.2.zip", "1.0.3.zip"}},
+      {"StepsOnly",
+       "1.0.0",
+       {"1.0.3", kHistory, {}},
+       true,
+       {"1.0.1.zip", "1.0.2.zip", "1.0.3.zip"}},
+      {"LongerOfTwoBatches",
+       "1.0.0",
+       {"1.0.8", {"1.0.0", "1.0.5", "1.0.7", "1.0.8"}, {{"1.0.0", "1.0.5"}, {"1.0.0", "1.0.7"}}},
+       true,
        {"1.0.0 - 1.0.7.zip", "1.0.8.zip"}},
-      {"EqualEndsTakeTheEarlierBatch", "1.0.0", {"1.0.2", kHistory, {{"1.0.0", "1.0.2"}, {"1.0.0", "1.0.02"}}}, true,
+      {"EqualEndsTakeTheEarlierBatch",
+       "1.0.0",
+       {"1.0.2", kHistory, {{"1.0.0", "1.0.2"}, {"1.0.0", "1.0.02"}}},
+       true,
        {"1.0.0 - 1.0.2.zip"}},
-      {"BatchWrittenDifferently", "1.0.0", {"1.0.2", kHistory, {{"1.0", "1.0.2"}}}, true, {"1.0.1.zip", "1.0.2.zip"}},
+      {"BatchWrittenDifferently",
+       "1.0.0",
+       {"1.0.2", kHistory, {{"1.0", "1.0.2"}}},
+       true,
+       {"1.0.1.zip", "1.0.2.zip"}},
       {"NothingNewerCannotReachLatest", "1.0.3", {"1.0.4", kHistory, {}}, false, {}},
       {"EmptyHistory", "1.0.0", {"1.0.1", {}, {}}, false, {}},
       // Batches that would loop or overshoot are not taken.
-      {"BatchEndingAtItsBegin", "1.0.0", {"1.0.1", {"1.0.0", "1.0.1"}, {{"1.0.0", "1.0.0"}}}, true, {"1.0.1.zip"}},
-      {"BatchEndingBeforeItsBegin", "1.0.2", {"1.0.3", kHistory, {{"1.0.2", "1.0.1"}}}, true, {"1.0.3.zip"}},
-      {"BatchEndThatDoesNotParse", "1.0.0", {"1.0.1", {"1.0.0", "1.0.1"}, {{"1.0.0", "x"}}}, true, {"1.0.1.zip"}},
-      {"BatchBeyondLatest", "1.0.0", {"1.0.1", {"1.0.0", "1.0.1", "1.0.2"}, {{"1.0.0", "1.0.2"}}}, true, {"1.0.1.zip"}},
-      {"EveryHistoryEntryNewerThanTheDevice", "0.9", {"1.0.1", {"1.0.0", "1.0.1"}, {}}, true, {"1.0.0.zip", "1.0.1.zip"}},
+      {"BatchEndingAtItsBegin",
+       "1.0.0",
+       {"1.0.1", {"1.0.0", "1.0.1"}, {{"1.0.0", "1.0.0"}}},
+       true,
+       {"1.0.1.zip"}},
+      {"BatchEndingBeforeItsBegin",
+       "1.0.2",
+       {"1.0.3", kHistory, {{"1.0.2", "1.0.1"}}},
+       true,
+       {"1.0.3.zip"}},
+      {"BatchEndThatDoesNotParse",
+       "1.0.0",
+       {"1.0.1", {"1.0.0", "1.0.1"}, {{"1.0.0", "x"}}},
+       true,
+       {"1.0.1.zip"}},
+      {"BatchBeyondLatest",
+       "1.0.0",
+       {"1.0.1", {"1.0.0", "1.0.1", "1.0.2"}, {{"1.0.0", "1.0.2"}}},
+       true,
+       {"1.0.1.zip"}},
+      {"EveryHistoryEntryNewerThanTheDevice",
+       "0.9",
+       {"1.0.1", {"1.0.0", "1.0.1"}, {}},
+       true,
+       {"1.0.0.zip", "1.0.1.zip"}},
       {"HistoryBeyondLatestIsNotUsed", "1.0.0", {"1.0.1", {"1.0.0", "1.0.2"}, {}}, false, {}},
       // Server texts that would not be safe file names are skipped.
-      {"UnsafeHistoryEntry", "1.0.0", {"1.0.2", {"1.0.0", "../../1", "1.0.2"}, {}}, true, {"1.0.2.zip"}},
-      {"UnsafeBatchBegin", "1.0.0", {"1.0.2", {"1.0.0", "1.0.2"}, {{"1.0.0/..", "1.0.2"}}}, true, {"1.0.2.zip"}},
+      {"UnsafeHistoryEntry",
+       "1.0.0",
+       {"1.0.2", {"1.0.0", "../../1", "1.0.2"}, {}},
+       true,
+       {"1.0.2.zip"}},
+      {"UnsafeBatchBegin",
+       "1.0.0",
+       {"1.0.2", {"1.0.0", "1.0.2"}, {{"1.0.0/..", "1.0.2"}}},
+       true,
+       {"1.0.2.zip"}},
       {"UnsafeLatest", "1.0.0", {"1.0.2?x", {"1.0.0", "1.0.2"}, {}}, false, {}},
   };
 }
@@ -64,7 +109,8 @@ TEST_F(UpdatePlanTest, PlansTheChainOrFailsWhenItCannotReachLatest) {
 
 TEST_F(UpdatePlanTest, LongChainsEndWithinTheRoundCap) {
   UpdateConfigData config;
-  for (int i = 0; i <= UpdatePlan::kMaxRounds + 1; ++i) config.versionHistoryList.push_back("1." + std::to_string(i));
+  for (int i = 0; i <= UpdatePlan::kMaxRounds + 1; ++i)
+    config.versionHistoryList.push_back("1." + std::to_string(i));
   config.latestVersion = config.versionHistoryList.back();
   std::vector<std::string> queue;
   std::string error;
@@ -79,9 +125,10 @@ TEST_F(UpdatePlanTest, LongChainsEndWithinTheRoundCap) {
 }
 
 TEST(UpdatePlanVersionText, OnlyDigitsAndSingleDotsAreSafe) {
-  for (const char* text : {"1", "1.0.12", "0.1.0.0"}) EXPECT_TRUE(UpdatePlan::IsSafeVersionText(text)) << text;
-  for (const char* text : {"", ".1", "1.", "1..2", " 1.0", "+1.0", "1.0/..", "1.0 - 1.0.2", "1.99999999999",
-                           "1.0\n", "1.0%2F"}) {
+  for (const char* text : {"1", "1.0.12", "0.1.0.0"})
+    EXPECT_TRUE(UpdatePlan::IsSafeVersionText(text)) << text;
+  for (const char* text : {"", ".1", "1.", "1..2", " 1.0", "+1.0", "1.0/..", "1.0 - 1.0.2",
+                           "1.99999999999", "1.0\n", "1.0%2F"}) {
     EXPECT_FALSE(UpdatePlan::IsSafeVersionText(text)) << text;
   }
 }

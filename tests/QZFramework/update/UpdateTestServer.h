@@ -28,7 +28,8 @@ class UpdatePublisher {
   const std::filesystem::path& folder() const { return folder_; }
 
   // A package on the server; listed: its size and digest go into the next Publish.
-  void Package(const std::string& fileName, const std::vector<ZipItem>& entries, bool listed = true) {
+  void Package(const std::string& fileName, const std::vector<ZipItem>& entries,
+               bool listed = true) {
     MakeZip(folder_ / fileName, entries);
     if (listed) List(fileName);
   }
@@ -45,21 +46,27 @@ class UpdatePublisher {
     std::string begin, end;
   };
   // Writes both manifests and the signature (by signingKey, default the publisher's own key).
-  void Publish(const std::string& latest, const std::vector<std::string>& history, const std::vector<Batch>& batches = {},
-               const std::string& lowest = "0", const std::string& signingKey = {}) {
+  void Publish(const std::string& latest, const std::vector<std::string>& history,
+               const std::vector<Batch>& batches = {}, const std::string& lowest = "0",
+               const std::string& signingKey = {}) {
     nlohmann::ordered_json full{{"latestVersion", latest}, {"versionHistoryList", history}};
     full["batchPackageDataList"] = nlohmann::ordered_json::array();
-    for (const Batch& b : batches) full["batchPackageDataList"].push_back({{"beginVersion", b.begin}, {"endVersion", b.end}});
+    for (const Batch& b : batches)
+      full["batchPackageDataList"].push_back({{"beginVersion", b.begin}, {"endVersion", b.end}});
     full["packageFileDictionary"] = nlohmann::ordered_json::object();
-    for (const auto& [name, digest] : digests_) full["packageFileDictionary"][name] = {{"sha256", digest.first}, {"size", digest.second}};
+    for (const auto& [name, digest] : digests_)
+      full["packageFileDictionary"][name] = {{"sha256", digest.first}, {"size", digest.second}};
     const std::string text = full.dump(2);
     std::string error;
-    const auto signature =
-        QZ::Framework::Signature::Sign(signingKey.empty() ? keys_.privateKeyPem : signingKey, text, error).value();
+    const auto signature = QZ::Framework::Signature::Sign(
+                               signingKey.empty() ? keys_.privateKeyPem : signingKey, text, error)
+                               .value();
     WriteAll(folder_ / "VersionNewConfig.json", text);
     WriteAll(folder_ / "VersionNewConfig.json.sig", signature);
-    WriteAll(folder_ / "VersionLiteConfig.json",
-             nlohmann::ordered_json{{"latestVersion", latest}, {"allowedUpdateLowestVersion", lowest}}.dump());
+    WriteAll(
+        folder_ / "VersionLiteConfig.json",
+        nlohmann::ordered_json{{"latestVersion", latest}, {"allowedUpdateLowestVersion", lowest}}
+            .dump());
   }
 
  private:

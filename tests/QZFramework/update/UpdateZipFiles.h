@@ -39,7 +39,8 @@ inline bool MakeZip(const std::filesystem::path& path, const std::vector<ZipItem
     }
     const auto i = static_cast<zip_uint64_t>(index);
     zip_set_file_compression(z, i, e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    if (e.symlink) zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+    if (e.symlink)
+      zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
   }
   return zip_close(z) == 0;
 }
@@ -56,7 +57,8 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& bytes
 
 // Replaces every occurrence of `from` in the file with `to` (same length): names in both the local
 // and the central headers, or stored data.
-inline void PatchFile(const std::filesystem::path& path, const std::string& from, const std::string& to) {
+inline void PatchFile(const std::filesystem::path& path, const std::string& from,
+                      const std::string& to) {
   std::string bytes = ReadAll(path);
   for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
     bytes.replace(at, from.size(), to);

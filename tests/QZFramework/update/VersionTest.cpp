@@ -30,9 +30,9 @@ TEST_F(VersionTest, OrderIsPartwiseThenLongerIsGreater) {
   const Case cases[] = {
       {"1.10", "1.9", std::strong_ordering::greater},  // numeric, not text order
       {"2", "1.99.99", std::strong_ordering::greater},
-      {"1.0", "1.0.0", std::strong_ordering::less},     // a prefix is smaller, and unequal
+      {"1.0", "1.0.0", std::strong_ordering::less},  // a prefix is smaller, and unequal
       {"1.2", "1.2.0.0", std::strong_ordering::less},
-      {"1.0", "1.00", std::strong_ordering::equal},     // same parts, different texts
+      {"1.0", "1.00", std::strong_ordering::equal},  // same parts, different texts
       {" +1 .\t2", "1.2", std::strong_ordering::equal},
       {"-1.5", "0", std::strong_ordering::less},
       {"1.2147483647", "1.-2147483648", std::strong_ordering::greater},
@@ -72,10 +72,27 @@ TEST_F(VersionTest, TextIsKeptAsWrittenAndPartsAreCounted) {
 
 TEST_F(VersionTest, BadTextKeepsThePreviousValue) {
   const char* bad[] = {
-      "1.x.3", "1..2", "1.", ".1", "a", "1.0x", "0x10", "1,2", "1e3", "+", "-", "1.+", "- 1", "1. .2",
-      "2147483648", "-2147483649", "99999999999999999999999", "\xEF\xBC\x91",  // a full-width digit one
+      "1.x.3",
+      "1..2",
+      "1.",
+      ".1",
+      "a",
+      "1.0x",
+      "0x10",
+      "1,2",
+      "1e3",
+      "+",
+      "-",
+      "1.+",
+      "- 1",
+      "1. .2",
+      "2147483648",
+      "-2147483649",
+      "99999999999999999999999",
+      "\xEF\xBC\x91",  // a full-width digit one
   };
-  log_.ExpectLogged(engine::LogType::Error, "版本格式错误", 2 * std::size(bad));  // set_text and the constructor
+  log_.ExpectLogged(engine::LogType::Error, "版本格式错误",
+                    2 * std::size(bad));  // set_text and the constructor
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     log_.Clear();
@@ -94,7 +111,8 @@ TEST_F(VersionTest, BadTextKeepsThePreviousValue) {
 }
 
 TEST_F(VersionTest, ThirtyTwoBitLimitsAndSpacingAreValid) {
-  for (const char* text : {"2147483647", "-2147483648", "\t7\r\n", "+0.-0", "007.1", "1.2.3.4.5.6.7.8.9.10"}) {
+  for (const char* text :
+       {"2147483647", "-2147483648", "\t7\r\n", "+0.-0", "007.1", "1.2.3.4.5.6.7.8.9.10"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(Version::CheckFormatValid(text));
     EXPECT_EQ(Version(text).text(), text);
@@ -136,7 +154,8 @@ TEST_F(VersionTest, IncreaseVersionRewritesTheTextAndRefusesBadIndexOrOverflow) 
   EXPECT_EQ(bottom.text(), "-2147483648");
   bottom.IncreaseVersion(2147483647, 0);
   EXPECT_EQ(bottom.text(), "-1");
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"参数错误", "参数错误"})) << "one overflow at each end";
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"参数错误", "参数错误"}))
+      << "one overflow at each end";
 
   log_.Clear();
   Version empty;

@@ -39,7 +39,8 @@ class SortingTest : public qztest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    UIHierarchy::set_rootRT(engine::RectTransform::Of(engine::RectTransform::CreateUIObject("UICanvas")));
+    UIHierarchy::set_rootRT(
+        engine::RectTransform::Of(engine::RectTransform::CreateUIObject("UICanvas")));
     UIHierarchy::rootRT()->gameObject()->AddComponent<engine::Canvas>();
     ASSERT_TRUE(UIHierarchy::Init());
   }
@@ -70,7 +71,9 @@ class SortingTest : public qztest::EngineTest {
     auto* unit = go->GetComponent<SortingUnit>();
     return unit ? unit->sortingOrder() : -999;
   }
-  static int CanvasOrder(engine::GameObject* go) { return go->GetComponent<engine::Canvas>()->sortingOrder(); }
+  static int CanvasOrder(engine::GameObject* go) {
+    return go->GetComponent<engine::Canvas>()->sortingOrder();
+  }
 };
 
 }  // namespace
@@ -131,7 +134,8 @@ TEST_F(SortingTest, MixedWindowsEffectsAndShiftersFollowTheirUnit) {
   engine::GameObject* shifted = engine::RectTransform::CreateUIObject("shifted", b->transform());
   auto* shifter = shifted->AddComponent<CanvasShifter>();
   shifter->m_SortingOrderOffset = 1;
-  engine::GameObject* c = MixedWindow("C", UIHierarchy::frontRT(), {{"c1", true}, {"off", false}, {"c2", true}});
+  engine::GameObject* c =
+      MixedWindow("C", UIHierarchy::frontRT(), {{"c1", true}, {"off", false}, {"c2", true}});
   Pass();
 
   EXPECT_EQ(OrderOf(a), 0);
@@ -159,7 +163,8 @@ TEST_F(SortingTest, OnlyTheWordTrueInAnyCaseMakesAWindowMixed) {
   const struct {
     const char* value;
     bool mixed;
-  } cases[] = {{"True", true}, {"TRUE", true}, {"true", true}, {"1", false}, {"yes", false}, {" true", false}};
+  } cases[] = {{"True", true}, {"TRUE", true}, {"true", true},
+               {"1", false},   {"yes", false}, {" true", false}};
   for (const auto& c : cases) {
     engine::GameObject* w = MixedWindow("W", UIHierarchy::normalRT(), {{"child", true}}, c.value);
     Pass();
@@ -206,7 +211,8 @@ TEST_F(SortingTest, ManyResortCallsGiveOnePassAndAResortDuringThePassGivesTheNex
 
 TEST_F(SortingTest, UnitsOnPlainTransformsAreReported) {
   ExpectLogged(engine::LogType::Error, "plain SortingOrder must be attached to a RectTransform");
-  ExpectLogged(engine::LogType::Error, "Normal.plain SortingUnit must be attached to a RectTransform");
+  ExpectLogged(engine::LogType::Error,
+               "Normal.plain SortingUnit must be attached to a RectTransform");
   engine::GameObject* plain = engine::GameObject::Create("plain", UIHierarchy::normalRT());
   int order = 0;
   SortingOrder::SortWnd(plain->transform(), order);

@@ -28,7 +28,8 @@ class UISceneTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     QZ::Framework::ResourceManager::isEditor = true;
-    QZ::Framework::ResourceManager::editorLoadAssetFunction = [this](const std::string& fullPath, engine::AssetType type) {
+    QZ::Framework::ResourceManager::editorLoadAssetFunction = [this](const std::string& fullPath,
+                                                                     engine::AssetType type) {
       return Serve(fullPath, type);
     };
   }
@@ -84,7 +85,8 @@ class UISceneTest : public EngineTest {
     const std::string prefix = QZ::Framework::ResourceManager::assetRoot + "/";
     if (fullPath.rfind(prefix, 0) != 0) return nullptr;
     std::string path = fullPath.substr(prefix.size());
-    if (auto dot = path.rfind('.'); dot != std::string::npos && path.find('/', dot) == std::string::npos)
+    if (auto dot = path.rfind('.');
+        dot != std::string::npos && path.find('/', dot) == std::string::npos)
       path.erase(dot);
     auto& table = type == engine::AssetType::Template ? templates_ : texts_;
     auto it = table.find(path);

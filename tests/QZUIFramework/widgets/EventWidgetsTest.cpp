@@ -55,8 +55,8 @@ TEST_F(EventWidgetsTest, GlobalMouseReportsEveryPressWithInsideOrOutside) {
     engine::Vector2 at;
     bool inside;
   };
-  for (const Case c : {Case{{150, 250}, true}, Case{{50, 250}, false}, Case{{100, 200}, true}, Case{{400, 250}, false},
-                       Case{{399, 299}, true}, Case{{150, 300}, false}}) {
+  for (const Case c : {Case{{150, 250}, true}, Case{{50, 250}, false}, Case{{100, 200}, true},
+                       Case{{400, 250}, false}, Case{{399, 299}, true}, Case{{150, 300}, false}}) {
     SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
     got.clear();
     Press(c.at);

@@ -54,10 +54,10 @@ TEST(UIEventTest, ActionsMayCallAndRegisterWhileHeldCallsAreDelivered) {
   Recorder r;
   e.Register("b", r.For("b"));
   e.Register("a", UIEvent::Action([&](const Data&) {
-    r.calls.push_back("a");
-    e.CallEvent("b", {std::string("inner")});  // direct: OnInit has switched already
-    e.Register("c", r.For("c"));
-  }));
+               r.calls.push_back("a");
+               e.CallEvent("b", {std::string("inner")});  // direct: OnInit has switched already
+               e.Register("c", r.For("c"));
+             }));
   e.CallEvent("a", {});
   e.CallEvent("c", {std::string("held")});
   e.OnInit();

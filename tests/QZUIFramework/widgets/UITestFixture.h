@@ -43,9 +43,14 @@ class WndTest : public UITest {
     QZ::Framework::WndPool::ClearForTests();
     QZ::Framework::WndManager::ClearForTests();
     engine::Time::SetRealtimeClock([this] { return now_; });
-    QZ::Framework::WndBase::SetInstantiateProcess([this](const std::string& path) { return Load(path); });
-    QZ::Framework::UIManager::openWaitingProcess = [this](std::string name) { calls_.push_back("open " + name); };
-    QZ::Framework::UIManager::closeWaitingProcess = [this](std::string name) { calls_.push_back("close " + name); };
+    QZ::Framework::WndBase::SetInstantiateProcess(
+        [this](const std::string& path) { return Load(path); });
+    QZ::Framework::UIManager::openWaitingProcess = [this](std::string name) {
+      calls_.push_back("open " + name);
+    };
+    QZ::Framework::UIManager::closeWaitingProcess = [this](std::string name) {
+      calls_.push_back("close " + name);
+    };
   }
   void TearDown() override {
     QZ::Framework::WndPool::ClearForTests();
@@ -71,7 +76,8 @@ class WndTest : public UITest {
     ++loads_;
     calls_.push_back("load " + path);
     if (throwOnLoad_) throw std::runtime_error("loader broke");
-    if (loadInline_) return engine::Task<engine::GameObject*>::FromResult(MakeWindowObject(withUIWnd_));
+    if (loadInline_)
+      return engine::Task<engine::GameObject*>::FromResult(MakeWindowObject(withUIWnd_));
     pending_.emplace_back();
     return pending_.back().task();
   }
@@ -94,8 +100,8 @@ class WndTest : public UITest {
     return Action([this, what] { calls_.push_back(what); });
   }
   QZ::Framework::RAID Declare(const std::string& name, const std::string& path = "UI/Bag") {
-    return QZ::Framework::WndManager::LoadWnd(name, path, Record("init"), Record("destroy"), Record("show"),
-                                              Record("hide"));
+    return QZ::Framework::WndManager::LoadWnd(name, path, Record("init"), Record("destroy"),
+                                              Record("show"), Record("hide"));
   }
   int CountCalls(const std::string& what) const {
     int n = 0;

@@ -32,11 +32,20 @@ TEST(EngineOwnedStateTest, WhatOneEngineLeavesTheNextStartsWithout) {
     std::function<bool()> fresh;   // checked in the next engine
   };
   const Case cases[] = {
-      {"UpdateManager", [] { UpdateManager::updateUrl = "http://127.0.0.1:1"; UpdateManager::allowUnsignedHotUpdate = true; },
+      {"UpdateManager",
+       [] {
+         UpdateManager::updateUrl = "http://127.0.0.1:1";
+         UpdateManager::allowUnsignedHotUpdate = true;
+       },
        [] { return UpdateManager::updateUrl.empty() && !UpdateManager::allowUnsignedHotUpdate; }},
-      {"ResourceManager", [] { ResourceManager::isEditor = false; ResourceManager::cacheResourceTime = 1; },
+      {"ResourceManager",
+       [] {
+         ResourceManager::isEditor = false;
+         ResourceManager::cacheResourceTime = 1;
+       },
        [] { return ResourceManager::isEditor && ResourceManager::cacheResourceTime == 30.0f; }},
-      {"GameConfig", [] { GameConfig::wndTimeout = 1; }, [] { return GameConfig::wndTimeout == 5.0f; }},
+      {"GameConfig", [] { GameConfig::wndTimeout = 1; },
+       [] { return GameConfig::wndTimeout == 5.0f; }},
       {"PathManager", [] { PathManager::SetWildcardValue("gen", "en"); },
        [] { return PathManager::GetWildcardValue("gen") == "default"; }},
       {"Game", [] { Game::set_quitting(true); }, [] { return !Game::quitting(); }},
@@ -45,7 +54,8 @@ TEST(EngineOwnedStateTest, WhatOneEngineLeavesTheNextStartsWithout) {
          Updater::onUpdate.Raise();
          return g_updates == 0;
        }},
-      {"WndPool", [] { WndPool::Alloc(); }, [] { return WndPool::slotCount() == 0 && WndPool::Alloc() == RAID(0, 0); }},
+      {"WndPool", [] { WndPool::Alloc(); },
+       [] { return WndPool::slotCount() == 0 && WndPool::Alloc() == RAID(0, 0); }},
       {"SortingOrder", [] { SortingOrder::Resort(); }, [] { return !SortingOrder::isDirty(); }},
       {"RaycastBlocker", [] { RaycastBlocker::IsPositionOnRaycastBlocker({}); },
        [] { return RaycastBlocker::eventData == nullptr; }},

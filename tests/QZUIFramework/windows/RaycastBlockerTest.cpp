@@ -35,7 +35,8 @@ class RaycastBlockerTest : public qztest::EngineTest {
   }
   // A 200 x 200 hit area centred on the screen, under `parent`.
   engine::GameObject* Area(const char* name, engine::GameObject* parent = nullptr) {
-    engine::GameObject* go = engine::RectTransform::CreateUIObject(name, (parent ? parent : canvas_)->transform());
+    engine::GameObject* go =
+        engine::RectTransform::CreateUIObject(name, (parent ? parent : canvas_)->transform());
     engine::RectTransform::Of(go)->set_sizeDelta({200, 200});
     go->AddComponent<RaycastTarget>();
     return go;

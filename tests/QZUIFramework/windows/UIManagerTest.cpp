@@ -128,7 +128,8 @@ TEST_F(UIManagerTest, NoUICameraFailsTheTaskBeforeAnythingElse) {
 
 TEST_F(UIManagerTest, TheBlackBorderIsRequestedOnceAndLandsUnderFront) {
   BuildScene(2400, 1080);
-  AddTemplate(UIManager::BLACK_BORDER_PATH, R"({"qzTemplate": 1, "objects": [{"name": "Border"}]})");
+  AddTemplate(UIManager::BLACK_BORDER_PATH,
+              R"({"qzTemplate": 1, "objects": [{"name": "Border"}]})");
   auto init = UIManager::Init();
   ASSERT_TRUE(Finish(init));
   ASSERT_TRUE(init.IsCompletedSuccessfully());

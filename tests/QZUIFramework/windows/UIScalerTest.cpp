@@ -49,9 +49,23 @@ TEST(UIScalerCalcTest, EveryRowOfTheTableWithExactDoubleResults) {
   const SizeCase cases[] = {
       {"2400x1080 too wide", 2400, 1080, min1, max1, false, {2340, 1080}, {1560, 720}},
       {"1440x1080 too tall", 1440, 1080, min1, max1, false, {1440, 810}, {1280, 720}},
-      {"1920x1080 exactly on 1280/720: last row", 1920, 1080, min1, max1, false, {1920, 1080}, {1280, 720}},
+      {"1920x1080 exactly on 1280/720: last row",
+       1920,
+       1080,
+       min1,
+       max1,
+       false,
+       {1920, 1080},
+       {1280, 720}},
       {"too tall", 1000, 1000, min2, max2, false, {1000, 750}, {1280, 960}},
-      {"too wide, a ratio of thirds", 3000, 1000, min2, max2, false, {2166.6666666666665, 1000}, {1560, 720}},
+      {"too wide, a ratio of thirds",
+       3000,
+       1000,
+       min2,
+       max2,
+       false,
+       {2166.6666666666665, 1000},
+       {1560, 720}},
       {"useMaxSize, wider than max", 2000, 1000, min2, max2, true, {2000, 1000}, {1560, 780}},
       {"useMaxSize, not wider than max", 1500, 1000, min2, max2, true, {1500, 1000}, {1440, 960}},
       {"wider than min", 2000, 1000, min2, max2, false, {2000, 1000}, {1440, 720}},
@@ -91,7 +105,8 @@ TEST(UIScalerCalcTest, BadBoundsAndAnEmptySafeAreaAreRefusedWithAReasonAndNoOutp
   for (const Case& c : cases) {
     Vector2d screen{-1, -1}, canvas{-1, -1};
     std::string error;
-    EXPECT_FALSE(UIScaler::CalcUISize(screen, canvas, c.maxSize, c.minSize, false, &error)) << c.why;
+    EXPECT_FALSE(UIScaler::CalcUISize(screen, canvas, c.maxSize, c.minSize, false, &error))
+        << c.why;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.why << ": " << error;
     EXPECT_EQ(screen, (Vector2d{-1, -1})) << c.why;
     EXPECT_EQ(canvas, (Vector2d{-1, -1})) << c.why;
@@ -136,7 +151,8 @@ TEST_F(UIScalerTest, TheThreeScreensGiveExactFloatSizesAndAScaleOfScreenOverCanv
     ASSERT_TRUE(Finish(init)) << c.w;
     ASSERT_TRUE(init.IsCompletedSuccessfully()) << c.w;
     EXPECT_EQ(UIScaler::uiSize(), c.uiSize) << c.w;
-    EXPECT_EQ(canvas_->GetComponent<engine::CanvasScaler>()->referenceResolution(), c.reference) << c.w;
+    EXPECT_EQ(canvas_->GetComponent<engine::CanvasScaler>()->referenceResolution(), c.reference)
+        << c.w;
     EXPECT_FLOAT_EQ(canvas_->scaleFactor(), c.scale) << c.w;
   }
 }
@@ -190,8 +206,13 @@ TEST_P(UIScalerFailTest, InitFailsWithAClearErrorAndStoresNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadRules, UIScalerFailTest,
-    ::testing::Values(FailCase{"missing", nullptr, "fewer than two numbers"}, FailCase{"empty", "", "fewer than two numbers"},
-                      FailCase{"one_number", R"({"minResolution": [1280], "maxResolution": [1560, 720]})", "fewer than two numbers"},
-                      FailCase{"zero_bound", R"({"minResolution": [0, 720], "maxResolution": [1560, 720]})", "positive and finite"},
-                      FailCase{"min_above_max", R"({"minResolution": [1600, 720], "maxResolution": [1560, 720]})", "min > max"}),
+    ::testing::Values(
+        FailCase{"missing", nullptr, "fewer than two numbers"},
+        FailCase{"empty", "", "fewer than two numbers"},
+        FailCase{"one_number", R"({"minResolution": [1280], "maxResolution": [1560, 720]})",
+                 "fewer than two numbers"},
+        FailCase{"zero_bound", R"({"minResolution": [0, 720], "maxResolution": [1560, 720]})",
+                 "positive and finite"},
+        FailCase{"min_above_max", R"({"minResolution": [1600, 720], "maxResolution": [1560, 720]})",
+                 "min > max"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.why); });

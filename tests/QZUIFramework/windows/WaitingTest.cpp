@@ -54,10 +54,11 @@ TEST_F(WaitingTest, TheOverlayFollowsTheCountOfOpenLoads) {
     bool shown;
     int count;
   } steps[] = {
-      {'+', "Bag", true, 1},   {'+', "Shop", true, 2},   {'-', "Bag", true, 1},    {'-', "Shop", false, 0},
-      {'+', "Toast", false, 0}, {'-', "Toast", false, 0},  // ignored names change nothing
+      {'+', "Bag", true, 1},     {'+', "Shop", true, 2},
+      {'-', "Bag", true, 1},     {'-', "Shop", false, 0},
+      {'+', "Toast", false, 0},  {'-', "Toast", false, 0},  // ignored names change nothing
       {'-', "Never", false, -1},                            // a close without an open goes below 0
-      {'+', "Bag", true, 0},   {'-', "Bag", true, -1},    // ... and the overlay then stays shown
+      {'+', "Bag", true, 0},     {'-', "Bag", true, -1},    // ... and the overlay then stays shown
   };
   for (const Step& s : steps) {
     if (s.op == '+') UIManager::StartWaiting(s.wnd);

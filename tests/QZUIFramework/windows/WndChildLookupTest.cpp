@@ -40,8 +40,10 @@ TEST_F(WndChildLookupTest, MissingChildIsReportedAtTheChosenLevel) {
     LogType type;
     bool reported;
   };
-  for (const Case c : {Case{WndLogLevel::Warning, LogType::Warning, true}, Case{WndLogLevel::Log, LogType::Log, true},
-                       Case{WndLogLevel::None, LogType::Log, false}, Case{WndLogLevel::Error, LogType::Error, false}}) {
+  for (const Case c :
+       {Case{WndLogLevel::Warning, LogType::Warning, true},
+        Case{WndLogLevel::Log, LogType::Log, true}, Case{WndLogLevel::None, LogType::Log, false},
+        Case{WndLogLevel::Error, LogType::Error, false}}) {
     SCOPED_TRACE(static_cast<int>(c.level));
     log_.Clear();
     EXPECT_EQ(wnd_->GetChildNodeId(0, "Missing", c.level), RAID::NULL_ID);
@@ -58,9 +60,12 @@ TEST_F(WndChildLookupTest, MissingChildIsReportedAtTheChosenLevel) {
 
 TEST_F(WndChildLookupTest, UnknownBaseNodeIsAnErrorAtAnyLevel) {
   ExpectLogged(engine::LogType::Error, "Bag 上找不到 196648 子窗口");
-  EXPECT_EQ(wnd_->GetChildNodeId(RAID(uint16_t{40}, uint16_t{3}), "Button", WndLogLevel::None), RAID::NULL_ID);
+  EXPECT_EQ(wnd_->GetChildNodeId(RAID(uint16_t{40}, uint16_t{3}), "Button", WndLogLevel::None),
+            RAID::NULL_ID);
   ASSERT_EQ(log_.Count(LogType::Error), 1);
-  EXPECT_EQ(log_.Messages(LogType::Error)[0], "Bag 上找不到 " + std::to_string(RAID(uint16_t{40}, uint16_t{3}).intValue()) + " 子窗口");
+  EXPECT_EQ(
+      log_.Messages(LogType::Error)[0],
+      "Bag 上找不到 " + std::to_string(RAID(uint16_t{40}, uint16_t{3}).intValue()) + " 子窗口");
 }
 
 TEST_F(WndChildLookupTest, BaseNodeWhoseObjectIsGoneIsNotRead) {
@@ -92,7 +97,8 @@ TEST_F(WndChildLookupTest, MissingComponentGoesToTheEngineLogWithTheChildAsConte
       continue;
     }
     ASSERT_EQ(log_.entries().size(), 1u);
-    EXPECT_EQ(log_.entries()[0].type, level == WndLogLevel::Warning ? LogType::Warning : LogType::Log);
+    EXPECT_EQ(log_.entries()[0].type,
+              level == WndLogLevel::Warning ? LogType::Warning : LogType::Log);
     EXPECT_EQ(log_.entries()[0].message, "Bag.Panel 上找不到组件 CanvasGroup");
   }
   auto* added = wnd_->GetOrAddChildComponent<engine::CanvasGroup>(0, "Panel", WndLogLevel::Warning);

@@ -25,7 +25,9 @@ class WndLifecycleTest : public qztest::WndTest {
     if (!wnd) throw std::runtime_error("no window");
     return *wnd;
   }
-  static float RootZ(const WndBase& wnd) { return wnd.gameObject()->transform()->localPosition().z; }
+  static float RootZ(const WndBase& wnd) {
+    return wnd.gameObject()->transform()->localPosition().z;
+  }
 };
 
 TEST_F(WndLifecycleTest, DeclaringLoadsNothingAndNamesAreUnique) {
@@ -143,7 +145,8 @@ TEST_F(WndLifecycleTest, FailedLoadReturnsToNoneKeepingShowAndClosesWaiting) {
     EXPECT_EQ(Wnd(id).states().loadState, State::None);
     EXPECT_TRUE(Wnd(id).states().show);
     EXPECT_TRUE(log_.Contains("WndBase Load Failed: UI/Missing"));
-    EXPECT_EQ(log_.Contains("bundle missing") || log_.Contains("loader broke"), c.failure != Failure::EmptyInstance);
+    EXPECT_EQ(log_.Contains("bundle missing") || log_.Contains("loader broke"),
+              c.failure != Failure::EmptyInstance);
     // Not stuck: the next show request loads again.
     Wnd(id).ShowWindow(true);
     ASSERT_EQ(pending_.size(), 1u);
@@ -232,7 +235,8 @@ TEST_F(WndLifecycleTest, RootWithoutUIWndLoadsButNeverShowsOrHides) {
 TEST_F(WndLifecycleTest, ExceptionWhileBindingIsLoggedAndTheWindowStaysComplete) {
   ExpectLogged(engine::LogType::Exception, "script init failed");
   loadInline_ = true;
-  const RAID id = WndManager::LoadWnd("Bag", "UI/Bag", Action([] { throw std::runtime_error("script init failed"); }));
+  const RAID id = WndManager::LoadWnd(
+      "Bag", "UI/Bag", Action([] { throw std::runtime_error("script init failed"); }));
   Wnd(id).ShowWindow(true);
   EXPECT_EQ(Wnd(id).states().loadState, State::Complete);
   EXPECT_TRUE(log_.Contains("script init failed"));

@@ -37,7 +37,8 @@ TEST_F(WndPoolTest, TheLastFreedSlotIsReusedFirst) {
 TEST_F(WndPoolTest, InvalidIdsAreRefusedQuietly) {
   const RAID id = WndPool::Alloc();
   WndBase* wnd = WndPool::Get(id);
-  for (const RAID bad : {RAID(RAID::NULL_ID), RAID(1), RAID(uint16_t{0}, uint16_t{1}), RAID(uint16_t{40}, uint16_t{0})}) {
+  for (const RAID bad : {RAID(RAID::NULL_ID), RAID(1), RAID(uint16_t{0}, uint16_t{1}),
+                         RAID(uint16_t{40}, uint16_t{0})}) {
     SCOPED_TRACE(bad.intValue());
     EXPECT_EQ(WndPool::Get(bad), nullptr);
     WndPool::Free(bad);  // nothing

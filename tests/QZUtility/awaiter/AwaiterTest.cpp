@@ -27,7 +27,8 @@ using qztest::TestWebRequest;
 
 // What a task may await, decided when it compiles.
 template <class T>
-concept TaskCanAwait = requires(Task<>::promise_type& p, T&& v) { p.await_transform(std::forward<T>(v)); };
+concept TaskCanAwait =
+    requires(Task<>::promise_type& p, T&& v) { p.await_transform(std::forward<T>(v)); };
 static_assert(TaskCanAwait<float>);
 static_assert(TaskCanAwait<decltype([] { return true; })>);
 static_assert(TaskCanAwait<std::function<bool()>>);
@@ -124,10 +125,11 @@ TEST_F(AwaiterTest, ThrowingConditionIsLoggedOnceAndEndsTheWait) {
 TEST_F(AwaiterTest, ConditionOfADestroyedOwnerIsNeverEvaluatedAgain) {
   engine::GameObject* owner = engine::GameObject::Create("owner");
   int resumed = -1, evaluations = 0;
-  Task<> task = AwaitThen(WaitCondition::Bind(owner, [&] {
-                            ++evaluations;
-                            return false;
-                          }),
+  Task<> task = AwaitThen(WaitCondition::Bind(owner,
+                                              [&] {
+                                                ++evaluations;
+                                                return false;
+                                              }),
                           &resumed);
   Step(2);
   engine::DestroyImmediate(owner);

@@ -148,7 +148,8 @@ TEST_F(CoroutineAgentTest, EveryOtherWaitValueIsTheNextPass) {
   Util::StartCoroutine(YieldOnce(std::shared_ptr<engine::YieldInstruction>(), &frames[5]));
   Util::StartCoroutine(YieldOnce(std::string("text"), &frames[6]));
   Step(3);
-  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], (std::vector<int>{1, 2})) << "wait kind " << i;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i], (std::vector<int>{1, 2})) << "wait kind " << i;
 }
 
 TEST_F(CoroutineAgentTest, NaNWaitIsLoggedAndTreatedAsTheNextPass) {
@@ -181,7 +182,8 @@ TEST_F(CoroutineAgentTest, SliceBudgetStartsTheQueueInOrderAcrossFrames) {
   std::vector<std::pair<int, int>> log;
   for (int i = 0; i < 7; ++i) Util::StartCoroutine(Spend(i, 20 * kMs, &log));
   Step(4);
-  EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}}));
+  EXPECT_EQ(log, (std::vector<std::pair<int, int>>{
+                     {0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}}));
 }
 
 TEST_F(CoroutineAgentTest, SuspendedWalkGoesOnWithTheNextRecordOfTheSameList) {
@@ -190,7 +192,8 @@ TEST_F(CoroutineAgentTest, SuspendedWalkGoesOnWithTheNextRecordOfTheSameList) {
   auto request = std::make_shared<TestRequest>();
   std::vector<std::string> log;
   Util::StartCoroutine(LogAfter("load", request, 0, &log));
-  for (int i = 0; i < 5; ++i) Util::StartCoroutine(LogAfter("t" + std::to_string(i), 0.1f, 20 * kMs, &log));
+  for (int i = 0; i < 5; ++i)
+    Util::StartCoroutine(LogAfter("t" + std::to_string(i), 0.1f, 20 * kMs, &log));
   Step(5, dt);
   EXPECT_EQ(log, (std::vector<std::string>{"t0@5", "t1@5", "t2@5"}));
   request->Done();  // the load-request walk comes first in a pass, but this pass is past it
@@ -300,7 +303,8 @@ TEST_F(CoroutineAgentTest, DisabledAgentPausesAndResumesEveryRoutine) {
   auto counter = [](int* n, bool disables) -> Routine {
     for (;;) {
       ++*n;
-      if (disables && *n == 2) CoroutineAgent::ins()->set_enabled(false);  // in the middle of a walk
+      if (disables && *n == 2)
+        CoroutineAgent::ins()->set_enabled(false);  // in the middle of a walk
       co_yield nullptr;
     }
   };

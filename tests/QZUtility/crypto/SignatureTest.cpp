@@ -8,8 +8,10 @@ using QZ::Framework::Sha256;
 using QZ::Framework::Signature;
 
 TEST(Sha256Test, MatchesTheStandardVectorsAndHashesInPieces) {
-  EXPECT_EQ(Sha256::HashHex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Sha256::HashHex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256::HashHex(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256::HashHex("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   Sha256 hasher;
   hasher.Update(std::string_view("a"));
   hasher.Update(std::string_view("bc"));
@@ -37,9 +39,11 @@ TEST_F(SignatureTest, ASignatureVerifiesOnlyForItsMessageAndKey) {
   const auto signature = Signature::Sign(keys_.privateKeyPem, message, error);
   ASSERT_TRUE(signature) << error;
   EXPECT_TRUE(Signature::Verify(keys_.publicKeyPem, message, *signature, error)) << error;
-  EXPECT_TRUE(Signature::Verify(keys_.publicKeyPem, message, "  " + *signature + "\r\n", error)) << error;
+  EXPECT_TRUE(Signature::Verify(keys_.publicKeyPem, message, "  " + *signature + "\r\n", error))
+      << error;
 
-  EXPECT_FALSE(Signature::Verify(keys_.publicKeyPem, R"({"latestVersion": "1.0.4"})", *signature, error));
+  EXPECT_FALSE(
+      Signature::Verify(keys_.publicKeyPem, R"({"latestVersion": "1.0.4"})", *signature, error));
   EXPECT_EQ(error, "the signature does not match");
 
   const auto other = Signature::GenerateKeyPair(error);
@@ -53,13 +57,14 @@ TEST_F(SignatureTest, MalformedKeysAndSignatureTextsAreRefusedWithoutThrowing) {
   ASSERT_TRUE(signature);
   std::string flipped = *signature;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-  for (const std::string& text : {std::string(), std::string("not base64 at all"), signature->substr(0, 40), flipped,
-                                  *signature + "AAAA"}) {
+  for (const std::string& text : {std::string(), std::string("not base64 at all"),
+                                  signature->substr(0, 40), flipped, *signature + "AAAA"}) {
     error.clear();
     EXPECT_FALSE(Signature::Verify(keys_.publicKeyPem, "m", text, error)) << text;
     EXPECT_FALSE(error.empty());
   }
-  EXPECT_FALSE(Signature::Verify("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", "m", *signature, error));
+  EXPECT_FALSE(Signature::Verify("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n",
+                                 "m", *signature, error));
   // The halves are not interchangeable.
   EXPECT_FALSE(Signature::Verify(keys_.privateKeyPem, "m", *signature, error));
   EXPECT_FALSE(Signature::Sign(keys_.publicKeyPem, "m", error));

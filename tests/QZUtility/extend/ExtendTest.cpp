@@ -72,11 +72,14 @@ TEST_F(ExtendTest, MissingArgumentsLogParameterErrorAndYieldNothing) {
   engine::DestroyImmediate(dead);
   GameObject* live = GameObject::Create("live");
   const std::pair<const char*, std::function<bool()>> calls[] = {
-      {"GetOrAdd on null object", [] { return GameObjectExtend::GetOrAddComponent<Marker>(nullptr) == nullptr; }},
-      {"GetOrAdd on destroyed object", [&] { return GameObjectExtend::GetOrAddComponent<Marker>(dead) == nullptr; }},
+      {"GetOrAdd on null object",
+       [] { return GameObjectExtend::GetOrAddComponent<Marker>(nullptr) == nullptr; }},
+      {"GetOrAdd on destroyed object",
+       [&] { return GameObjectExtend::GetOrAddComponent<Marker>(dead) == nullptr; }},
       {"Find without container", [] { return GameObjectExtend::Find(nullptr, "a") == nullptr; }},
       {"Find with empty name", [&] { return GameObjectExtend::Find(live, "") == nullptr; }},
-      {"Add on null component", [] { return ComponentExtend::AddComponent<Marker>(nullptr) == nullptr; }},
+      {"Add on null component",
+       [] { return ComponentExtend::AddComponent<Marker>(nullptr) == nullptr; }},
       {"GetOrAdd on destroyed component",
        [&] { return ComponentExtend::GetOrAddComponent<Marker>(deadComponent) == nullptr; }},
   };

@@ -20,7 +20,8 @@ class FileUtilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("qz-file-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+    root_ = fs::temp_directory_path() /
+            ("qz-file-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     src_ = root_ / "src";
@@ -45,7 +46,9 @@ class FileUtilityTest : public ::testing::Test {
     fs::last_write_time(path, old);
     return fs::last_write_time(path);
   }
-  void Copy(const std::string& pattern = "*") { FileUtility::CopyDirectory(src_.string(), dst_.string(), pattern); }
+  void Copy(const std::string& pattern = "*") {
+    FileUtility::CopyDirectory(src_.string(), dst_.string(), pattern);
+  }
 
   fs::path root_, src_, dst_;
   qztest::LogCapture log_;
@@ -111,14 +114,17 @@ TEST(FileUtilityPatternTest, WildcardsMatchWholeNames) {
     bool matches;
   };
   const Case cases[] = {
-      {"a.txt", "*.txt", true},    {"a.txt.bak", "*.txt", false}, {"A.TXT", "*.txt", false},
-      {"abc", "a?c", true},        {"ac", "a?c", false},          {"\xC3\xA9.txt", "?.txt", true},
-      {"noext", "*.*", true},      {"noext", "*.", false},        {"anything", "*", true},
-      {"aXbXc", "a*b*c", true},    {"abdc", "a*d", false},        {"aXdYd", "a*d", true},
-      {"x", "", false},            {"", "*", true},
+      {"a.txt", "*.txt", true},  {"a.txt.bak", "*.txt", false},
+      {"A.TXT", "*.txt", false}, {"abc", "a?c", true},
+      {"ac", "a?c", false},      {"\xC3\xA9.txt", "?.txt", true},
+      {"noext", "*.*", true},    {"noext", "*.", false},
+      {"anything", "*", true},   {"aXbXc", "a*b*c", true},
+      {"abdc", "a*d", false},    {"aXdYd", "a*d", true},
+      {"x", "", false},          {"", "*", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FileUtility::MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+    EXPECT_EQ(FileUtility::MatchesPattern(c.name, c.pattern), c.matches)
+        << c.name << " ~ " << c.pattern;
 }
 
 TEST_F(FileUtilityTest, TargetInsideTheSourceIsRefused) {
@@ -170,13 +176,15 @@ TEST_F(FileUtilityTest, BadArgumentsAndMissingFolders) {
   FileUtility::CopyDirectory("", dst_.string(), "*");
   FileUtility::CopyDirectory(src_.string(), "", "*");
   log_.ExpectLogged(engine::LogType::Error, "参数错误", 2);
-  EXPECT_EQ(log_.Messages(engine::LogType::Error), (std::vector<std::string>{"参数错误", "参数错误"}));
+  EXPECT_EQ(log_.Messages(engine::LogType::Error),
+            (std::vector<std::string>{"参数错误", "参数错误"}));
 
   log_.Clear();
   const std::string missing = (root_ / "missing").string();
   FileUtility::CopyDirectory(missing, dst_.string(), "*");
   log_.ExpectLogged(engine::LogType::Error, "源文件夹(" + missing + ")不存在");
-  EXPECT_EQ(log_.Messages(engine::LogType::Error), std::vector<std::string>{"源文件夹(" + missing + ")不存在"});
+  EXPECT_EQ(log_.Messages(engine::LogType::Error),
+            std::vector<std::string>{"源文件夹(" + missing + ")不存在"});
   EXPECT_FALSE(fs::exists(dst_));
 
   // A target that cannot be created (a file is in the way) is reported with its path and ends the copy.

@@ -11,10 +11,10 @@ TEST(PathExtendTest, CombineLeavesExactlyOneSeparator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a/", "/b", "a/b"},  // both: one dropped
-      {"a", "b", "a/b"},    // neither: one added
-      {"a\\", "b", "a\\b"}, // one (either kind): kept as it is
-      {"", "b", "/b"},      // an empty piece has no separator
+      {"a/", "/b", "a/b"},   // both: one dropped
+      {"a", "b", "a/b"},     // neither: one added
+      {"a\\", "b", "a\\b"},  // one (either kind): kept as it is
+      {"", "b", "/b"},       // an empty piece has no separator
       {"a", "", "a/"},
       {"a", "/b", "a/b"},
       {"a\\", "\\b", "a\\b"},
@@ -24,7 +24,8 @@ TEST(PathExtendTest, CombineLeavesExactlyOneSeparator) {
       {"http://host/up/", "Android", "http://host/up/Android"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PathExtend::Combine(c.first, c.second), c.expected) << '"' << c.first << "\" + \"" << c.second << '"';
+    EXPECT_EQ(PathExtend::Combine(c.first, c.second), c.expected)
+        << '"' << c.first << "\" + \"" << c.second << '"';
   }
   EXPECT_EQ(PathExtend::Combine(PathExtend::Combine("http://host/up", "Android/"), "/Version.txt"),
             "http://host/up/Android/Version.txt");

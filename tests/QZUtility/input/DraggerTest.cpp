@@ -81,12 +81,14 @@ TEST_F(DraggerTest, MovementBelowTheLimitInBothAxesIsStillAClick) {
     bool drags;
   };
   const Case cases[] = {
-      {{1, 1, 1}, 9, 0, false},     {{1, 1, 1}, 0, -9, false},       {{1, 1, 1}, 9, 9, false},  // not the length
-      {{1, 1, 1}, 10, 0, true},     {{1, 1, 1}, 3, -10, true},        // one axis is enough
-      {{0.5f, 0.5f, 1}, 19, 0, false}, {{2, 2, 1}, 5, 0, true},       // scaled before the comparison
+      {{1, 1, 1}, 9, 0, false},        {{1, 1, 1}, 0, -9, false},
+      {{1, 1, 1}, 9, 9, false},                                    // not the length
+      {{1, 1, 1}, 10, 0, true},        {{1, 1, 1}, 3, -10, true},  // one axis is enough
+      {{0.5f, 0.5f, 1}, 19, 0, false}, {{2, 2, 1}, 5, 0, true},    // scaled before the comparison
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "rate " << c.sizeRate.x << ", move (" << c.dx << ", " << c.dy << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "rate " << c.sizeRate.x << ", move (" << c.dx << ", " << c.dy << ")");
     clicks_.clear(), begins_.clear(), ends_.clear();
     dragger_->sizeRate = c.sizeRate;
     Press(100, 200);
@@ -167,7 +169,7 @@ TEST_F(DraggerTest, DisabledDraggerKeepsThePressButIgnoresDragsAndRelease) {
 TEST_F(DraggerTest, CallbackMayDestroyTheDraggersObject) {
   struct Case {
     const char* name;
-    Dragger::Process Dragger::*slot;
+    Dragger::Process Dragger::* slot;
     float moveTo;  // 0: no move before the release
   };
   const Case cases[] = {

@@ -142,7 +142,8 @@ TEST(CommonTimeStamp, RoundsHalfToEvenOnWholeMilliseconds) {
   };
   for (const Case& c : {Case{1'000'400, "1000"}, Case{1'000'500, "1000"}, Case{1'000'600, "1001"},
                         Case{1'001'500, "1002"}, Case{0, "0"}}) {
-    const system_clock::time_point when{duration_cast<system_clock::duration>(microseconds(c.micros))};
+    const system_clock::time_point when{
+        duration_cast<system_clock::duration>(microseconds(c.micros))};
     EXPECT_EQ(Common::GetTimeStamp(when), c.expected) << c.micros;
   }
   EXPECT_GT(std::stoll(Common::GetTimeStamp()), 1'700'000'000'000);

@@ -29,7 +29,9 @@ class Module : public AModuleBase {
     switch (mode_) {
       case Mode::Succeed: return Task<>::CompletedTask();
       case Mode::Throw: throw std::runtime_error(name_ + " threw");
-      case Mode::FailTask: return Task<>::FromException(std::make_exception_ptr(std::runtime_error(name_ + " failed")));
+      case Mode::FailTask:
+        return Task<>::FromException(
+            std::make_exception_ptr(std::runtime_error(name_ + " failed")));
       case Mode::EmptyTask: return {};
       case Mode::Pending: return gate.task();
     }
@@ -62,7 +64,9 @@ std::string FailureOf(const Task<>& t) {
 }
 }  // namespace
 
-TEST_F(ModuleManagerTest, EmptyListCompletesAtOnce) { EXPECT_TRUE(ModuleManager::Initialize().IsCompletedSuccessfully()); }
+TEST_F(ModuleManagerTest, EmptyListCompletesAtOnce) {
+  EXPECT_TRUE(ModuleManager::Initialize().IsCompletedSuccessfully());
+}
 
 TEST_F(ModuleManagerTest, SecondModuleThrowingStopsTheWalk) {
   ModuleManager::AddModule(std::make_shared<Module>("a", Mode::Succeed));
@@ -98,7 +102,8 @@ TEST_F(ModuleManagerTest, ModuleAddedDuringInitializeFailsTheWalk) {
   auto adder = std::make_shared<Module>("adder", Mode::Succeed);
   adder->addOnInit = std::make_shared<Module>("late", Mode::Succeed);
   ModuleManager::AddModule(adder);
-  EXPECT_NE(FailureOf(ModuleManager::Initialize()).find("added while Initialize"), std::string::npos);
+  EXPECT_NE(FailureOf(ModuleManager::Initialize()).find("added while Initialize"),
+            std::string::npos);
 }
 
 TEST_F(ModuleManagerTest, EmptyTaskFailsTheTask) {

@@ -33,8 +33,10 @@ Task<int> WaitSecondsFor(float seconds, int result) {
 Task<> AwaitSource(Task<> task) { co_await task; }
 
 // `ProgressStep(fn, target)` picks ProgressStep<T> from the task fn returns.
-static_assert(std::is_same_v<decltype(ProgressStep([] { return WaitSeconds(1.0f); }, 0.5f)), ProgressStep<>>);
-static_assert(std::is_same_v<decltype(ProgressStep([] { return WaitSecondsFor(1.0f, 1); }, 0.5)), ProgressStep<int>>);
+static_assert(
+    std::is_same_v<decltype(ProgressStep([] { return WaitSeconds(1.0f); }, 0.5f)), ProgressStep<>>);
+static_assert(std::is_same_v<decltype(ProgressStep([] { return WaitSecondsFor(1.0f, 1); }, 0.5)),
+                             ProgressStep<int>>);
 Task<> Fail() {
   co_await 0.1f;
   throw std::runtime_error("step failed");
@@ -42,16 +44,19 @@ Task<> Fail() {
 
 class ProgressAgentTest : public qztest::EngineTest {
  protected:
-  std::unique_ptr<ProgressAgent> MakeAgent(float minIncrease, float maxIncrease, bool withChanged = true) {
+  std::unique_ptr<ProgressAgent> MakeAgent(float minIncrease, float maxIncrease,
+                                           bool withChanged = true) {
     return std::make_unique<ProgressAgent>(
         minIncrease, maxIncrease, ProgressAgent::FinishedProcessor([this] { ++finished; }),
-        withChanged ? ProgressAgent::ProgressChangedProcessor([this](float v) { changed.push_back(v); })
-                    : ProgressAgent::ProgressChangedProcessor());
+        withChanged
+            ? ProgressAgent::ProgressChangedProcessor([this](float v) { changed.push_back(v); })
+            : ProgressAgent::ProgressChangedProcessor());
   }
   static int TimerEntries() { return Timer::instance()->timerDataList.Count(); }
   // Frames of kFrame until the task completes or `seconds` have passed; true when it completed.
   bool StepUntilDone(const Task<>& task, float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame) && !task.IsCompleted(); ++i) Step(1, kFrame);
+    for (int i = 0; i < static_cast<int>(seconds / kFrame) && !task.IsCompleted(); ++i)
+      Step(1, kFrame);
     return task.IsCompleted();
   }
 
@@ -221,8 +226,9 @@ TEST_F(ProgressAgentTest, StopInsideAnEarlierTimerCallbackTakesEffectThatFrame) 
   ProgressAgent earlier(0.01f, 0.4f, {}, ProgressAgent::ProgressChangedProcessor([&](float) {
                           if (later && laterCalls >= 3) later->Stop();
                         }));
-  later = std::make_unique<ProgressAgent>(0.01f, 0.4f, ProgressAgent::FinishedProcessor(),
-                                          ProgressAgent::ProgressChangedProcessor([&](float) { ++laterCalls; }));
+  later = std::make_unique<ProgressAgent>(
+      0.01f, 0.4f, ProgressAgent::FinishedProcessor(),
+      ProgressAgent::ProgressChangedProcessor([&](float) { ++laterCalls; }));
   laterCalls = 0;
   Step(10);
   EXPECT_EQ(laterCalls, 3);
@@ -248,10 +254,12 @@ TEST_F(ProgressAgentTest, BootSequenceOfFiveStepsCompletesAtTheHold) {
           },
           0.5),
       std::make_shared<ProgressStep<>>(step(0.1f), 0.9),
-      std::make_shared<ProgressStep<>>([&] {
-        shownAtStart.push_back(agent->showProgress());
-        return Task<>::CompletedTask();
-      }, 0.98),
+      std::make_shared<ProgressStep<>>(
+          [&] {
+            shownAtStart.push_back(agent->showProgress());
+            return Task<>::CompletedTask();
+          },
+          0.98),
       std::make_shared<ProgressStep<>>(step(0.1f), 0.9999),
   });
   // At 0.4 per second the bar needs 2.5 s for the whole way; every step adds its own time.
@@ -260,7 +268,8 @@ TEST_F(ProgressAgentTest, BootSequenceOfFiveStepsCompletesAtTheHold) {
   const std::vector<float> targets = {0, 0.2f, 0.5f, 0.9f, 0.98f};
   ASSERT_EQ(shownAtStart.size(), targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i)
-    EXPECT_GE(shownAtStart[i], targets[i]) << "step " << i << " began before the bar reached the last target";
+    EXPECT_GE(shownAtStart[i], targets[i])
+        << "step " << i << " began before the bar reached the last target";
   EXPECT_EQ(agent->progress(), kMax);
   EXPECT_EQ(agent->showProgress(), kMax);
   EXPECT_EQ(finished, 0);
@@ -273,12 +282,12 @@ TEST_F(ProgressAgentTest, EveryStepTargetCompletes) {
     float progress;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  for (Case c : {Case{0.9999f, kMax}, Case{0.99995f, kMax}, Case{1.0f, 1.0f}, Case{1.5f, 1.0f}, Case{inf, 1.0f},
-                 Case{-0.5f, -0.5f}}) {
+  for (Case c : {Case{0.9999f, kMax}, Case{0.99995f, kMax}, Case{1.0f, 1.0f}, Case{1.5f, 1.0f},
+                 Case{inf, 1.0f}, Case{-0.5f, -0.5f}}) {
     SCOPED_TRACE(c.target);
     auto agent = MakeAgent(0.01f, 0.4f);
-    Task<> task = agent->IncreaseByStepAsync({std::make_shared<ProgressStep<>>(
-        [] { return Task<>::CompletedTask(); }, c.target)});
+    Task<> task = agent->IncreaseByStepAsync(
+        {std::make_shared<ProgressStep<>>([] { return Task<>::CompletedTask(); }, c.target)});
     EXPECT_TRUE(StepUntilDone(task, 4.0f));
     EXPECT_EQ(agent->progress(), c.progress);
   }
@@ -287,7 +296,8 @@ TEST_F(ProgressAgentTest, EveryStepTargetCompletes) {
 TEST_F(ProgressAgentTest, NaNProgressIsIgnored) {
   auto agent = MakeAgent(0.01f, 0.4f);
   agent->ChangeProgressImmediately(0.3f);
-  ExpectLogged(engine::LogType::Error, "参数错误", 4);  // three refused values, then the NaN step below
+  ExpectLogged(engine::LogType::Error, "参数错误",
+               4);  // three refused values, then the NaN step below
   log_.Clear();
   agent->ChangeProgressImmediately(kNaN);
   agent->set_progress(kNaN);
@@ -302,10 +312,12 @@ TEST_F(ProgressAgentTest, NaNProgressIsIgnored) {
   float targetDuringNaNStep = -1;
   Task<> task = agent->IncreaseByStepAsync({
       std::make_shared<ProgressStep<>>([] { return Task<>::CompletedTask(); }, 0.4f),
-      std::make_shared<ProgressStep<>>([&] {
-        targetDuringNaNStep = agent->progress();
-        return Task<>::CompletedTask();
-      }, kNaN),
+      std::make_shared<ProgressStep<>>(
+          [&] {
+            targetDuringNaNStep = agent->progress();
+            return Task<>::CompletedTask();
+          },
+          kNaN),
   });
   EXPECT_TRUE(StepUntilDone(task, 2.0f));
   EXPECT_EQ(targetDuringNaNStep, 0.4f);
@@ -349,10 +361,12 @@ TEST_F(ProgressAgentTest, SequenceEdges) {
   Task<> failing = agent->IncreaseByStepAsync({
       std::make_shared<ProgressStep<>>([] { return Task<>::CompletedTask(); }, 0.35f),
       std::make_shared<ProgressStep<>>(&Fail, 0.5f),
-      std::make_shared<ProgressStep<>>([&] {
-        thirdRan = true;
-        return Task<>::CompletedTask();
-      }, 0.7f),
+      std::make_shared<ProgressStep<>>(
+          [&] {
+            thirdRan = true;
+            return Task<>::CompletedTask();
+          },
+          0.7f),
   });
   EXPECT_TRUE(StepUntilDone(failing, 3.0f));
   EXPECT_THROW(failing.Result(), std::runtime_error);
@@ -362,7 +376,12 @@ TEST_F(ProgressAgentTest, SequenceEdges) {
 }
 
 TEST_F(ProgressAgentTest, DestroyedAgentNeverCallsBack) {
-  enum class Where { Outside, InItsChangedCallback, InItsFinishedCallback, InAnEarlierAgentsCallback };
+  enum class Where {
+    Outside,
+    InItsChangedCallback,
+    InItsFinishedCallback,
+    InAnEarlierAgentsCallback
+  };
   for (Where where : {Where::Outside, Where::InItsChangedCallback, Where::InItsFinishedCallback,
                       Where::InAnEarlierAgentsCallback}) {
     SCOPED_TRACE(static_cast<int>(where));
@@ -378,7 +397,8 @@ TEST_F(ProgressAgentTest, DestroyedAgentNeverCallsBack) {
     };
     // Both use their own captures after destroying the agent (which holds the only copies): the
     // callback must outlive that.
-    ProgressAgent::ProgressChangedProcessor onChanged = [&, seen = std::make_shared<int>(0)](float) {
+    ProgressAgent::ProgressChangedProcessor onChanged = [&,
+                                                         seen = std::make_shared<int>(0)](float) {
       ++calls;
       if (destroyed) ++callsAfter;
       if (where == Where::InItsChangedCallback && calls == 5) destroy();
@@ -396,7 +416,8 @@ TEST_F(ProgressAgentTest, DestroyedAgentNeverCallsBack) {
                                                   if (!destroyed && calls >= 3) destroy();
                                                 }));
     }
-    agent = std::make_unique<ProgressAgent>(0.01f, 0.4f, std::move(onFinished), std::move(onChanged));
+    agent =
+        std::make_unique<ProgressAgent>(0.01f, 0.4f, std::move(onFinished), std::move(onChanged));
     agent->set_progress(where == Where::InItsFinishedCallback ? 1.0f : 0.5f);
     Step(10);
     if (where == Where::Outside) destroy();
@@ -416,10 +437,12 @@ TEST_F(ProgressAgentTest, StepsOfADestroyedAgentEnd) {
     bool secondRan = false;
     Task<> task = agent->IncreaseByStepAsync({
         std::make_shared<ProgressStep<>>([&] { return AwaitSource(work.task()); }, 0.9f),
-        std::make_shared<ProgressStep<>>([&] {
-          secondRan = true;
-          return Task<>::CompletedTask();
-        }, 0.95f),
+        std::make_shared<ProgressStep<>>(
+            [&] {
+              secondRan = true;
+              return Task<>::CompletedTask();
+            },
+            0.95f),
     });
     Step(10);
     if (where == Where::WhileTheStepRuns) {

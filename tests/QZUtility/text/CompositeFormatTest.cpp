@@ -43,7 +43,9 @@ struct Player {
 struct Vec2 {
   int x, y;
 };
-std::ostream& operator<<(std::ostream& os, const Vec2& v) { return os << '(' << v.x << ", " << v.y << ')'; }
+std::ostream& operator<<(std::ostream& os, const Vec2& v) {
+  return os << '(' << v.x << ", " << v.y << ')';
+}
 
 // Both: ToString is what the game's objects show, so it must win.
 struct Both {
@@ -343,24 +345,12 @@ TEST(CompositeFormat, MalformedFormatsThrowWithTheirPosition) {
   };
   const std::vector<FormatArg> two{1, 2.5};
   for (const Bad& bad : std::vector<Bad>{
-           {"{", "position 0"},
-           {"}", "position 0"},
-           {"ab}c", "position 2"},
-           {"{x}", "position 1"},
-           {"{0", "position 0"},
-           {"{0,}", "position 3"},
-           {"{0,-}", "position 4"},
-           {"{0:F2", "position 0"},
-           {"{0:{}", "position 3"},
-           {"{ 0}", "position 1"},
-           {"{0 1}", "position 3"},
-           {"{-1}", "position 1"},
-           {"x{2}", "position 1"},
-           {"{1000000}", "position 1"},
-           {"{0,1000000}", "position 3"},
-           {"{1:D}", "position 3"},
-           {"{1:X4}", "position 3"},
-           {"{0:C}", "position 3"},
+           {"{", "position 0"},         {"}", "position 0"},         {"ab}c", "position 2"},
+           {"{x}", "position 1"},       {"{0", "position 0"},        {"{0,}", "position 3"},
+           {"{0,-}", "position 4"},     {"{0:F2", "position 0"},     {"{0:{}", "position 3"},
+           {"{ 0}", "position 1"},      {"{0 1}", "position 3"},     {"{-1}", "position 1"},
+           {"x{2}", "position 1"},      {"{1000000}", "position 1"}, {"{0,1000000}", "position 3"},
+           {"{1:D}", "position 3"},     {"{1:X4}", "position 3"},    {"{0:C}", "position 3"},
            {"{0:F1000}", "position 3"},
        }) {
     try {

@@ -26,7 +26,7 @@ TEST_F(StringIdManagerTest, IdsCountUpFromOneInOrderOfFirstQuery) {
   EXPECT_EQ(StringIdManager::Query("apple"), 1);
   EXPECT_EQ(StringIdManager::Query("pear"), 2);
   EXPECT_EQ(StringIdManager::Query("apple"), 1);
-  EXPECT_EQ(StringIdManager::Query("Apple"), 3);  // ordinal, case-sensitive
+  EXPECT_EQ(StringIdManager::Query("Apple"), 3);                    // ordinal, case-sensitive
   EXPECT_EQ(StringIdManager::Query(std::string("pear\0x", 6)), 4);  // every byte counts
   EXPECT_EQ(StringIdManager::lastId(), 4);
   EXPECT_EQ(StringIdManager::GetString(0), "");

@@ -91,7 +91,8 @@ TEST_F(TimerTest, HiddenServiceObjectsSurviveASceneLoadAndTheClockComesBack) {
   Step(30);
   EXPECT_NEAR(Common::time(), 0.5f, 1e-4);
   engine::SceneManager::LoadScene("Next");
-  for (const char* name : {"Timer", "MainThreadHooker"}) EXPECT_NE(engine::GameObject::Find(name), nullptr) << name;
+  for (const char* name : {"Timer", "MainThreadHooker"})
+    EXPECT_NE(engine::GameObject::Find(name), nullptr) << name;
   ASSERT_NE(TimeGetter::instance(), nullptr);  // re-created after the load removed it
   Step(30);
   EXPECT_NEAR(Common::time(), 1.0f, 1e-4);

@@ -45,7 +45,8 @@ void RegisterHolder() {
 std::vector<uint8_t> MakePng(int w, int h) {
   std::vector<uint8_t> pixels(static_cast<std::size_t>(w * h * 4));
   for (int i = 0; i < w * h; ++i) {
-    pixels[static_cast<std::size_t>(i * 4)] = static_cast<uint8_t>(i);  // red encodes the index (top-left first)
+    pixels[static_cast<std::size_t>(i * 4)] =
+        static_cast<uint8_t>(i);  // red encodes the index (top-left first)
     pixels[static_cast<std::size_t>(i * 4 + 3)] = 255;
   }
   std::vector<uint8_t> out;
@@ -267,10 +268,12 @@ TEST_F(AssetBundleTest, BadTemplatesFailWithAClearError) {
   const Case cases[] = {
       {"not json", "not valid JSON"},
       {"[]", "an \"objects\" array"},
-      {R"({"objects":[{"components":[{"type":"NoSuchType"}]}]})", "unknown component type 'NoSuchType'"},
+      {R"({"objects":[{"components":[{"type":"NoSuchType"}]}]})",
+       "unknown component type 'NoSuchType'"},
       {R"({"objects":[{"name":5}]})", "\"name\" must be text"},
       {R"({"objects":[{"id":1},{"id":1}]})", "id 1 is used twice"},
-      {R"({"objects":[{"components":[{"type":"Holder"},{"type":"Transform"}]}]})", "transform must be the first"},
+      {R"({"objects":[{"components":[{"type":"Holder"},{"type":"Transform"}]}]})",
+       "transform must be the first"},
       {std::string(2000, '[') + std::string(2000, ']'), "nesting deeper"},
   };
   for (const Case& c : cases) {
@@ -313,7 +316,8 @@ TEST_F(AssetBundleTest, DamagedAndUnsafeContainersAreRefused) {
 
 TEST_F(AssetBundleTest, SceneFileBuildsItsRoots) {
   const fs::path scene = dir_ / "FirstScene.scene";
-  std::ofstream(scene) << R"({"objects":[{"name":"UICamera"},{"name":"Game","components":[{"type":"Holder","m_Speed":1}]}]})";
+  std::ofstream(scene)
+      << R"({"objects":[{"name":"UICamera"},{"name":"Game","components":[{"type":"Holder","m_Speed":1}]}]})";
   std::string error;
   ASSERT_TRUE(LoadSceneFile(scene.string(), error)) << error;
   EXPECT_NE(GameObject::Find("UICamera"), nullptr);

@@ -27,7 +27,10 @@ TEST(EventTest, RemovesLastEqualHandlerAndSnapshotsTheRaise) {
   ev += hit;
   int order = 0, secondRanAt = -1;
   Delegate<void()> second([&] { secondRanAt = order++; });
-  Delegate<void()> remover([&] { ev -= second; ++order; });
+  Delegate<void()> remover([&] {
+    ev -= second;
+    ++order;
+  });
   ev += remover;
   ev += second;
   ev.Raise();  // second is removed during the raise but still runs in it

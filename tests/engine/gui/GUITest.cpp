@@ -107,7 +107,8 @@ TEST_F(GUITest, ButtonFiresWhenThePressItTookIsReleasedInsideIt) {
     bool fires;
   };
   const Rect button{100, 100, 200, 50};
-  for (const Case& c : {Case{"in, in", {150, 120}, {250, 140}, true}, Case{"in, out", {150, 120}, {500, 500}, false},
+  for (const Case& c : {Case{"in, in", {150, 120}, {250, 140}, true},
+                        Case{"in, out", {150, 120}, {500, 500}, false},
                         Case{"out, in", {500, 500}, {150, 120}, false}}) {
     DrawButtons({button});
     Step();

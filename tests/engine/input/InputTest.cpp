@@ -23,7 +23,8 @@ std::vector<std::string> g_calls;
 
 std::string At(const char* what, const std::string& who) {
   const Vector3 p = Input::mousePosition();
-  return who + "." + what + "@" + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+  return who + "." + what + "@" + std::to_string(static_cast<int>(p.x)) + "," +
+         std::to_string(static_cast<int>(p.y));
 }
 
 class Recorder : public engine::Behaviour, public engine::IPointerHandler {
@@ -101,12 +102,14 @@ TEST_F(InputTest, PressDragAndReleaseGoToTheColliderThatWasPressed) {
 
   Input::PushPointerUp({610, 960});
   Step();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"small.up@610,960"})) << "released elsewhere: no button press";
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"small.up@610,960"}))
+      << "released elsewhere: no button press";
 
   Input::PushPointerDown({100, 960});
   Input::PushPointerUp({100, 960});
   Step();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"big.down@100,960", "big.up@100,960", "big.button@100,960"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"big.down@100,960", "big.up@100,960", "big.button@100,960"}));
 
   Input::PushPointerDown({1070, 10});  // no collider there
   Input::PushPointerMove({740, 1060});
@@ -128,7 +131,8 @@ TEST_F(InputTest, OnlyThePointerThatPressedFirstActsAsTheMouse) {
   Input::PushPointerUp({740, 1060}, 3);
   Input::PushPointerDown({100, 960}, 4);
   Step();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"small.up@740,1060", "small.button@740,1060", "big.down@100,960"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"small.up@740,1060", "small.button@740,1060",
+                                               "big.down@100,960"}));
 }
 
 TEST_F(InputTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {

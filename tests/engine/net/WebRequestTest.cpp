@@ -130,7 +130,8 @@ TEST_F(WebRequestTest, RequestHeadersAndUploads) {
   };
   auto get = WebRequest::Get(server_->url("/content-type"));
   get->SetRequestHeader("Content-Type", "application/x-www-form-urlencoded");
-  auto plainPost = WebRequest::Post(server_->url("/content-type"));  // libcurl's own form label is gone
+  auto plainPost =
+      WebRequest::Post(server_->url("/content-type"));  // libcurl's own form label is gone
   auto typedPost = WebRequest::Post(server_->url("/content-type"), "{}", "application/json");
   auto headerWins = WebRequest::Post(server_->url("/content-type"), "{}", "application/json");
   headerWins->SetRequestHeader("content-type", "text/plain");
@@ -206,16 +207,18 @@ TEST_F(WebRequestTest, StreamsIntoAFileWithProgress) {
   ASSERT_TRUE(r->DownloadToFile(path));
   auto op = r->SendWebRequest();
   std::vector<float> progress;
-  ASSERT_TRUE(qztest::StepUntilNetwork([&] { return r->isDone(); }, [&] {
-    Step(1, 0.001f);
-    progress.push_back(op->progress());
-  }));
+  ASSERT_TRUE(qztest::StepUntilNetwork([&] { return r->isDone(); },
+                                       [&] {
+                                         Step(1, 0.001f);
+                                         progress.push_back(op->progress());
+                                       }));
   EXPECT_EQ(r->result(), WebRequestResult::Success) << r->error();
   EXPECT_EQ(ReadFile(path), big_);
   EXPECT_FALSE(fs::exists(path + ".part"));
   EXPECT_TRUE(r->text().empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0 && p < 1; }));
+  EXPECT_TRUE(
+      std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0 && p < 1; }));
   EXPECT_EQ(progress.back(), 1.0f);
 }
 
@@ -227,8 +230,9 @@ TEST_F(WebRequestTest, AFailedFileDownloadLeavesThePathAsItWas) {
     uint64_t cap;
     WebRequestResult result;
   };
-  for (const Case& c : {Case{server_->url("/missing"), WebRequest::kUnlimited, WebRequestResult::ProtocolError},
-                        Case{server_->url("/big.bin"), 1000, WebRequestResult::DataProcessingError}}) {
+  for (const Case& c :
+       {Case{server_->url("/missing"), WebRequest::kUnlimited, WebRequestResult::ProtocolError},
+        Case{server_->url("/big.bin"), 1000, WebRequestResult::DataProcessingError}}) {
     SCOPED_TRACE(c.url);
     auto r = WebRequest::Get(c.url);
     r->DownloadToFile(path, c.cap);

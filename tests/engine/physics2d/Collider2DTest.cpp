@@ -26,7 +26,8 @@ struct PointCase {
 
 void ExpectCases(const engine::Collider2D& collider, const std::vector<PointCase>& cases) {
   for (const auto& c : cases)
-    EXPECT_EQ(collider.OverlapPoint(c.world), c.inside) << c.why << " at (" << c.world.x << ", " << c.world.y << ")";
+    EXPECT_EQ(collider.OverlapPoint(c.world), c.inside)
+        << c.why << " at (" << c.world.x << ", " << c.world.y << ")";
 }
 }  // namespace
 
@@ -84,12 +85,13 @@ TEST_F(Collider2DTest, CircleScalesByItsLargerAxis) {
   auto* circle = go->AddComponent<CircleCollider2D>();
   circle->set_radius(1);
   circle->set_offset({0, 2});  // centre at (5, 7), radius 3
-  ExpectCases(*circle, {
-                           {{5, 9.9f}, true, "above the centre by nearly 3 (an ellipse would miss it)"},
-                           {{7.9f, 7}, true, "right of the centre"},
-                           {{8.1f, 7}, false, "just outside"},
-                           {{5, 3.9f}, false, "below: the offset moved the centre up"},
-                       });
+  ExpectCases(*circle,
+              {
+                  {{5, 9.9f}, true, "above the centre by nearly 3 (an ellipse would miss it)"},
+                  {{7.9f, 7}, true, "right of the centre"},
+                  {{8.1f, 7}, false, "just outside"},
+                  {{5, 3.9f}, false, "below: the offset moved the centre up"},
+              });
 }
 
 TEST_F(Collider2DTest, OverlapPointPrefersNearerZThenTheLaterEnabled) {
@@ -103,7 +105,8 @@ TEST_F(Collider2DTest, OverlapPointPrefersNearerZThenTheLaterEnabled) {
   BoxCollider2D* back = make("back", 5);
   BoxCollider2D* first = make("first", 0);
   BoxCollider2D* second = make("second", 0);
-  EXPECT_EQ(engine::Physics2D::OverlapPoint({1, 1}), second) << "equal z: the later one lies on top";
+  EXPECT_EQ(engine::Physics2D::OverlapPoint({1, 1}), second)
+      << "equal z: the later one lies on top";
 
   std::vector<engine::Collider2D*> all;
   engine::Physics2D::OverlapPointAll({1, 1}, all);

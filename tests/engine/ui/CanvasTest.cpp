@@ -40,7 +40,9 @@ class CanvasTest : public qztest::EngineTest {
   }
 };
 
-Vector2 SizeOf(const Canvas* c) { return {c->rectTransform()->rect().width, c->rectTransform()->rect().height}; }
+Vector2 SizeOf(const Canvas* c) {
+  return {c->rectTransform()->rect().width, c->rectTransform()->rect().height};
+}
 
 TEST_F(CanvasTest, ScalerModesOnStandardAndWideScreens) {
   using Mode = CanvasScaler::ScaleMode;
@@ -79,8 +81,9 @@ TEST_F(CanvasTest, ScalerModesOnStandardAndWideScreens) {
     scaler->set_screenMatchMode(c.match);
     scaler->set_matchWidthOrHeight(c.matchValue);
     Step();
-    const std::string label = std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(static_cast<int>(c.match)) +
-                              "/" + std::to_string(c.matchValue) + "@" + std::to_string(c.screenW);
+    const std::string label = std::to_string(static_cast<int>(c.mode)) + "/" +
+                              std::to_string(static_cast<int>(c.match)) + "/" +
+                              std::to_string(c.matchValue) + "@" + std::to_string(c.screenW);
     EXPECT_NEAR(c.scale, root->scaleFactor(), 1e-5f) << label;
     EXPECT_NEAR(c.screenW / c.scale, SizeOf(root).x, 1e-2f) << label;
     EXPECT_NEAR(1080 / c.scale, SizeOf(root).y, 1e-2f) << label;
@@ -185,8 +188,8 @@ TEST_F(CanvasTest, SortingLayersHaveStableIdsAndOrderedValues) {
     const char* name;
     int id;
     int value;
-  } cases[] = {{"Default", 0, 0}, {"MapEffectBack", 4, 1}, {"MapObject", 2, 2},
-               {"MapEffectFront", 3, 3}, {"MapTop", 5, 4}, {"UI", 1, 5}};
+  } cases[] = {{"Default", 0, 0},        {"MapEffectBack", 4, 1}, {"MapObject", 2, 2},
+               {"MapEffectFront", 3, 3}, {"MapTop", 5, 4},        {"UI", 1, 5}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.id, SortingLayer::NameToID(c.name)) << c.name;
     EXPECT_EQ(c.value, SortingLayer::GetLayerValueFromID(c.id)) << c.name;

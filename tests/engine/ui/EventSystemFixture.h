@@ -29,8 +29,10 @@ class UIEventTest : public EngineTest {
 
   // A UI object whose rect is `r` in its parent's space, measured from the parent's bottom-left
   // corner (for children of the canvas: screen pixels). With `hit`, an invisible raycast target.
-  engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Rect r, bool hit = true) {
-    engine::GameObject* go = engine::RectTransform::CreateUIObject(name, (parent ? parent : canvasObject_)->transform());
+  engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Rect r,
+                          bool hit = true) {
+    engine::GameObject* go =
+        engine::RectTransform::CreateUIObject(name, (parent ? parent : canvasObject_)->transform());
     auto* rt = engine::RectTransform::Of(go);
     rt->set_anchorMin({0, 0});
     rt->set_anchorMax({0, 0});
@@ -45,7 +47,8 @@ class UIEventTest : public EngineTest {
   void Move(engine::Vector2 p, int id = 0) { engine::Input::PushPointerMove(p, id); }
   void Up(engine::Vector2 p, int id = 0) { engine::Input::PushPointerUp(p, id); }
   // A press at `from`, moves in `steps` equal steps to `to`, a release there; one frame each.
-  void DragPath(engine::Vector2 from, engine::Vector2 to, int steps, int id = 0, float dt = 1.0f / 60) {
+  void DragPath(engine::Vector2 from, engine::Vector2 to, int steps, int id = 0,
+                float dt = 1.0f / 60) {
     Down(from, id);
     Step(1, dt);
     for (int i = 1; i <= steps; ++i) {

@@ -25,7 +25,9 @@ using engine::Vector2;
 namespace {
 std::vector<std::string> g_log;
 
-void Note(const engine::Component* who, const char* what) { g_log.push_back(who->gameObject()->name() + "." + what); }
+void Note(const engine::Component* who, const char* what) {
+  g_log.push_back(who->gameObject()->name() + "." + what);
+}
 
 std::vector<std::string> Take() {
   std::vector<std::string> out;
@@ -33,7 +35,10 @@ std::vector<std::string> Take() {
   return out;
 }
 
-struct Clicks : engine::Behaviour, engine::IPointerDownHandler, engine::IPointerUpHandler, engine::IPointerClickHandler {
+struct Clicks : engine::Behaviour,
+                engine::IPointerDownHandler,
+                engine::IPointerUpHandler,
+                engine::IPointerClickHandler {
   void OnPointerDown(PointerEventData&) override { Note(this, "down"); }
   void OnPointerUp(PointerEventData&) override { Note(this, "up"); }
   void OnPointerClick(PointerEventData& e) override {
@@ -75,18 +80,25 @@ struct Scrolls : engine::Behaviour, engine::IScrollHandler {
   Vector2 delta;
 };
 
-struct Selects : engine::Behaviour, engine::ISelectHandler, engine::IDeselectHandler, engine::ITextInputHandler {
+struct Selects : engine::Behaviour,
+                 engine::ISelectHandler,
+                 engine::IDeselectHandler,
+                 engine::ITextInputHandler {
   void OnSelect(engine::BaseEventData&) override { Note(this, "select"); }
   void OnDeselect(engine::BaseEventData&) override {
     Note(this, "deselect");
     if (reselect) engine::EventSystem::current()->SetSelectedGameObject(gameObject());
   }
-  void OnTextInput(engine::TextEventData& e) override { g_log.push_back(gameObject()->name() + ".text:" + std::string(e.text)); }
+  void OnTextInput(engine::TextEventData& e) override {
+    g_log.push_back(gameObject()->name() + ".text:" + std::string(e.text));
+  }
   bool reselect = false;
 };
 
 struct Thrower : engine::Behaviour, engine::IPointerClickHandler {
-  void OnPointerClick(PointerEventData&) override { throw std::runtime_error("click handler failed"); }
+  void OnPointerClick(PointerEventData&) override {
+    throw std::runtime_error("click handler failed");
+  }
 };
 
 class EventSystemTest : public qztest::UIEventTest {
@@ -110,14 +122,16 @@ TEST_F(EventSystemTest, ClickVersusDragByThreshold) {
   const std::vector<std::string> drag{"item.down", "list.init", "list.begin", "item.up",
                                       "list.drag", "list.drag", "list.end"};
   const Case cases[] = {
-      {10, 0, click}, {10, 9.9f, click}, {10, 10, drag}, {10, 40, drag}, {25, 20, click}, {0, 1, drag},
+      {10, 0, click}, {10, 9.9f, click}, {10, 10, drag},
+      {10, 40, drag}, {25, 20, click},   {0, 1, drag},
   };
   GameObject* list = Box("list", nullptr, {100, 100, 800, 800});
   list->AddComponent<Drags>();
   GameObject* item = Box("item", list, {100, 100, 200, 100});
   item->AddComponent<Clicks>();
   for (const Case& c : cases) {
-    SCOPED_TRACE("threshold " + std::to_string(c.threshold) + ", distance " + std::to_string(c.distance));
+    SCOPED_TRACE("threshold " + std::to_string(c.threshold) + ", distance " +
+                 std::to_string(c.distance));
     eventSystem_->set_pixelDragThreshold(c.threshold);
     // Two moves: to the distance and back to the press point (a drag may come back).
     Down({250, 250});
@@ -140,7 +154,8 @@ TEST_F(EventSystemTest, ClickNeedsTheReleaseOnThePressTargetAndCountsRepeatedPre
   Move({250, 50});
   Up({250, 50});
   Step();
-  EXPECT_EQ(Take(), (std::vector<std::string>{"a.down", "a.up"})) << "released on b: nobody clicked";
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.down", "a.up"}))
+      << "released on b: nobody clicked";
 
   StepSeconds(1);
   Click({50, 50});
@@ -209,7 +224,8 @@ TEST_F(EventSystemTest, EventsGoToTheFirstEnabledHandlerUpTheHierarchy) {
   GameObject* leaf = Box("leaf", middle, {0, 0, 100, 100});
 
   Click({50, 50});
-  EXPECT_EQ(Take(), (std::vector<std::string>{"root.click"})) << "the disabled handler is passed over";
+  EXPECT_EQ(Take(), (std::vector<std::string>{"root.click"}))
+      << "the disabled handler is passed over";
 
   middleClicks->set_enabled(true);
   Click({50, 50});
@@ -225,10 +241,12 @@ TEST_F(EventSystemTest, EventsGoToTheFirstEnabledHandlerUpTheHierarchy) {
   EXPECT_EQ(EE::GetEventHandler<engine::IDragHandler>(leaf), nullptr);
   // Execute reaches the object itself only, by member or by callable, and says whether anyone heard.
   PointerEventData data(eventSystem_);
-  EXPECT_FALSE(EE::Execute<engine::IPointerClickHandler>(leaf, data, &engine::IPointerClickHandler::OnPointerClick));
+  EXPECT_FALSE(EE::Execute<engine::IPointerClickHandler>(
+      leaf, data, &engine::IPointerClickHandler::OnPointerClick));
   EXPECT_TRUE(EE::Execute(middle, data, EE::pointerClickHandler));
   EXPECT_TRUE(EE::Execute<engine::IPointerClickHandler>(
-      root, data, [](engine::IPointerClickHandler& h, PointerEventData& d) { h.OnPointerClick(d); }));
+      root, data,
+      [](engine::IPointerClickHandler& h, PointerEventData& d) { h.OnPointerClick(d); }));
   EXPECT_EQ(Take(), (std::vector<std::string>{"middle.click", "root.click"}));
 }
 
@@ -249,8 +267,9 @@ TEST_F(EventSystemTest, ADragEndsWhereItIsDroppedAndPointersAreTrackedApart) {
   Step();
   Up({350, 50}, 1);
   Step();
-  EXPECT_EQ(Take(), (std::vector<std::string>{"source.init", "button.down", "source.begin", "source.drag",
-                                              "button.up", "button.click", "target.drop", "source.end"}));
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"source.init", "button.down", "source.begin", "source.drag",
+                                      "button.up", "button.click", "target.drop", "source.end"}));
   EXPECT_EQ(eventSystem_->GetPointerEventData(1)->pressPosition, (Vector2{50, 50}));
   EXPECT_EQ(eventSystem_->GetPointerEventData(2)->pressPosition, (Vector2{650, 50}));
   EXPECT_FALSE(eventSystem_->GetPointerEventData(1)->dragging);
@@ -348,7 +367,8 @@ TEST_F(EventSystemTest, TheInputQueueListsEachFramesEventsInOrder) {
   EXPECT_EQ(events[1].scrollDelta, (Vector2{0, 1}));
   EXPECT_EQ(events[2].text, "é");
   EXPECT_EQ(events[3].key, engine::KeyCode::Backspace);
-  for (std::size_t i = 1; i < events.size(); ++i) EXPECT_EQ(events[i].sequence, events[i - 1].sequence + 1);
+  for (std::size_t i = 1; i < events.size(); ++i)
+    EXPECT_EQ(events[i].sequence, events[i - 1].sequence + 1);
   EXPECT_TRUE(Input::mousePressed()) << "the pointer still acts as the mouse";
   EXPECT_EQ(Input::mousePosition(), (engine::Vector3{1, 2, 0})) << "scroll does not move the mouse";
   Step();
@@ -395,5 +415,7 @@ TEST_F(EventSystemTest, TemplatesCarryTheControlsWithTheirFields) {
   EXPECT_FALSE(scroll->horizontal());
   EXPECT_EQ(panel->Find("Field")->gameObject()->GetComponent<engine::InputField>()->text(), "abc");
   EXPECT_EQ(panel->Find("Slider")->gameObject()->GetComponent<engine::Slider>()->value(), 8);
-  EXPECT_EQ(panel->Find("ES")->gameObject()->GetComponent<engine::EventSystem>()->pixelDragThreshold(), 25);
+  EXPECT_EQ(
+      panel->Find("ES")->gameObject()->GetComponent<engine::EventSystem>()->pixelDragThreshold(),
+      25);
 }

@@ -80,7 +80,8 @@ TEST_F(FontTest, MetricsAndAdvancesFollowTheFaceAndScaleWithSize) {
     EXPECT_FLOAT_EQ(m.lineHeight, raw_.face()->height * raw_.Scale(size));
     EXPECT_GT(m.ascender, 0);
     EXPECT_LT(m.descender, 0);
-    for (char32_t c : {U'A', U'i', U'W', U' ', U'中', U'文'}) EXPECT_FLOAT_EQ(font->GetAdvance(c, size), raw_.Advance(c, size));
+    for (char32_t c : {U'A', U'i', U'W', U' ', U'中', U'文'})
+      EXPECT_FLOAT_EQ(font->GetAdvance(c, size), raw_.Advance(c, size));
   }
   EXPECT_FLOAT_EQ(font->GetAdvance(U'W', 40), 2 * font->GetAdvance(U'W', 20));
   EXPECT_GT(font->GetAdvance(U'W', 20), font->GetAdvance(U'i', 20));
@@ -92,7 +93,8 @@ TEST_F(FontTest, MetricsAndAdvancesFollowTheFaceAndScaleWithSize) {
   // A missing character still advances (it draws as the missing-glyph box).
   EXPECT_GT(font->GetAdvance(U'\U0001F600', 20), 0);
 
-  EXPECT_FLOAT_EQ(font->MeasureLine("Wi中", 20), raw_.Advance(U'W', 20) + raw_.Advance(U'i', 20) + raw_.Advance(U'中', 20));
+  EXPECT_FLOAT_EQ(font->MeasureLine("Wi中", 20),
+                  raw_.Advance(U'W', 20) + raw_.Advance(U'i', 20) + raw_.Advance(U'中', 20));
 }
 
 TEST_F(FontTest, BoldWidensEveryGlyphItalicDoesNot) {
@@ -120,7 +122,8 @@ TEST_F(FontTest, LoadingCachesByFileAndFailuresAreLoggedNotFatal) {
   EXPECT_TRUE(log_.Contains("/no/such/font.ttf"));
   EXPECT_EQ(Font::LoadFromFile(kFontPath, 99), nullptr);  // no such face in the collection
   ExpectLogged(LogType::Error, "(face 99,");
-  auto junk = std::make_shared<const Bytes>(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  auto junk =
+      std::make_shared<const Bytes>(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
   EXPECT_EQ(Font::LoadFromMemory(junk, "junk.ttf"), nullptr);
   ExpectLogged(LogType::Error, "'junk.ttf' is not a font");
   EXPECT_TRUE(log_.Contains("junk.ttf"));
@@ -210,9 +213,12 @@ TEST(Utf8, DecodesAndReplacesBadSequences) {
   };
   const Case cases[] = {
       {"a中😀", U"a中😀", {0, 1, 4}},
-      {"\xff" "b", U"\uFFFDb", {0, 1}},
-      {"\xe4\xb8", U"\uFFFD\uFFFD", {0, 1}},      // cut short
-      {"\xc0\x80", U"\uFFFD\uFFFD", {0, 1}},      // overlong NUL
+      {"\xff"
+       "b",
+       U"\uFFFDb",
+       {0, 1}},
+      {"\xe4\xb8", U"\uFFFD\uFFFD", {0, 1}},               // cut short
+      {"\xc0\x80", U"\uFFFD\uFFFD", {0, 1}},               // overlong NUL
       {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD", {0, 1, 2}},  // a surrogate
       {"", U"", {}},
   };

@@ -66,7 +66,8 @@ class GraphicTest : public qztest::EngineTest {
     image->rgba.assign(256 * 128 * 4, 255);
     texture_ = engine::AssetStore::Add(std::make_unique<engine::Texture2D>("atlas", image));
     // A 64 x 32 sprite in the atlas's top-left quarter area.
-    sprite_ = engine::AssetStore::Add(std::make_unique<engine::Sprite>("icon", texture_, Rect{0, 96, 64, 32}));
+    sprite_ = engine::AssetStore::Add(
+        std::make_unique<engine::Sprite>("icon", texture_, Rect{0, 96, 64, 32}));
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -143,10 +144,18 @@ TEST_F(GraphicTest, FilledImageCoversTheFilledShare) {
       {Image::FillMethod::Horizontal, 0, 0.25f, 5000, {-100, -50, 50, 100}},
       {Image::FillMethod::Horizontal, 1, 0.25f, 5000, {50, -50, 50, 100}},
       {Image::FillMethod::Vertical, 1, 0.5f, 10000, {-100, 0, 200, 50}},
-      {Image::FillMethod::Radial360, 0, 0.5f, 10000, {-100, -50, 100, 100}},  // bottom, clockwise: the left half
+      {Image::FillMethod::Radial360,
+       0,
+       0.5f,
+       10000,
+       {-100, -50, 100, 100}},  // bottom, clockwise: the left half
       {Image::FillMethod::Radial360, 0, 1, 20000, {-100, -50, 200, 100}},
-      {Image::FillMethod::Radial180, 0, 0.5f, 10000, {-100, -50, 100, 100}},  // about the bottom edge
-      {Image::FillMethod::Radial90, 0, 0.5f, 10000, {-100, -50, 200, 100}},   // diagonal of the rect
+      {Image::FillMethod::Radial180,
+       0,
+       0.5f,
+       10000,
+       {-100, -50, 100, 100}},  // about the bottom edge
+      {Image::FillMethod::Radial90, 0, 0.5f, 10000, {-100, -50, 200, 100}},  // diagonal of the rect
       {Image::FillMethod::Radial90, 0, 0, 0, {}},
   };
   for (const Case& c : cases) {
@@ -154,8 +163,8 @@ TEST_F(GraphicTest, FilledImageCoversTheFilledShare) {
     img->set_fillOrigin(c.origin);
     img->set_fillAmount(c.amount);
     img->Rebuild();
-    const std::string label = std::to_string(static_cast<int>(c.method)) + "/" + std::to_string(c.origin) + "/" +
-                              std::to_string(c.amount);
+    const std::string label = std::to_string(static_cast<int>(c.method)) + "/" +
+                              std::to_string(c.origin) + "/" + std::to_string(c.amount);
     EXPECT_NEAR(c.area, Area(img->mesh()), 0.5f) << label;
     if (c.area > 0) {
       const Rect b = Bounds(img->mesh());

@@ -48,10 +48,12 @@ TEST(Utf8Test, CountsAndCutsByCodePoints) {
   };
   const Case cases[] = {
       {"abc", 3, 2, "ab"},
-      {"你好世界", 4, 3, "你好世"},          // three bytes each
-      {"a\xC3\xA9" "b", 3, 2, "a\xC3\xA9"},  // é is two bytes
+      {"你好世界", 4, 3, "你好世"},  // three bytes each
+      {"a\xC3\xA9"
+       "b",
+       3, 2, "a\xC3\xA9"},                              // é is two bytes
       {"\xF0\x9F\x98\x80x", 2, 1, "\xF0\x9F\x98\x80"},  // a four-byte emoji
-      {"\xE4\xBD", 2, 1, "\xE4"},            // a cut-off sequence: each stray byte counts alone
+      {"\xE4\xBD", 2, 1, "\xE4"},  // a cut-off sequence: each stray byte counts alone
       {"", 0, 5, ""},
   };
   for (const Case& c : cases) {
@@ -105,7 +107,9 @@ TEST_F(InputFieldTest, BackspaceRemovesOneCodePointAndTheCaretMovesByCharacters)
   Key(KeyCode::Home);
   Key(KeyCode::Backspace);  // nothing before the caret
   EXPECT_EQ(field_->text(), "a你c");
-  Type("\x01\xFF" "z");  // a control character and a byte that is not UTF-8 are dropped
+  Type(
+      "\x01\xFF"
+      "z");  // a control character and a byte that is not UTF-8 are dropped
   EXPECT_EQ(field_->text(), "za你c");
 }
 
@@ -141,7 +145,8 @@ TEST_F(InputFieldTest, TypingNeedsFocusAndEnterOrLeavingEndsTheEdit) {
 TEST_F(InputFieldTest, SilentTextChangesAndTheDisplay) {
   auto* textObject = Box("label", field_->gameObject(), {0, 0, 400, 80}, false);
   auto* label = textObject->AddComponent<engine::Text>();
-  auto* placeholder = Box("placeholder", field_->gameObject(), {0, 0, 400, 80})->GetComponent<engine::Graphic>();
+  auto* placeholder =
+      Box("placeholder", field_->gameObject(), {0, 0, 400, 80})->GetComponent<engine::Graphic>();
   field_->set_textComponent(label);
   field_->set_placeholder(placeholder);
   EXPECT_TRUE(placeholder->enabled());

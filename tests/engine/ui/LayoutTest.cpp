@@ -152,9 +152,14 @@ TEST_F(LayoutTest, GridFillsCellsFromTheStartCorner) {
   grid->set_constraint(GridLayoutGroup::Constraint::FixedColumnCount);
   grid->set_constraintCount(2);
   std::vector<RectTransform*> cells;
-  for (int i = 0; i < 5; ++i) cells.push_back(MakeRect(("G" + std::to_string(i)).c_str(), {1, 1}, parent));
+  for (int i = 0; i < 5; ++i)
+    cells.push_back(MakeRect(("G" + std::to_string(i)).c_str(), {1, 1}, parent));
   LayoutRebuilder::ForceRebuildLayoutImmediate(parent);
-  const Box expected[] = {{10, 20, 100, 50}, {120, 20, 100, 50}, {10, 75, 100, 50}, {120, 75, 100, 50}, {10, 130, 100, 50}};
+  const Box expected[] = {{10, 20, 100, 50},
+                          {120, 20, 100, 50},
+                          {10, 75, 100, 50},
+                          {120, 75, 100, 50},
+                          {10, 130, 100, 50}};
   for (int i = 0; i < 5; ++i) ExpectBox(expected[i], cells[static_cast<std::size_t>(i)]);
   EXPECT_FLOAT_EQ(10 + 210, grid->preferredWidth());
   EXPECT_FLOAT_EQ(20 + 160, grid->preferredHeight());
@@ -209,7 +214,8 @@ TEST_F(LayoutTest, ElementPriorityDecidesBetweenSources) {
   image->height = 64;
   image->rgba.assign(64 * 64 * 4, 255);
   auto* tex = engine::AssetStore::Add(std::make_unique<engine::Texture2D>("t", image));
-  auto* sprite = engine::AssetStore::Add(std::make_unique<engine::Sprite>("s", tex, Rect{0, 0, 64, 48}));
+  auto* sprite =
+      engine::AssetStore::Add(std::make_unique<engine::Sprite>("s", tex, Rect{0, 0, 64, 48}));
   RectTransform* rt = MakeRect("Icon", {10, 10});
   rt->gameObject()->AddComponent<engine::Image>()->set_sprite(sprite);
   EXPECT_FLOAT_EQ(64, engine::LayoutUtility::GetPreferredWidth(*rt));

@@ -46,7 +46,8 @@ class RaycastTest : public qztest::EngineTest {
     return c;
   }
   // An image centred at `at` (canvas units from the centre of its parent) of `size`.
-  Image* MakeImage(const char* name, engine::Transform* parent, Vector2 at = {}, Vector2 size = {200, 200}) {
+  Image* MakeImage(const char* name, engine::Transform* parent, Vector2 at = {},
+                   Vector2 size = {200, 200}) {
     RectTransform* rt = RectTransform::Of(RectTransform::CreateUIObject(name, parent));
     rt->set_sizeDelta(size);
     rt->set_anchoredPosition(at);
@@ -179,8 +180,8 @@ TEST_F(RaycastTest, CameraCanvasMapsThroughItsCameraAndSkipsWhatIsBehindIt) {
   Canvas* ui = MakeCanvas("UICanvas");
   ui->set_renderMode(engine::RenderMode::ScreenSpaceCamera);
   ui->set_worldCamera(cam);
-  ui->set_scaleFactor(2);  // canvas 960 x 540 units
-  MakeImage("Shown", ui->transform(), {-200, 0}, {100, 100});   // screen x 460..660
+  ui->set_scaleFactor(2);                                      // canvas 960 x 540 units
+  MakeImage("Shown", ui->transform(), {-200, 0}, {100, 100});  // screen x 460..660
   Image* hidden = MakeImage("Hidden", ui->transform(), {200, 0}, {100, 100});
   hidden->rectTransform()->set_anchoredPosition3D({200, 0, -100000});
   EXPECT_EQ((Names{"Shown"}), Hits({560, 540}));

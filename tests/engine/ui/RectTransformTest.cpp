@@ -173,10 +173,17 @@ TEST_F(RectTransformTest, ScreenPointConversionsThroughTheOverlayPlane) {
   EXPECT_NEAR(50, local.x, 1e-4f);
   EXPECT_NEAR(-50, local.y, 1e-4f);
   // The rect spans x 100..900 and y 100..700 on screen.
-  struct Case { Vector2 p; bool inside; } cases[] = {
-      {{100, 100}, true}, {{900, 700}, true}, {{99, 400}, false}, {{500, 701}, false}, {{500, 400}, true}};
+  struct Case {
+    Vector2 p;
+    bool inside;
+  } cases[] = {{{100, 100}, true},
+               {{900, 700}, true},
+               {{99, 400}, false},
+               {{500, 701}, false},
+               {{500, 400}, true}};
   for (const auto& c : cases)
-    EXPECT_EQ(c.inside, engine::RectangleContainsScreenPoint(*rt, c.p, nullptr)) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(c.inside, engine::RectangleContainsScreenPoint(*rt, c.p, nullptr))
+        << c.p.x << "," << c.p.y;
 }
 
 }  // namespace

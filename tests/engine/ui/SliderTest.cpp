@@ -35,13 +35,14 @@ TEST_F(SliderTest, ValuesAreClampedToTheRangeAndRoundedForWholeNumbers) {
     float set, expected;
   };
   const Case cases[] = {
-      {0, 1, false, 0.25f, 0.25f}, {0, 1, false, 2, 1},     {0, 1, false, -1, 0},   {0, 10, true, 3.4f, 3},
-      {0, 10, true, 3.5f, 4},      {0, 10, true, 12.7f, 10}, {-5, 5, true, -7, -5}, {0.5f, 3.5f, true, 0.6f, 1},
-      {0.5f, 3.5f, true, 3.4f, 3}, {10, 0, false, 20, 10},  {0, 1, false, NAN, 0},
+      {0, 1, false, 0.25f, 0.25f}, {0, 1, false, 2, 1},         {0, 1, false, -1, 0},
+      {0, 10, true, 3.4f, 3},      {0, 10, true, 3.5f, 4},      {0, 10, true, 12.7f, 10},
+      {-5, 5, true, -7, -5},       {0.5f, 3.5f, true, 0.6f, 1}, {0.5f, 3.5f, true, 3.4f, 3},
+      {10, 0, false, 20, 10},      {0, 1, false, NAN, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + (c.whole ? " whole, " : ", ") +
-                 std::to_string(c.set));
+    SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) +
+                 (c.whole ? " whole, " : ", ") + std::to_string(c.set));
     slider_->SetValueWithoutNotify(0);
     slider_->set_minValue(c.min);
     slider_->set_maxValue(c.max);

@@ -25,7 +25,8 @@ class TextLayoutTest : public qztest::EngineTest {
     std::vector<std::u32string> out;
     for (const TextLine& l : r.lines) {
       std::u32string s;
-      for (int i = l.firstGlyph; i < l.firstGlyph + l.glyphCount; ++i) s.push_back(r.glyphs[i].character);
+      for (int i = l.firstGlyph; i < l.firstGlyph + l.glyphCount; ++i)
+        s.push_back(r.glyphs[i].character);
       out.push_back(s);
     }
     return out;
@@ -44,13 +45,16 @@ class TextLayoutTest : public qztest::EngineTest {
 
 TEST_F(TextLayoutTest, PreferredSizesComeFromTheFontsMetrics) {
   EXPECT_FLOAT_EQ(TextLayout::PreferredWidth("Hello", settings_), Width("Hello"));
-  EXPECT_GT(TextLayout::PreferredWidth("Hello, world", settings_), TextLayout::PreferredWidth("Hello", settings_));
+  EXPECT_GT(TextLayout::PreferredWidth("Hello, world", settings_),
+            TextLayout::PreferredWidth("Hello", settings_));
   EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("Hello", settings_), LineHeight());
 
   // A line break adds one line height; the width is the widest line.
   EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("Hello\nworld", settings_), 2 * LineHeight());
-  EXPECT_FLOAT_EQ(TextLayout::PreferredWidth("Hi\nHello there\nHey", settings_), Width("Hello there"));
-  EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("a\n\nb\n", settings_), 4 * LineHeight());  // empty lines count
+  EXPECT_FLOAT_EQ(TextLayout::PreferredWidth("Hi\nHello there\nHey", settings_),
+                  Width("Hello there"));
+  EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("a\n\nb\n", settings_),
+                  4 * LineHeight());  // empty lines count
   settings_.lineSpacing = 1.5f;
   EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("Hello\nworld", settings_), 2 * 1.5f * LineHeight());
 
@@ -96,13 +100,14 @@ TEST_F(TextLayoutTest, MarkupStylesColoursAndSizesReachTheGlyphs) {
   settings_.generationExtents = {1000, 1000};
   // Bold widens, per bold glyph, by what the font's bold adds.
   EXPECT_FLOAT_EQ(TextLayout::PreferredWidth("<b>ab</b>c", settings_),
-                  font_->GetAdvance('a', 20, FontStyle::Bold) + font_->GetAdvance('b', 20, FontStyle::Bold) +
-                      font_->GetAdvance('c', 20));
+                  font_->GetAdvance('a', 20, FontStyle::Bold) +
+                      font_->GetAdvance('b', 20, FontStyle::Bold) + font_->GetAdvance('c', 20));
 
   // A sized run measures at its size and makes its line as tall as its line height.
   EXPECT_FLOAT_EQ(TextLayout::PreferredWidth("a<size=40>b</size>", settings_),
                   font_->GetAdvance('a', 20) + font_->GetAdvance('b', 40));
-  EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("a<size=40>b</size>\nc", settings_), LineHeight(40) + LineHeight(20));
+  EXPECT_FLOAT_EQ(TextLayout::PreferredHeight("a<size=40>b</size>\nc", settings_),
+                  LineHeight(40) + LineHeight(20));
 
   const TextLayoutResult r = Layout("x<color=#ff000080><b>y</b></color>z");
   ASSERT_EQ(r.glyphs.size(), 3u);
@@ -126,11 +131,14 @@ TEST_F(TextLayoutTest, WrappingInANarrowRectGivesMoreLines) {
   const std::string_view text = "the quick brown fox jumps over the lazy dog";
   settings_.generationExtents = {Width("the quick brown") + 1, 1000};
   const TextLayoutResult r = Layout(text);
-  EXPECT_EQ(LineTexts(r), (std::vector<std::u32string>{U"the quick brown ", U"fox jumps over ", U"the lazy dog"}));
+  EXPECT_EQ(LineTexts(r), (std::vector<std::u32string>{U"the quick brown ", U"fox jumps over ",
+                                                       U"the lazy dog"}));
   for (const TextLine& l : r.lines) EXPECT_LE(l.width, settings_.generationExtents.x);
-  EXPECT_FLOAT_EQ(r.lines[0].width, Width("the quick brown"));  // the space at the break takes no width
+  EXPECT_FLOAT_EQ(r.lines[0].width,
+                  Width("the quick brown"));  // the space at the break takes no width
   EXPECT_FLOAT_EQ(TextLayout::PreferredHeight(text, settings_), 3 * LineHeight());
-  EXPECT_FLOAT_EQ(TextLayout::PreferredWidth(text, settings_), Width(text));  // preferred width never wraps
+  EXPECT_FLOAT_EQ(TextLayout::PreferredWidth(text, settings_),
+                  Width(text));  // preferred width never wraps
 
   settings_.horizontalOverflow = HorizontalWrapMode::Overflow;
   EXPECT_EQ(Layout(text).lines.size(), 1u);
@@ -138,11 +146,13 @@ TEST_F(TextLayoutTest, WrappingInANarrowRectGivesMoreLines) {
 
   // A word wider than the rect breaks inside itself.
   settings_.generationExtents.x = Width("aaa") + 0.5f;
-  EXPECT_EQ(LineTexts(Layout("aaaaaaaaaa")), (std::vector<std::u32string>{U"aaa", U"aaa", U"aaa", U"a"}));
+  EXPECT_EQ(LineTexts(Layout("aaaaaaaaaa")),
+            (std::vector<std::u32string>{U"aaa", U"aaa", U"aaa", U"a"}));
 
   // Chinese breaks between any two characters, but not before closing punctuation.
   settings_.generationExtents.x = Width("中文字") + 0.5f;
-  EXPECT_EQ(LineTexts(Layout("中文字符串测试")), (std::vector<std::u32string>{U"中文字", U"符串测", U"试"}));
+  EXPECT_EQ(LineTexts(Layout("中文字符串测试")),
+            (std::vector<std::u32string>{U"中文字", U"符串测", U"试"}));
   EXPECT_EQ(LineTexts(Layout("中文字，好")), (std::vector<std::u32string>{U"中文", U"字，好"}));
   EXPECT_EQ(LineTexts(Layout("中文ab cd")), (std::vector<std::u32string>{U"中文", U"ab cd"}));
 }
@@ -174,10 +184,8 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectAroundThePivot) {
     float left, top;
   };
   const Case cases[] = {
-      {TextAnchor::UpperLeft, -100, 50},
-      {TextAnchor::UpperCenter, -w / 2, 50},
-      {TextAnchor::MiddleRight, 100 - w, lh / 2},
-      {TextAnchor::LowerLeft, -100, -50 + lh},
+      {TextAnchor::UpperLeft, -100, 50},           {TextAnchor::UpperCenter, -w / 2, 50},
+      {TextAnchor::MiddleRight, 100 - w, lh / 2},  {TextAnchor::LowerLeft, -100, -50 + lh},
       {TextAnchor::LowerCenter, -w / 2, -50 + lh},
   };
   for (const Case& c : cases) {

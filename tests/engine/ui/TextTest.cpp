@@ -68,7 +68,8 @@ TEST_F(TextTest, PreferredSizeFollowsTheTextAndTheFont) {
   EXPECT_FLOAT_EQ(t->preferredWidth(), Width("你好，世界", 24));
 
   t->set_text("<b>Hello</b> <color=#ff8800>world</color>");
-  EXPECT_FLOAT_EQ(t->preferredWidth(), Width(" world", 24) + font_->MeasureLine("Hello", 24, FontStyle::Bold));
+  EXPECT_FLOAT_EQ(t->preferredWidth(),
+                  Width(" world", 24) + font_->MeasureLine("Hello", 24, FontStyle::Bold));
   t->set_text("<color=#ff8800>Hello</color>");
   EXPECT_FLOAT_EQ(t->preferredWidth(), hello);
   t->set_supportRichText(false);
@@ -117,7 +118,8 @@ TEST_F(TextTest, AFitterSizesTheLabelToItsTextEachFrame) {
   EXPECT_FLOAT_EQ(t->rectTransform()->rect().height, LineHeight(20));
   t->set_text("a longer line\nand a second");
   Step();
-  EXPECT_FLOAT_EQ(t->rectTransform()->rect().width, std::max(Width("a longer line", 20), Width("and a second", 20)));
+  EXPECT_FLOAT_EQ(t->rectTransform()->rect().width,
+                  std::max(Width("a longer line", 20), Width("and a second", 20)));
   EXPECT_FLOAT_EQ(t->rectTransform()->rect().height, 2 * LineHeight(20));
 
   // Width fixed, height fitted: the height is that of the text wrapped at the width.
@@ -251,7 +253,8 @@ TEST_F(TextTest, RichTextLabelKeepsEightBitFaceColourAndStyleFlags) {
   r->set_color({1, 1, 1, 0.5f});
   r->Rebuild();
   EXPECT_EQ(r->mesh().quadCount(), VisibleGlyphs(l) + 2);
-  EXPECT_EQ(r->mesh().vertices[0].color, (Color{1, 128 / 255.0f, 0, 0.5f}));  // face colour × graphic colour
+  EXPECT_EQ(r->mesh().vertices[0].color,
+            (Color{1, 128 / 255.0f, 0, 0.5f}));  // face colour × graphic colour
 
   // Wrapping: at the rect's width, or not at all.
   r->rectTransform()->set_sizeDelta({font_->MeasureLine("Glyph", 30, FontStyle::Bold) + 1, 100});

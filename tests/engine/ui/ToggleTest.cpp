@@ -21,11 +21,13 @@ class ToggleTest : public qztest::UIEventTest {
     group_ = groupObject->AddComponent<ToggleGroup>();
     group_->set_allowSwitchOff(allowSwitchOff);
     for (std::size_t i = 0; i < initial.size(); ++i) {
-      GameObject* go = Box("t" + std::to_string(i), groupObject, {200.0f * static_cast<float>(i), 0, 100, 100});
+      GameObject* go =
+          Box("t" + std::to_string(i), groupObject, {200.0f * static_cast<float>(i), 0, 100, 100});
       auto* t = go->AddComponent<Toggle>();
       t->SetIsOnWithoutNotify(initial[i]);
       if (grouped) t->set_group(group_);
-      t->onValueChanged().AddListener([this, i](bool on) { log_.push_back("t" + std::to_string(i) + (on ? "+" : "-")); });
+      t->onValueChanged().AddListener(
+          [this, i](bool on) { log_.push_back("t" + std::to_string(i) + (on ? "+" : "-")); });
       toggles_.push_back(t);
     }
     Step();  // the group starts and settles

@@ -54,25 +54,31 @@ class CallbackTest : public qztest::LuaTest {
 };
 
 TEST_F(CallbackTest, OnlyRegisteredSignaturesConvertAndTheErrorNamesTheType) {
-  EXPECT_NE(Run("C.TakeDouble(function() end)").find("Delegate engine::Delegate<void (double)> not register"),
+  EXPECT_NE(Run("C.TakeDouble(function() end)")
+                .find("Delegate engine::Delegate<void (double)> not register"),
             std::string::npos);
   EXPECT_EQ(Run("C.TakeDouble(nil)"), "");
-  EXPECT_NE(Run("C.SetOnInt(5)").find("bad argument #1 to 'SetOnInt' (function expected, got number)"), std::string::npos);
+  EXPECT_NE(
+      Run("C.SetOnInt(5)").find("bad argument #1 to 'SetOnInt' (function expected, got number)"),
+      std::string::npos);
 }
 
 TEST_F(CallbackTest, NilIsOneSharedNoOpPerSignature) {
-  EXPECT_EQ(Run("C.SetOnInt(nil); return C.Same(nil, nil), C.Apply(nil, 5), C.GetOnInt()"), "true 0 nil");
+  EXPECT_EQ(Run("C.SetOnInt(nil); return C.Same(nil, nil), C.Apply(nil, 5), C.GetOnInt()"),
+            "true 0 nil");
   EXPECT_TRUE(g_onInt.IsNoOp());
   g_onInt(3);  // does nothing, safely
 }
 
 TEST_F(CallbackTest, TheSameFunctionAndSelfGiveTheSameCallback) {
   EXPECT_EQ(Run("local f, t = function() end, {}\n"
-                "return C.Same(f, f), C.Same(f, function() end), C.Same(delegate(f, t), delegate(f, t)),\n"
+                "return C.Same(f, f), C.Same(f, function() end), C.Same(delegate(f, t), "
+                "delegate(f, t)),\n"
                 "       C.Same(delegate(f, t), f), C.Same(delegate(f, {}), delegate(f, t))"),
             "true false true false false");
   // Pushing the callback back gives the very function (or pair) it came from.
-  EXPECT_EQ(Run("local f = function() end; C.SetOnInt(f); return rawequal(C.GetOnInt(), f)"), "true");
+  EXPECT_EQ(Run("local f = function() end; C.SetOnInt(f); return rawequal(C.GetOnInt(), f)"),
+            "true");
   EXPECT_EQ(Run("local t = {}; local f = function() end; C.SetOnInt(delegate(f, t));\n"
                 "local p = C.GetOnInt(); return rawequal(p[1], f), rawequal(p[2], t)"),
             "true true");
@@ -84,7 +90,9 @@ TEST_F(CallbackTest, TheSameFunctionAndSelfGiveTheSameCallback) {
 }
 
 TEST_F(CallbackTest, TheSelfFormPassesTheTableFirst) {
-  ASSERT_EQ(Run("acc = {n = 0}; function acc:add(v) self.n = self.n + v end; C.SetOnInt(delegate(acc.add, acc))"), "");
+  ASSERT_EQ(Run("acc = {n = 0}; function acc:add(v) self.n = self.n + v end; "
+                "C.SetOnInt(delegate(acc.add, acc))"),
+            "");
   g_onInt(3);
   g_onInt(4);
   EXPECT_EQ(Run("return acc.n"), "7");
@@ -111,7 +119,9 @@ TEST_F(CallbackTest, ALuaErrorInACallbackIsLoggedWithItsTracebackAndTheCallerGoe
 
   // In a beat: the failing handler fails every frame, the next handler still runs every frame.
   log_.Clear();
-  ASSERT_EQ(Run("after = 0; UpdateBeat:Add(function() error('beat') end); UpdateBeat:Add(function() after = after + 1 end)"), "");
+  ASSERT_EQ(Run("after = 0; UpdateBeat:Add(function() error('beat') end); "
+                "UpdateBeat:Add(function() after = after + 1 end)"),
+            "");
   Step(3);
   EXPECT_EQ(Run("return after"), "3");
   EXPECT_EQ(log_.CountContaining("beat"), 3);
@@ -130,34 +140,44 @@ TEST_F(CallbackTest, CalledOffTheMainThreadItLogsAndDoesNothing) {
 }
 
 TEST_F(CallbackTest, RemovingFromAnEventRemovesTheEntryOfThatVeryFunction) {
-  ASSERT_EQ(Run("log = {}\n"
-                "function f1(v) log[#log + 1] = 'f1:' .. v end\n"
-                "function f2(v) log[#log + 1] = 'f2:' .. v end\n"
-                "obj = {name = 'obj'}; function obj:m(v) log[#log + 1] = self.name .. ':' .. v end\n"
-                "C.changed:Add(f1); C.changed = C.changed + f2; C.changed:Add(obj.m, obj)"),
-            "");
+  ASSERT_EQ(
+      Run("log = {}\n"
+          "function f1(v) log[#log + 1] = 'f1:' .. v end\n"
+          "function f2(v) log[#log + 1] = 'f2:' .. v end\n"
+          "obj = {name = 'obj'}; function obj:m(v) log[#log + 1] = self.name .. ':' .. v end\n"
+          "C.changed:Add(f1); C.changed = C.changed + f2; C.changed:Add(obj.m, obj)"),
+      "");
   EXPECT_EQ(g_event->size(), 3u);
-  ASSERT_EQ(Run("C.changed:Remove(f1); C.changed:Remove(obj.m, {}); C.changed:Remove(function() end)"), "");
+  ASSERT_EQ(
+      Run("C.changed:Remove(f1); C.changed:Remove(obj.m, {}); C.changed:Remove(function() end)"),
+      "");
   EXPECT_EQ(g_event->size(), 2u);
   g_event->Raise(5);
   EXPECT_EQ(Run("return table.concat(log, ' ')"), "f2:5 obj:5");
-  ASSERT_EQ(Run("C.changed = C.changed - f2; C.changed:Remove(obj.m, obj); return C.changed:Count()"), "0");
-  EXPECT_NE(Run("C.changed = 5").find("event 'changed' changes only through + and -"), std::string::npos);
+  ASSERT_EQ(
+      Run("C.changed = C.changed - f2; C.changed:Remove(obj.m, obj); return C.changed:Count()"),
+      "0");
+  EXPECT_NE(Run("C.changed = 5").find("event 'changed' changes only through + and -"),
+            std::string::npos);
 }
 
 TEST_F(CallbackTest, ARemovedFunctionIsReleasedByTheNextSweep) {
-  ASSERT_EQ(Run("weak = setmetatable({}, {__mode = 'v'})\n"
-                "do local f = function() end; weak[1] = f; C.changed:Add(f); C.changed:Remove(f) end\n"
-                "do local g = function() end; weak[2] = g; C.changed:Add(g) end"),
-            "");
+  ASSERT_EQ(
+      Run("weak = setmetatable({}, {__mode = 'v'})\n"
+          "do local f = function() end; weak[1] = f; C.changed:Add(f); C.changed:Remove(f) end\n"
+          "do local g = function() end; weak[2] = g; C.changed:Add(g) end"),
+      "");
   const int cached = state_->cachedCallbacks();
   Step();  // the sweep runs in LateUpdate
   EXPECT_EQ(state_->cachedCallbacks(), cached - 1);
-  EXPECT_EQ(Run("collectgarbage(); collectgarbage(); return weak[1] == nil, weak[2] ~= nil"), "true true");
+  EXPECT_EQ(Run("collectgarbage(); collectgarbage(); return weak[1] == nil, weak[2] ~= nil"),
+            "true true");
 }
 
 TEST_F(CallbackTest, AFunctionDisposedDuringItsOwnCallFinishesThatCall) {
-  ASSERT_EQ(Run("function selfish() C.DisposeMe(); local t = {}; for i = 1, 100 do t[i] = {} end; return #t end"), "");
+  ASSERT_EQ(Run("function selfish() C.DisposeMe(); local t = {}; for i = 1, 100 do t[i] = {} end; "
+                "return #t end"),
+            "");
   g_fn = state_->GetFunction("selfish");
   LuaFunction copy = g_fn;
   EXPECT_EQ(g_fn.Call<int>(), 100);
@@ -168,7 +188,8 @@ TEST_F(CallbackTest, AFunctionDisposedDuringItsOwnCallFinishesThatCall) {
 }
 
 TEST_F(CallbackTest, ReferencesIntoAClosedStateAreInert) {
-  ASSERT_EQ(Run("function five() return 5 end; data = {3, 4, x = 'y'}; C.SetOnInt(function() end)"), "");
+  ASSERT_EQ(Run("function five() return 5 end; data = {3, 4, x = 'y'}; C.SetOnInt(function() end)"),
+            "");
   LuaFunction five = state_->GetFunction("five");
   qz::lua::LuaTable data = state_->GetTable("data");
   EXPECT_EQ(five.Call<int>(), 5);

@@ -71,7 +71,9 @@ int Throws(int v) {
   return v;
 }
 void ThrowsNonStd() { throw 42; }
-int Count(int a, int b, int c, const std::string& s) { return a + b + c + static_cast<int>(s.size()); }
+int Count(int a, int b, int c, const std::string& s) {
+  return a + b + c + static_cast<int>(s.size());
+}
 
 class ConversionTest : public qztest::LuaTest {
  protected:
@@ -130,7 +132,9 @@ TEST_F(ConversionTest, ScalarsStringsAndEnumsRoundTrip) {
            Case{"return table.concat(C.Split('xyz'), ',')", "x,y,z"},
            Case{"local m = C.Doubled({a = 1, b = 5}); return m.a, m.b", "2 10"},
            Case{"local n = C.Nested(); return #n, n[1][2], n[2][1]", "2 2 3"},
-           Case{"local v = C.Scale(Vector3(1, 2, 3), 2); return v.x, v.y, v.z, getmetatable(v) == Vector3", "2 4 6 true"},
+           Case{"local v = C.Scale(Vector3(1, 2, 3), 2); return v.x, v.y, v.z, getmetatable(v) == "
+                "Vector3",
+                "2 4 6 true"},
            Case{"local v = C.Scale({x = 1}, 3); return v", "(3.00, 0.00, 0.00)"},
            Case{"local v = C.Swap(Vector2(1, 2)); return v.x, v.y", "2 1"},
        }) {
@@ -139,8 +143,10 @@ TEST_F(ConversionTest, ScalarsStringsAndEnumsRoundTrip) {
 }
 
 TEST_F(ConversionTest, ByteArraysAreBinarySafeBothWays) {
-  EXPECT_EQ(Run("return C.ByteCount('\\0\\1\\0\\255'), C.ByteAt('a\\0b', 1), C.ByteAt('\\255', 0)"), "4 0 255");
-  EXPECT_EQ(Run("local r = C.Reverse('\\0\\1\\2\\255\\0'); return #r, r == '\\0\\255\\2\\1\\0'"), "5 true");
+  EXPECT_EQ(Run("return C.ByteCount('\\0\\1\\0\\255'), C.ByteAt('a\\0b', 1), C.ByteAt('\\255', 0)"),
+            "4 0 255");
+  EXPECT_EQ(Run("local r = C.Reverse('\\0\\1\\2\\255\\0'); return #r, r == '\\0\\255\\2\\1\\0'"),
+            "5 true");
   EXPECT_EQ(Run("return C.ByteCount(nil), C.Reverse('') == ''"), "0 true");
   // Bytes come only from strings: a number is refused rather than turned into its digits.
   EXPECT_NE(Run("return C.ByteCount(12)").find("string expected, got number"), std::string::npos);
@@ -156,10 +162,13 @@ TEST_F(ConversionTest, BadArgumentsNameTheSlotTheFunctionAndTheTypes) {
            Case{"C.Int()", "bad argument #1 to 'Int' (number expected, got no value)"},
            Case{"C.Bool(0)", "bad argument #1 to 'Bool' (boolean expected, got number)"},
            Case{"C.String({})", "bad argument #1 to 'String' (string expected, got table)"},
-           Case{"C.Sum({1, 'x'})", "bad argument #1 to 'Sum' (number expected in element 2, got string)"},
+           Case{"C.Sum({1, 'x'})",
+                "bad argument #1 to 'Sum' (number expected in element 2, got string)"},
            Case{"C.Doubled({1})", "bad argument #1 to 'Doubled' (table with string keys expected"},
-           Case{"C.Count(1, 2, 'x', 's')", "bad argument #3 to 'Count' (number expected, got string)"},
-           Case{"C.Scale(Vector3(), 'x')", "bad argument #2 to 'Scale' (number expected, got string)"},
+           Case{"C.Count(1, 2, 'x', 's')",
+                "bad argument #3 to 'Count' (number expected, got string)"},
+           Case{"C.Scale(Vector3(), 'x')",
+                "bad argument #2 to 'Scale' (number expected, got string)"},
        }) {
     const std::string result = Run(c.chunk);
     EXPECT_NE(result.find(c.message), std::string::npos) << c.chunk << " -> " << result;
@@ -176,9 +185,12 @@ TEST_F(ConversionTest, OutParametersComeBackAsExtraResultsInOrder) {
 TEST_F(ConversionTest, CppExceptionsBecomeLuaErrorsWithTheirMessageAndTheStateGoesOn) {
   EXPECT_EQ(Run("local ok, e = pcall(C.Throws, 5); return ok, e"), "false value 5 is too large");
   // Called from a Lua function, the error carries the caller's position.
-  EXPECT_EQ(Run("local function f() local v = C.Throws(2); return v end; local ok, e = pcall(f); return e"),
-            "[string \"local function f() local v = C.Throws(2); ret...\"]:1: value 2 is too large");
-  EXPECT_EQ(Run("local ok, e = pcall(C.ThrowsNonStd); return ok, e"), "false unknown C++ exception");
+  EXPECT_EQ(
+      Run("local function f() local v = C.Throws(2); return v end; local ok, e = pcall(f); return "
+          "e"),
+      "[string \"local function f() local v = C.Throws(2); ret...\"]:1: value 2 is too large");
+  EXPECT_EQ(Run("local ok, e = pcall(C.ThrowsNonStd); return ok, e"),
+            "false unknown C++ exception");
   EXPECT_EQ(Run("return C.Throws(-1), C.Count(1, 2, 3, 'four')"), "-1 10");
   EXPECT_EQ(lua_gettop(L()), 0);
 }

@@ -39,22 +39,27 @@ TEST_F(CoroutineTest, WaitUsesScaledTimeAndSurvivesFrameTimesThatRoundDown) {
   EXPECT_EQ(Run("return at"), "60");
   engine::Time::set_timeScale(1);
   // 1/50 s is a little less than 0.02 in float: 25 frames are still half a second.
-  ASSERT_EQ(Run("coroutine.start(function() local f = Time.frameCount; coroutine.wait(0.5); at = Time.frameCount - f end)"), "");
+  ASSERT_EQ(Run("coroutine.start(function() local f = Time.frameCount; coroutine.wait(0.5); at = "
+                "Time.frameCount - f end)"),
+            "");
   Step(25, 1.0f / 50.0f);
   EXPECT_EQ(Run("return at"), "25");
 }
 
 TEST_F(CoroutineTest, StartPassesArgumentsRunsAtOnceAndReturnsTheCoroutine) {
-  EXPECT_EQ(Run("local co = coroutine.start(function(a, b) got = a + b; coroutine.step() end, 2, 3)\n"
-                "return got, type(co), coroutine.status(co)"),
-            "5 thread suspended");
+  EXPECT_EQ(
+      Run("local co = coroutine.start(function(a, b) got = a + b; coroutine.step() end, 2, 3)\n"
+          "return got, type(co), coroutine.status(co)"),
+      "5 thread suspended");
 }
 
 TEST_F(CoroutineTest, StopEndsACoroutineForGood) {
-  ASSERT_EQ(Run("n = 0\n"
-                "co = coroutine.start(function() while true do n = n + 1; coroutine.step() end end)\n"
-                "self_stopper = coroutine.start(function() coroutine.step(); coroutine.stop(self_stopper); m = 1; coroutine.step(); m = 2 end)"),
-            "");
+  ASSERT_EQ(
+      Run("n = 0\n"
+          "co = coroutine.start(function() while true do n = n + 1; coroutine.step() end end)\n"
+          "self_stopper = coroutine.start(function() coroutine.step(); "
+          "coroutine.stop(self_stopper); m = 1; coroutine.step(); m = 2 end)"),
+      "");
   Step(3);
   EXPECT_EQ(Run("coroutine.stop(co); return n, m"), "4 1");
   Step(3);
@@ -63,8 +68,10 @@ TEST_F(CoroutineTest, StopEndsACoroutineForGood) {
 }
 
 TEST_F(CoroutineTest, WaitOutsideACoroutineIsAnError) {
-  EXPECT_NE(Run("coroutine.wait(1)").find("coroutine.wait must be called inside a coroutine"), std::string::npos);
-  EXPECT_NE(Run("coroutine.step()").find("coroutine.step must be called inside a coroutine"), std::string::npos);
+  EXPECT_NE(Run("coroutine.wait(1)").find("coroutine.wait must be called inside a coroutine"),
+            std::string::npos);
+  EXPECT_NE(Run("coroutine.step()").find("coroutine.step must be called inside a coroutine"),
+            std::string::npos);
 }
 
 TEST_F(CoroutineTest, AFailingCoroutineIsLoggedWithItsTracebackAndTheOthersGoOn) {
@@ -72,7 +79,8 @@ TEST_F(CoroutineTest, AFailingCoroutineIsLoggedWithItsTracebackAndTheOthersGoOn)
   ASSERT_EQ(Run("ticks = 0\n"
                 "function fails() coroutine.step(2); error('gave up') end\n"
                 "coroutine.start(fails)\n"
-                "coroutine.start(function() for i = 1, 4 do coroutine.step(); ticks = ticks + 1 end end)"),
+                "coroutine.start(function() for i = 1, 4 do coroutine.step(); ticks = ticks + 1 "
+                "end end)"),
             "");
   Step(4);
   EXPECT_EQ(Run("return ticks"), "4");
@@ -84,17 +92,19 @@ TEST_F(CoroutineTest, AFailingCoroutineIsLoggedWithItsTracebackAndTheOthersGoOn)
 }
 
 TEST_F(CoroutineTest, WaitWorksInCoroutinesTheScriptMadeItself) {
-  ASSERT_EQ(Run("local co = coroutine.create(function() coroutine.step(2); done = Time.frameCount end)\n"
-                "coroutine.resume(co)"),
-            "");
+  ASSERT_EQ(
+      Run("local co = coroutine.create(function() coroutine.step(2); done = Time.frameCount end)\n"
+          "coroutine.resume(co)"),
+      "");
   Step(2);
   EXPECT_EQ(Run("return done"), "2");
 }
 
 TEST_F(CoroutineTest, StartedFromCppTheStatusTellsHowItEnded) {
-  ASSERT_EQ(Run("function job(n) coroutine.step(n) end; function bad() coroutine.step(); error('no') end;"
-                "function yields() coroutine.yield() end"),
-            "");
+  ASSERT_EQ(
+      Run("function job(n) coroutine.step(n) end; function bad() coroutine.step(); error('no') end;"
+          "function yields() coroutine.yield() end"),
+      "");
   auto ok = state_->StartCoroutine(state_->GetFunction("job"), true, 2);
   auto failed = state_->StartCoroutine(state_->GetFunction("bad"), false);
   auto abandoned = state_->StartCoroutine(state_->GetFunction("yields"), true);
@@ -110,7 +120,8 @@ TEST_F(CoroutineTest, StartedFromCppTheStatusTellsHowItEnded) {
 TEST_F(CoroutineTest, BeatsCallHandlersWithTheirSelfEveryFrameUntilRemoved) {
   ASSERT_EQ(Run("obj = {n = 0, late = 0}\n"
                 "function obj:Update() self.n = self.n + 1 end\n"
-                "function obj:Late() self.late = self.late + 1; if self.late == 2 then LateUpdateBeat:Remove(obj.Late, obj) end end\n"
+                "function obj:Late() self.late = self.late + 1; if self.late == 2 then "
+                "LateUpdateBeat:Remove(obj.Late, obj) end end\n"
                 "UpdateBeat:Add(obj.Update, obj); LateUpdateBeat:Add(obj.Late, obj)"),
             "");
   Step(3);

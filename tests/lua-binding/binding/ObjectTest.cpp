@@ -84,8 +84,10 @@ class ObjectTest : public qztest::LuaTest {
         .Function<&Kept>("Kept")
         .Function<&MakeSquare>("MakeSquare");
     state_->Class<Square, Shape>("Square").Constructor<>().Method<&Square::Area>("Area");
-    state_->Class<engine::Object>("Object").Function<&See>("See").Function<&SeeRef>("SeeRef").Function<&AsComponent>(
-        "AsComponent");
+    state_->Class<engine::Object>("Object")
+        .Function<&See>("See")
+        .Function<&SeeRef>("SeeRef")
+        .Function<&AsComponent>("AsComponent");
   }
   void TearDown() override {
     g_kept.reset();
@@ -95,19 +97,25 @@ class ObjectTest : public qztest::LuaTest {
 };
 
 TEST_F(ObjectTest, ClassesLiveInNestedNamespacesOrAsGlobals) {
-  EXPECT_EQ(Run("return type(QZ), type(QZ.Test), type(QZ.Test.Shape), type(Square), Shape"), "table table table table nil");
+  EXPECT_EQ(Run("return type(QZ), type(QZ.Test), type(QZ.Test.Shape), type(Square), Shape"),
+            "table table table table nil");
   EXPECT_EQ(Run("return QZ.Test.Shape.SIDES_MAX"), "12");
 }
 
 TEST_F(ObjectTest, PropertiesReadWriteReadOnlyAndStatic) {
-  EXPECT_EQ(Run("local s = QZ.Test.Shape.New('tri'); s.sides = 3; s.name = 'T'; return s.name, s.sides, s.id, s.kind"),
+  EXPECT_EQ(Run("local s = QZ.Test.Shape.New('tri'); s.sides = 3; s.name = 'T'; return s.name, "
+                "s.sides, s.id, s.kind"),
             "T 3 7 shape");
-  EXPECT_NE(Run("QZ.Test.Shape('x').id = 1").find("property 'id' of QZ.Test.Shape is read-only"), std::string::npos);
+  EXPECT_NE(Run("QZ.Test.Shape('x').id = 1").find("property 'id' of QZ.Test.Shape is read-only"),
+            std::string::npos);
   EXPECT_NE(Run("QZ.Test.Shape('x').kind = 'y'").find("read-only"), std::string::npos);
-  EXPECT_NE(Run("QZ.Test.Shape('x').colour = 1").find("QZ.Test.Shape has no property 'colour'"), std::string::npos);
+  EXPECT_NE(Run("QZ.Test.Shape('x').colour = 1").find("QZ.Test.Shape has no property 'colour'"),
+            std::string::npos);
   EXPECT_EQ(Run("return QZ.Test.Shape('x').nothing"), "nil");
 
-  EXPECT_EQ(Run("local S = QZ.Test.Shape; S.made = 5; S.count = S.count + 1; return S.made, S.limit"), "6 99");
+  EXPECT_EQ(
+      Run("local S = QZ.Test.Shape; S.made = 5; S.count = S.count + 1; return S.made, S.limit"),
+      "6 99");
   EXPECT_EQ(Shape::s_made, 6);
   EXPECT_NE(Run("QZ.Test.Shape.limit = 1").find("read-only"), std::string::npos);
   // Unknown static names are the script's own fields.
@@ -115,12 +123,15 @@ TEST_F(ObjectTest, PropertiesReadWriteReadOnlyAndStatic) {
 }
 
 TEST_F(ObjectTest, InheritanceExtensionMethodsAndDynamicClass) {
-  EXPECT_EQ(Run("local q = Square(); q.name = 'ab'; return q:Kind(), q.sides, q:Area(3), q:Describe(2), q.made"),
+  EXPECT_EQ(Run("local q = Square(); q.name = 'ab'; return q:Kind(), q.sides, q:Area(3), "
+                "q:Describe(2), q.made"),
             "square 4 9 abab 0");
   // Made in C++ as a Shape, shown as the Square it is.
   EXPECT_EQ(Run("local q = QZ.Test.Shape.MakeSquare(); return q:Area(2), q.kind"), "4 square");
-  EXPECT_NE(Run("QZ.Test.Shape('x'):Area(2)").find("attempt to call method 'Area'"), std::string::npos);
-  EXPECT_NE(Run("local s = QZ.Test.Shape('x'); s.Kind()").find("bad argument #1 to 'Kind' (QZ.Test.Shape expected, got no value)"),
+  EXPECT_NE(Run("QZ.Test.Shape('x'):Area(2)").find("attempt to call method 'Area'"),
+            std::string::npos);
+  EXPECT_NE(Run("local s = QZ.Test.Shape('x'); s.Kind()")
+                .find("bad argument #1 to 'Kind' (QZ.Test.Shape expected, got no value)"),
             std::string::npos);
 }
 
@@ -156,9 +167,12 @@ TEST_F(ObjectTest, FrameworkObjectsGetOneUserdataEach) {
 
 TEST_F(ObjectTest, EngineObjectsGetOneUserdataEachAndTheirMostDerivedClass) {
   GameObject* go = GameObject::Create("one");
-  EXPECT_EQ(Run("local a, b = GameObject.Find('one'), GameObject.Find('one'); return rawequal(a, b), a.name"), "true one");
+  EXPECT_EQ(Run("local a, b = GameObject.Find('one'), GameObject.Find('one'); return rawequal(a, "
+                "b), a.name"),
+            "true one");
   // Pushed through a Component*, the transform still has Transform's members.
-  EXPECT_EQ(Run("local c = Object.AsComponent(GameObject.Find('one')); return c.childCount, rawequal(c, GameObject.Find('one').transform)"),
+  EXPECT_EQ(Run("local c = Object.AsComponent(GameObject.Find('one')); return c.childCount, "
+                "rawequal(c, GameObject.Find('one').transform)"),
             "0 true");
   EXPECT_EQ(Run("return tostring(GameObject.Find('one'))"), "one (GameObject)");
   (void)go;
@@ -166,9 +180,12 @@ TEST_F(ObjectTest, EngineObjectsGetOneUserdataEachAndTheirMostDerivedClass) {
 
 TEST_F(ObjectTest, DestroyedEngineObjectsReadAsNil) {
   GameObject* go = GameObject::Create("doomed");
-  ASSERT_EQ(Run("doomed = GameObject.Find('doomed'); other = GameObject.New('other'); return isnull(doomed)"), "false");
+  ASSERT_EQ(Run("doomed = GameObject.Find('doomed'); other = GameObject.New('other'); return "
+                "isnull(doomed)"),
+            "false");
   engine::DestroyImmediate(go);
-  EXPECT_EQ(Run("return isnull(doomed), tostring(doomed), isnull(nil), isnull(other)"), "true null true false");
+  EXPECT_EQ(Run("return isnull(doomed), tostring(doomed), isnull(nil), isnull(other)"),
+            "true null true false");
   g_called = false;
   g_seen = go;
   EXPECT_EQ(Run("Object.See(doomed)"), "");
@@ -176,7 +193,8 @@ TEST_F(ObjectTest, DestroyedEngineObjectsReadAsNil) {
   EXPECT_EQ(g_seen, nullptr);
   EXPECT_EQ(Run("Object.SeeRef(doomed)"), "");
   EXPECT_FALSE(g_ref);
-  EXPECT_NE(Run("return doomed.name").find("The object of type 'GameObject' has been destroyed"), std::string::npos);
+  EXPECT_NE(Run("return doomed.name").find("The object of type 'GameObject' has been destroyed"),
+            std::string::npos);
   EXPECT_NE(Run("doomed:SetActive(true)").find("has been destroyed"), std::string::npos);
   // Two destroyed objects compare equal (both are "null"); a live one differs from a dead one.
   engine::DestroyImmediate(GameObject::Find("other"));
@@ -185,10 +203,12 @@ TEST_F(ObjectTest, DestroyedEngineObjectsReadAsNil) {
 }
 
 TEST_F(ObjectTest, WrongKindsOfObjectsAreRefused) {
-  EXPECT_NE(Run("Object.See(QZ.Test.Shape('x'))").find("bad argument #1 to 'See' (GameObject expected, got userdata)"),
+  EXPECT_NE(Run("Object.See(QZ.Test.Shape('x'))")
+                .find("bad argument #1 to 'See' (GameObject expected, got userdata)"),
             std::string::npos);
-  EXPECT_NE(Run("QZ.Test.Shape.Keep(GameObject.New('g'))").find("(QZ.Test.Shape expected, got userdata)"),
-            std::string::npos);
+  EXPECT_NE(
+      Run("QZ.Test.Shape.Keep(GameObject.New('g'))").find("(QZ.Test.Shape expected, got userdata)"),
+      std::string::npos);
   EXPECT_NE(Run("QZ.Test.Shape.Keep(io.stdout)").find("QZ.Test.Shape expected"), std::string::npos);
 }
 

@@ -16,8 +16,9 @@ class ScriptRunnerTest : public qztest::LuaTest {
   void SetUp() override {
     LuaTest::SetUp();
     engine::Application::set_targetFrameRate(60);
-    dir_ = fs::temp_directory_path() / ("qz-script-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qz-script-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -29,27 +30,30 @@ class ScriptRunnerTest : public qztest::LuaTest {
     std::ofstream(path) << text;
     return path.string();
   }
-  qz::lua::ScriptOutcome RunFile(const std::string& file, std::vector<std::string> args = {}, double seconds = 60) {
+  qz::lua::ScriptOutcome RunFile(const std::string& file, std::vector<std::string> args = {},
+                                 double seconds = 60) {
     return qz::lua::RunScript(*engine_, *state_, {file, std::move(args), seconds, -1});
   }
   fs::path dir_;
 };
 
 TEST_F(ScriptRunnerTest, AScriptThatWaitsAndReturnsEndsWithZeroOnTheRightFrame) {
-  const auto out = RunFile(Write("ok.lua",
-                                 "local a, b = ...\n"
-                                 "assert(a == 'one' and b == 'two' and arg[0]:match('ok.lua$') and arg[2] == 'two')\n"
-                                 "coroutine.wait(0.5)\n"
-                                 "assert(Time.frameCount == 30, Time.frameCount)\n"
-                                 "coroutine.step(2)\n"),
-                           {"one", "two"});
+  const auto out = RunFile(
+      Write("ok.lua",
+            "local a, b = ...\n"
+            "assert(a == 'one' and b == 'two' and arg[0]:match('ok.lua$') and arg[2] == 'two')\n"
+            "coroutine.wait(0.5)\n"
+            "assert(Time.frameCount == 30, Time.frameCount)\n"
+            "coroutine.step(2)\n"),
+      {"one", "two"});
   EXPECT_EQ(out.exitCode, 0) << out.error;
   EXPECT_EQ(out.error, "");
   EXPECT_EQ(out.frames, 32);
 }
 
 TEST_F(ScriptRunnerTest, AFailingScriptReportsItsErrorWithTraceback) {
-  const std::string file = Write("bad.lua", "local function inner() error('broken here') end\ncoroutine.step()\ninner()\n");
+  const std::string file = Write(
+      "bad.lua", "local function inner() error('broken here') end\ncoroutine.step()\ninner()\n");
   const auto out = RunFile(file);
   EXPECT_EQ(out.exitCode, 1);
   EXPECT_NE(out.error.find("bad.lua:1: broken here"), std::string::npos) << out.error;

@@ -13,7 +13,9 @@ class ModulesTest : public ::testing::Test {
   void SetUp() override {
     luaL_openlibs(L);
     // What the standard libraries preload themselves (LuaJIT: ffi, jit.*), to tell ours apart.
-    ASSERT_EQ(Run("before = {}; for name in pairs(package.preload) do before[name] = true end; return 'ok'"), "ok");
+    ASSERT_EQ(Run("before = {}; for name in pairs(package.preload) do before[name] = true end; "
+                  "return 'ok'"),
+              "ok");
     qz::lua::OpenNativeModules(L);
   }
   void TearDown() override { lua_close(L); }
@@ -37,12 +39,13 @@ TEST_F(ModulesTest, ExactlyTheNativeModulesArePreloadedAndEachLoadsThroughRequir
   EXPECT_EQ(Run("local added = 0; for name in pairs(package.preload) do"
                 "  if not before[name] then added = added + 1 end end; return added"),
             kHasPb ? "11" : "6");
-  EXPECT_EQ(Run("for _, name in ipairs({" + names +
-                "}) do"
-                "  assert(package.loaded[name] == nil, name .. ' was loaded before it was required')"
-                "  assert(type(require(name)) == 'table', name .. ' is not a module table')"
-                "end; return 'ok'"),
-            "ok");
+  EXPECT_EQ(
+      Run("for _, name in ipairs({" + names +
+          "}) do"
+          "  assert(package.loaded[name] == nil, name .. ' was loaded before it was required')"
+          "  assert(type(require(name)) == 'table', name .. ' is not a module table')"
+          "end; return 'ok'"),
+      "ok");
 }
 
 TEST_F(ModulesTest, SafeCjsonReturnsNilAndAMessageWherePlainCjsonRaises) {
@@ -64,7 +67,8 @@ TEST_F(ModulesTest, ThirdPartyModulesWork) {
           local a, b = lpeg.match(digits * "," * digits * -1, "12,34")
           return a, b, lpeg.match(digits * -1, "12,"))",
        "12 34 nil"},
-      {R"(local t = require("socket.core").gettime(); return type(t) == "number" and t > 1e9)", "true"},
+      {R"(local t = require("socket.core").gettime(); return type(t) == "number" and t > 1e9)",
+       "true"},
       {R"(return (require("mime.core").b64("hi")))", "aGk="},
       {R"(local s = require("struct"); return s == struct, s.size("<i4 d"))", "true 12"},
   };

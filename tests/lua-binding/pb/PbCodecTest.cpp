@@ -30,7 +30,8 @@ class Reference {
     for (const auto& file : set.file()) EXPECT_NE(pool_.BuildFile(file), nullptr);
   }
   std::unique_ptr<gpb::Message> New(const std::string& type) {
-    return std::unique_ptr<gpb::Message>(factory_.GetPrototype(pool_.FindMessageTypeByName(type))->New());
+    return std::unique_ptr<gpb::Message>(
+        factory_.GetPrototype(pool_.FindMessageTypeByName(type))->New());
   }
 
  private:
@@ -167,7 +168,8 @@ TEST_F(PbTest, BytesAgreeWithLibprotobufBothWays) {
     sum += e.GetReflection()->GetInt32(e, e.GetDescriptor()->FindFieldByNumber(2));
   }
   EXPECT_EQ(sum, 6);
-  const gpb::Message& mark = maps->GetReflection()->GetRepeatedMessage(*maps, d->FindFieldByName("marks"), 0);
+  const gpb::Message& mark =
+      maps->GetReflection()->GetRepeatedMessage(*maps, d->FindFieldByName("marks"), 0);
   EXPECT_EQ(mark.GetReflection()->GetInt64(mark, mark.GetDescriptor()->FindFieldByNumber(1)), -4);
 }
 

@@ -90,17 +90,18 @@ TEST_F(StructTest, PackConvertsLikeTheCLibraryScriptsWereWrittenFor) {
   const Case cases[] = {
       {R"(hex(struct.pack("b", -1.9)))", "ff"},  // truncated toward zero
       {R"(hex(struct.pack("B", 2.7)))", "02"},
-      {R"(hex(struct.pack("b", 255)))", "ff"},  // fits the byte as unsigned
+      {R"(hex(struct.pack("b", 255)))", "ff"},   // fits the byte as unsigned
       {R"(hex(struct.pack("B", -128)))", "80"},  // fits the byte as signed
       {R"(hex(struct.pack(">i8", 2^63)))", "8000000000000000"},
-      {R"(hex(struct.pack(">f", 1e39)))", "7f800000"},  // beyond float: inf
+      {R"(hex(struct.pack(">f", 1e39)))", "7f800000"},          // beyond float: inf
       {R"(hex(struct.pack("c2 c", "abcd", "xy")))", "616278"},  // longer strings are cut
       {R"(hex(struct.pack("<I2c0", 3, "abc")))", "0300616263"},
       {R"(hex(struct.pack("c0", "")))", ""},
       {R"(hex(struct.pack("i1", 7, "ignored", {})))", "07"},
       {R"(hex(struct.pack("c2", 42)))", "3432"},  // numbers pass as strings
   };
-  for (const auto& c : cases) EXPECT_EQ(Run(std::string("return ") + c.chunk), c.expected) << c.chunk;
+  for (const auto& c : cases)
+    EXPECT_EQ(Run(std::string("return ") + c.chunk), c.expected) << c.chunk;
 }
 
 TEST_F(StructTest, UnpackReportsTheNextPositionAndAlignsFromTheStringStart) {
@@ -112,7 +113,8 @@ TEST_F(StructTest, UnpackReportsTheNextPositionAndAlignsFromTheStringStart) {
        "7 8 9 4"},
       {R"(return struct.unpack("!4 <i4", "\0\0\0\0\5\0\0\0", 2))", "5 9"},
       {R"(return struct.unpack("x s c2", "_ab\0cd"))", "ab cd 7"},
-      {R"(return struct.unpack("<I2c0 B", "\3\0abc\9"))", "abc 9 7"},  // the size is replaced by the string
+      {R"(return struct.unpack("<I2c0 B", "\3\0abc\9"))",
+       "abc 9 7"},  // the size is replaced by the string
       {R"(return struct.unpack("B c0", "\0"))", " 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.chunk), c.expected) << c.chunk;
@@ -125,10 +127,13 @@ TEST_F(StructTest, IntegersBeyondTwoToThe53ComeBackTowardZeroAndPackAgain) {
       {R"(struct.unpack("<i8", unhex("0000000000000080")) == -2^63)", "true"},
       {R"(struct.unpack("<i8", unhex("0100000000000080")) == -2^63 + 1024)", "true"},
       {R"(struct.unpack("<I8", unhex("0100000000002000")) == 2^53)", "true"},
-      {R"(hex(struct.pack("<I8", (struct.unpack("<I8", unhex("ffffffffffffffff"))))))", "00f8ffffffffffff"},
-      {R"(hex(struct.pack("<i8", (struct.unpack("<i8", unhex("ffffffffffffff7f"))))))", "00fcffffffffff7f"},
+      {R"(hex(struct.pack("<I8", (struct.unpack("<I8", unhex("ffffffffffffffff"))))))",
+       "00f8ffffffffffff"},
+      {R"(hex(struct.pack("<i8", (struct.unpack("<i8", unhex("ffffffffffffff7f"))))))",
+       "00fcffffffffff7f"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Run(std::string("return ") + c.chunk), c.expected) << c.chunk;
+  for (const auto& c : cases)
+    EXPECT_EQ(Run(std::string("return ") + c.chunk), c.expected) << c.chunk;
 }
 
 TEST_F(StructTest, MalformedInputRaisesAClearError) {
@@ -140,14 +145,16 @@ TEST_F(StructTest, MalformedInputRaisesAClearError) {
       {R"(struct.pack("!8 i3", 1))", "option 'i' asks for alignment 3, which is not a power of 2"},
       {R"(struct.pack("c99999999999", ""))", "number after option 'c' is too large"},
       {R"(struct.pack("i8888888888888888888888", 1))", "too large"},
-      {R"(struct.pack("b", 256))", "bad argument #2 to 'struct.pack' (value out of range for option 'b' of 1 bytes)"},
+      {R"(struct.pack("b", 256))",
+       "bad argument #2 to 'struct.pack' (value out of range for option 'b' of 1 bytes)"},
       {R"(struct.pack("B", -129))", "value out of range"},
       {R"(struct.pack("I8", 2^64))", "value out of range"},
       {R"(struct.pack("i8", -2^63 - 4096))", "value out of range"},
       {R"(struct.pack("i4", 0/0))", "value out of range"},
       {R"(struct.pack("i4", math.huge))", "value out of range"},
       {R"(struct.pack("i4"))", "bad argument #2 to 'struct.pack' (number expected, got no value)"},
-      {R"(struct.pack("b d", 1, "x"))", "bad argument #3 to 'struct.pack' (number expected, got string)"},
+      {R"(struct.pack("b d", 1, "x"))",
+       "bad argument #3 to 'struct.pack' (number expected, got string)"},
       {R"(struct.pack("s", "a\0b"))", "string contains zeros"},
       {R"(struct.pack("c4", "abc"))", "string shorter than the 4 bytes of option 'c'"},
       {R"(struct.pack(nil))", "bad argument #1 to 'struct.pack' (string expected, got nil)"},
@@ -161,15 +168,19 @@ TEST_F(StructTest, MalformedInputRaisesAClearError) {
       {R"(struct.unpack("f c0", "\0\0\0\0abc"))", "option 'c0' needs an integer before it"},
       {R"(struct.unpack("i1 c0", "\255abc"))", "negative size for option 'c0'"},
       {R"(struct.unpack("B c0", "\9abc"))", "data string too short for option 'c'"},
-      {R"(struct.unpack("<I8 c0", unhex("ffffffffffffffff")))", "data string too short for option 'c'"},
-      {R"(struct.unpack("b", "a", 0))", "bad argument #3 to 'struct.unpack' (initial position out of string)"},
+      {R"(struct.unpack("<I8 c0", unhex("ffffffffffffffff")))",
+       "data string too short for option 'c'"},
+      {R"(struct.unpack("b", "a", 0))",
+       "bad argument #3 to 'struct.unpack' (initial position out of string)"},
       {R"(struct.unpack("b", "a", 3))", "initial position out of string"},
       {R"(struct.unpack("b", "ab", 1.5))", "initial position out of string"},
       {R"(struct.unpack("b", "ab", 0/0))", "initial position out of string"},
       {R"(struct.unpack("b", "ab", -2^63))", "initial position out of string"},
-      {R"(struct.size("b s"))", "bad argument #1 to 'struct.size' (options 's' and 'c0' have no fixed size)"},
+      {R"(struct.size("b s"))",
+       "bad argument #1 to 'struct.size' (options 's' and 'c0' have no fixed size)"},
       {R"(struct.size("B c0"))", "options 's' and 'c0' have no fixed size"},
-      {R"(struct.unpack(string.rep("b", 20000), string.rep("a", 20000)))", "too many results to unpack"},
+      {R"(struct.unpack(string.rep("b", 20000), string.rep("a", 20000)))",
+       "too many results to unpack"},
   };
   for (const auto& c : cases) {
     const std::string got = Run(std::string("return ") + c.chunk);

@@ -16,7 +16,9 @@ TEST(ShellStateTest, HostSettingsAndTheSdkFactoryEndWithTheirEngine) {
     Game::quitOnBootFailure = true;
     Game::runBootOnStart = false;
     LuaHost::isEditSkill = true;
-    AndroidOstrel::factory = [](std::string_view name) { return std::make_shared<AndroidOstrel>(std::string(name)); };
+    AndroidOstrel::factory = [](std::string_view name) {
+      return std::make_shared<AndroidOstrel>(std::string(name));
+    };
   }
   engine::Engine next;
   EXPECT_TRUE(Game::hotUpdateUrlOverride.empty());

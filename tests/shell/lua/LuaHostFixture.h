@@ -51,7 +51,8 @@ class LuaHostTest : public EngineTest {
   }
   void TearDown() override {
     if (bootsWithoutLevelLoaded_ > 0)
-      ExpectLogged(engine::LogType::Error, "Lua function OnLevelWasLoaded not exists", bootsWithoutLevelLoaded_);
+      ExpectLogged(engine::LogType::Error, "Lua function OnLevelWasLoaded not exists",
+                   bootsWithoutLevelLoaded_);
     EngineTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -61,7 +62,9 @@ class LuaHostTest : public EngineTest {
     engine::ZipWriter writer;
     for (const auto& [name, bytes] : entries) writer.Add(name, std::string_view(bytes));
     std::string error;
-    ASSERT_TRUE(writer.Write((root_ / "data" / std::string(LuaHost::kScriptBundlePath)).string(), error)) << error;
+    ASSERT_TRUE(
+        writer.Write((root_ / "data" / std::string(LuaHost::kScriptBundlePath)).string(), error))
+        << error;
   }
 
   LuaHost* MakeHost(const std::string& name = "LuaHost") {
@@ -82,7 +85,9 @@ class LuaHostTest : public EngineTest {
     return host;
   }
 
-  std::string Run(LuaHost* host, const std::string& chunk) { return RunLuaChunk(host->state()->L(), chunk); }
+  std::string Run(LuaHost* host, const std::string& chunk) {
+    return RunLuaChunk(host->state()->L(), chunk);
+  }
 
   std::filesystem::path root_;
   int bootsWithoutLevelLoaded_ = 0;

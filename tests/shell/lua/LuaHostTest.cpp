@@ -22,17 +22,22 @@ TEST_F(LuaHostTest, RequireReadsModulesFromTheContainerAndNothingElse) {
   });
   ASSERT_NE(host->state(), nullptr);
   // Both spellings of a module path read the same asset.
-  EXPECT_EQ(Run(host, "return require('UI.Login').name, require('UI/Login').name, loads"), "login login 2");
+  EXPECT_EQ(Run(host, "return require('UI.Login').name, require('UI/Login').name, loads"),
+            "login login 2");
   const std::string missing = Run(host, "return require('Nope.Mod')");
-  EXPECT_NE(missing.find("no asset 'Nope.Mod.lua.bytes' in the script container"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no asset 'Nope.Mod.lua.bytes' in the script container"),
+            std::string::npos)
+      << missing;
   // Native modules still come from the preload table; the file-system searchers are gone.
-  EXPECT_EQ(Run(host, "return type(require('cjson').encode), type(require('pb').load), #package.loaders"),
-            "function function 2");
+  EXPECT_EQ(
+      Run(host, "return type(require('cjson').encode), type(require('pb').load), #package.loaders"),
+      "function function 2");
 }
 
 TEST_F(LuaHostTest, ScriptsMayBeSourceOrBytecodeAndAreReadBinarySafe) {
   const std::string withZero = std::string("return #[[a") + '\0' + "b]]\n";
-  const std::string bytecode = Bytecode("local t = {}\nt.value = 40 + 2\nreturn t\n", "@Util/Bits.lua");
+  const std::string bytecode =
+      Bytecode("local t = {}\nt.value = 40 + 2\nreturn t\n", "@Util/Bits.lua");
   ASSERT_EQ(bytecode.substr(0, 3), "\x1bLJ");
   ASSERT_NE(bytecode.find('\0'), std::string::npos);
   LuaHost* host = Boot({
@@ -41,18 +46,22 @@ TEST_F(LuaHostTest, ScriptsMayBeSourceOrBytecodeAndAreReadBinarySafe) {
       {"Util.Bits.lua.bytes", bytecode},
       {"Broken.lua.bytes", "return {"},
   });
-  EXPECT_EQ(Run(host, "return fromBytecode, require('Zero'), require('Util.Bits').value"), "true 3 42");
+  EXPECT_EQ(Run(host, "return fromBytecode, require('Zero'), require('Util.Bits').value"),
+            "true 3 42");
   const std::string broken = Run(host, "return require('Broken')");
-  EXPECT_NE(broken.find("error loading module 'Broken' from the script container"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("error loading module 'Broken' from the script container"),
+            std::string::npos)
+      << broken;
   EXPECT_NE(broken.find("Broken.lua:1:"), std::string::npos) << broken;
 }
 
 TEST_F(LuaHostTest, GlobalsAreSetBeforeMainLuaRuns) {
   LuaHost::installVersion = QZ::Framework::Version("1.2.3");
   LuaHost::assetVersion = QZ::Framework::Version();
-  LuaHost* host = Boot({{"Main.lua.bytes",
-                         "seen = {tostring(isEditSkill), tostring(isUiViewer), tostring(isEditor),\n"
-                         "  tostring(installVersion), tostring(assetVersion), platform, luaFileType}\n"}});
+  LuaHost* host =
+      Boot({{"Main.lua.bytes",
+             "seen = {tostring(isEditSkill), tostring(isUiViewer), tostring(isEditor),\n"
+             "  tostring(installVersion), tostring(assetVersion), platform, luaFileType}\n"}});
   EXPECT_EQ(Run(host, "return table.concat(seen, ' ')"), "false false false 1.2.3 nil 13 3");
   LuaHost::installVersion = QZ::Framework::Version();
 }
@@ -96,7 +105,8 @@ TEST_F(LuaHostTest, MissingGlobalFunctionsAreReportedAndSkipped) {
 
 TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
   ExpectLogged(engine::LogType::Error, "参数错误");
-  LuaHost* host = Boot({{"Main.lua.bytes", "function bindNativeSdk(bridge) boundTo = bridge.className end\n"}});
+  LuaHost* host =
+      Boot({{"Main.lua.bytes", "function bindNativeSdk(bridge) boundTo = bridge.className end\n"}});
   host->BindNativeSdk(nullptr);
   EXPECT_TRUE(log_.Contains("参数错误"));
   host->BindNativeSdk(std::make_shared<AndroidOstrel>("com.example.Activity"));
@@ -106,11 +116,13 @@ TEST_F(LuaHostTest, BindNativeSdkHandsTheBridgeToTheScript) {
 TEST_F(LuaHostTest, ScriptErrorsAreLoggedWithTheirTraceback) {
   ExpectLogged(engine::LogType::Error, "Main.lua:1: boom in main");
   ExpectLogged(engine::LogType::Error, "Main.lua:4: attempt to index local 't' (a nil value)");
-  ExpectLogged(engine::LogType::Error, "Missing.lua (Missing.lua.bytes) is not in the script container");
-  LuaHost* host = Boot({{"Main.lua.bytes", "local function fail() error('boom in main') end\n"
-                                           "function Main() fail() end\n"
-                                           "local t = nil\n"
-                                           "if fromTest then t.x = 1 end\n"}});
+  ExpectLogged(engine::LogType::Error,
+               "Missing.lua (Missing.lua.bytes) is not in the script container");
+  LuaHost* host = Boot({{"Main.lua.bytes",
+                         "local function fail() error('boom in main') end\n"
+                         "function Main() fail() end\n"
+                         "local t = nil\n"
+                         "if fromTest then t.x = 1 end\n"}});
   host->CallMain();
   EXPECT_TRUE(log_.Contains("Main.lua:1: boom in main"));
   EXPECT_TRUE(log_.Contains("stack traceback"));
@@ -124,8 +136,9 @@ TEST_F(LuaHostTest, ScriptErrorsAreLoggedWithTheirTraceback) {
 }
 
 TEST_F(LuaHostTest, OnLevelWasLoadedGetsTheBuildIndexOfEachLoadThenTheCallbackMapIsSwept) {
-  LuaHost* host = Boot({{"Main.lua.bytes", "levels = {}\n"
-                                           "function OnLevelWasLoaded(i) levels[#levels + 1] = i end\n"}});
+  LuaHost* host = Boot({{"Main.lua.bytes",
+                         "levels = {}\n"
+                         "function OnLevelWasLoaded(i) levels[#levels + 1] = i end\n"}});
   Run(host, "local f = function() end; UpdateBeat:Add(f); UpdateBeat:Remove(f)");
   const int cached = host->state()->cachedCallbacks();
   ASSERT_GT(cached, 0);
@@ -157,7 +170,8 @@ TEST_F(LuaHostTest, WithoutAContainerThereIsNoStateAndTheLaterStepsOnlyLog) {
 
 TEST_F(LuaHostTest, TheFirstHostIsTheInstanceAndASecondStaysIdle) {
   ExpectLogged(engine::LogType::Error, "another host (on First) is already registered");
-  ExpectLogged(engine::LogType::Error, "LuaHost.Initialize: this host is not the registered instance");
+  ExpectLogged(engine::LogType::Error,
+               "LuaHost.Initialize: this host is not the registered instance");
   WriteContainer({{"Main.lua.bytes", kMainSource}});
   LuaHost* first = MakeHost("First");
   LuaHost* second = MakeHost("Second");
@@ -178,11 +192,12 @@ TEST_F(LuaHostTest, TheFirstHostIsTheInstanceAndASecondStaysIdle) {
 // the state still loads modules from.
 TEST_F(LuaHostTest, DestroyingTheHostFromItsScriptClosesTheStateAfterTheCall) {
   LuaHost* host = Boot({
-      {"Main.lua.bytes", "function Main()\n"
-                         "  Object.DestroyImmediate(GameObject.Find('LuaHost'))\n"
-                         "  Debug.Log('still running: ' .. require('Late').name)\n"
-                         "end\n"
-                         "function OnLevelWasLoaded() end\n"},
+      {"Main.lua.bytes",
+       "function Main()\n"
+       "  Object.DestroyImmediate(GameObject.Find('LuaHost'))\n"
+       "  Debug.Log('still running: ' .. require('Late').name)\n"
+       "end\n"
+       "function OnLevelWasLoaded() end\n"},
       {"Late.lua.bytes", "return {name = 'late module'}\n"},
   });
   host->CallMain();

@@ -65,8 +65,8 @@ TEST_F(SwitchCallerTest, LuaSwitchCallerGivesNothingForANonTableAShortParameterO
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.function) + " with " + c.parameter);
     log_.Clear();
-    EXPECT_EQ(Lua(std::string("return LuaSwitchCaller.New(") + c.function + "):CallLuaFunction(" + c.parameter +
-                  ")"),
+    EXPECT_EQ(Lua(std::string("return LuaSwitchCaller.New(") + c.function + "):CallLuaFunction(" +
+                  c.parameter + ")"),
               "nil");
     if (c.logged) EXPECT_TRUE(log_.Contains(c.logged));
     else EXPECT_EQ(log_.Count(engine::LogType::Error), 0);
@@ -86,11 +86,13 @@ TEST_F(SwitchCallerTest, ScriptValuesCrossBothWaysAndTablesKeepTheirIdentity) {
   const std::vector<std::uint8_t> bytes{1, 0, 255};
   ScriptArray values{ScriptValue(1), ScriptValue("two"), ScriptValue(false)};
   ScriptArray payloads{ScriptValue(130), FrameworkSetup::GetLuaBuffer(&bytes), ScriptValue()};
-  const ScriptArrayPtr out = caller.CallLuaFunction(
-      {ScriptValue(std::make_shared<const ScriptArray>(values)), ScriptValue(std::make_shared<const ScriptArray>(payloads))});
-  EXPECT_EQ(Lua("return table.concat({tostring(seen[1]), tostring(seen[2]), seen[3], tostring(seen[4]),\n"
-                "  seen[5], seen[6], tostring(seen[7])}, ' ')"),
-            "3 1 two false 3 0 nil");
+  const ScriptArrayPtr out =
+      caller.CallLuaFunction({ScriptValue(std::make_shared<const ScriptArray>(values)),
+                              ScriptValue(std::make_shared<const ScriptArray>(payloads))});
+  EXPECT_EQ(
+      Lua("return table.concat({tostring(seen[1]), tostring(seen[2]), seen[3], tostring(seen[4]),\n"
+          "  seen[5], seen[6], tostring(seen[7])}, ' ')"),
+      "3 1 two false 3 0 nil");
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(out->size(), 4u);
   EXPECT_EQ(*(*out)[0].get_if<double>(), 7);
@@ -115,7 +117,8 @@ TEST_F(SwitchCallerTest, LuaTable2ArrayTakesOnlyTables) {
   EXPECT_EQ(*(*array)[3].get_if<double>(), 11);
   EXPECT_EQ(FrameworkSetup::LuaTable2Array(Global("number")), nullptr);
   EXPECT_EQ(FrameworkSetup::LuaTable2Array(Global("undefined")), nullptr);
-  EXPECT_EQ(FrameworkSetup::LuaTable2Array(ScriptValue(std::make_shared<const ScriptArray>())), nullptr);
+  EXPECT_EQ(FrameworkSetup::LuaTable2Array(ScriptValue(std::make_shared<const ScriptArray>())),
+            nullptr);
   EXPECT_TRUE(FrameworkSetup::GetLuaBuffer(nullptr).isNil());
   FrameworkSetup::InitDelegate();  // nothing to install yet; must not fail
 }

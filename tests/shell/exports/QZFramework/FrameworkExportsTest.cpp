@@ -31,16 +31,20 @@ TEST_F(FrameworkExportsTest, WndTimeoutStaysAboveZero) {
     EXPECT_EQ(Lua(std::string("QZ.Framework.LuaGameConfig.wndTimeout = ") + c.written), "");
     EXPECT_FLOAT_EQ(QZ::Framework::GameConfig::wndTimeout, c.stored) << c.written;
   }
-  EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.wndTimeout = -3; return QZ.Framework.LuaGameConfig.wndTimeout"), "1");
+  EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.wndTimeout = -3; return "
+                "QZ.Framework.LuaGameConfig.wndTimeout"),
+            "1");
 }
 
 TEST_F(FrameworkExportsTest, QualityLevelsByName) {
   engine::QualitySettings::SetLevels({"Low", "High"}, 0);
-  EXPECT_EQ(Lua("local C = QZ.Framework.LuaGameConfig\n"
-                "return table.concat(C.GetQualityLevelNames(), ','), C.GetCurrentQualityLevelName(),\n"
-                "  C.SetQualityLevel('High'), C.GetCurrentQualityLevelName(), C.SetQualityLevel('high'),\n"
-                "  C.GetCurrentQualityLevelName()"),
-            "Low,High Low true High false High");
+  EXPECT_EQ(
+      Lua("local C = QZ.Framework.LuaGameConfig\n"
+          "return table.concat(C.GetQualityLevelNames(), ','), C.GetCurrentQualityLevelName(),\n"
+          "  C.SetQualityLevel('High'), C.GetCurrentQualityLevelName(), "
+          "C.SetQualityLevel('high'),\n"
+          "  C.GetCurrentQualityLevelName()"),
+      "Low,High Low true High false High");
 }
 
 TEST_F(FrameworkExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsComponent) {
@@ -48,7 +52,8 @@ TEST_F(FrameworkExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsCom
   EXPECT_EQ(Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)"), "");
   EXPECT_TRUE(log_.Contains("QualityLevelPanel"));  // no such object yet: logged, nothing else
 
-  auto* panel = engine::GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
+  auto* panel = engine::GameObject::Create("QualityLevelPanel")
+                    ->AddComponent<QZ::Framework::QualitySettingsPanel>();
   Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(false)");
   EXPECT_FALSE(panel->enabled());
   Lua("QZ.Framework.LuaGameConfig.SetQualityLevelPanelVisible(true)");
@@ -58,11 +63,14 @@ TEST_F(FrameworkExportsTest, TheQualityPanelIsShownAndHiddenByTheSceneObjectsCom
 TEST_F(FrameworkExportsTest, EditorUtilAndTheResourceManagerAreThere) {
   EXPECT_EQ(Lua("return QZ.Framework.EditorUtil.Pause()"), "");
   QZ::Framework::ResourceManager::isEditor = true;
-  EXPECT_EQ(Lua("local R = QZ.Framework.ResourceManager\n"
-                "R.isEditor = false\n"
-                "return R.GetFileRealPath('AssetBundle/x.ab') == (Application.streamingAssetsPath .. '/AssetBundle/x.ab'),\n"
-                "  R.SPRITE_TYPE, R.cacheResourceTime, R.CheckAssetExist('nothing'), type(R.LoadTextAsync)"),
-            "true " + std::to_string(static_cast<int>(engine::AssetType::Sprite)) + " 30 false function");
+  EXPECT_EQ(
+      Lua("local R = QZ.Framework.ResourceManager\n"
+          "R.isEditor = false\n"
+          "return R.GetFileRealPath('AssetBundle/x.ab') == (Application.streamingAssetsPath .. "
+          "'/AssetBundle/x.ab'),\n"
+          "  R.SPRITE_TYPE, R.cacheResourceTime, R.CheckAssetExist('nothing'), "
+          "type(R.LoadTextAsync)"),
+      "true " + std::to_string(static_cast<int>(engine::AssetType::Sprite)) + " 30 false function");
   EXPECT_FALSE(QZ::Framework::ResourceManager::isEditor);
   EXPECT_NE(Lua("QZ.Framework.ResourceManager.SPRITE_TYPE = 1").find("error"), std::string::npos);
 }
@@ -79,7 +87,8 @@ TEST_F(FrameworkExportsTest, PreloaderGroupsAndJsonManagerAreThere) {
   )lua"),
             "true 0 function");
   EXPECT_TRUE(log_.Contains("找不到资源组(missing)"));
-  EXPECT_NE(Lua("QZ.Framework.Preloader.AddGroup('h', {5})").find("PreloaderData expected"), std::string::npos);
+  EXPECT_NE(Lua("QZ.Framework.Preloader.AddGroup('h', {5})").find("PreloaderData expected"),
+            std::string::npos);
 }
 
 }  // namespace

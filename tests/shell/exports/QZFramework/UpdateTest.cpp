@@ -27,7 +27,8 @@ class HttpRequestAgentTest : public qztest::NginxTest {
     qz::lua::OpenExports(*state_);
     state_->SetGlobal("base", server_->url(""));
     Lua("calls = {}\n"
-        "function recorder(name) return function(ok, text) calls[name] = tostring(ok) .. ':' .. text end end");
+        "function recorder(name) return function(ok, text) calls[name] = tostring(ok) .. ':' .. "
+        "text end end");
   }
   void TearDown() override {
     state_.reset();
@@ -39,17 +40,19 @@ class HttpRequestAgentTest : public qztest::NginxTest {
 };
 
 TEST_F(HttpRequestAgentTest, ScriptsGetEachOutcome) {
-  EXPECT_EQ(Lua("HttpRequestAgent.Get(base .. '/hello.txt', recorder('get'))\n"
-                "HttpRequestAgent.Get(base .. '/missing', recorder('404'))\n"
-                "HttpRequestAgent.Post(base .. '/echo-body', {name = 'a b', x = '1'}, recorder('form'))\n"
-                "HttpRequestAgent.Post(base .. '/echo-body', {}, recorder('empty form'))\n"
-                "HttpRequestAgent.Post(base .. '/echo-body', recorder('no body'))\n"
-                "HttpRequestAgent.Post(base .. '/echo-body', delegate(function(self, ok) calls.self = self.n end, {n = 7}))"),
-            "");
-  ASSERT_TRUE(Until([&] {
-    return Lua("local n = 0 for _ in pairs(calls) do n = n + 1 end return n") == "6";
-  }));
-  EXPECT_EQ(Lua("return calls['get'], calls['404'], calls['form'], calls['empty form'], calls['no body'], calls.self"),
+  EXPECT_EQ(
+      Lua("HttpRequestAgent.Get(base .. '/hello.txt', recorder('get'))\n"
+          "HttpRequestAgent.Get(base .. '/missing', recorder('404'))\n"
+          "HttpRequestAgent.Post(base .. '/echo-body', {name = 'a b', x = '1'}, recorder('form'))\n"
+          "HttpRequestAgent.Post(base .. '/echo-body', {}, recorder('empty form'))\n"
+          "HttpRequestAgent.Post(base .. '/echo-body', recorder('no body'))\n"
+          "HttpRequestAgent.Post(base .. '/echo-body', delegate(function(self, ok) calls.self = "
+          "self.n end, {n = 7}))"),
+      "");
+  ASSERT_TRUE(Until(
+      [&] { return Lua("local n = 0 for _ in pairs(calls) do n = n + 1 end return n") == "6"; }));
+  EXPECT_EQ(Lua("return calls['get'], calls['404'], calls['form'], calls['empty form'], calls['no "
+                "body'], calls.self"),
             "true:hello false: true:name=a+b&x=1 true: true: 7");
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0);
 }
@@ -76,7 +79,8 @@ TEST_F(HttpRequestAgentTest, BadArgumentsSendNothing) {
 }
 
 TEST_F(HttpRequestAgentTest, NoCallbackStillSends) {
-  Lua("HttpRequestAgent.Get(base .. '/hello.txt')\nHttpRequestAgent.Post(base .. '/hello.txt', nil)");
+  Lua("HttpRequestAgent.Get(base .. '/hello.txt')\nHttpRequestAgent.Post(base .. '/hello.txt', "
+      "nil)");
   ASSERT_TRUE(Until([&] { return engine::WebRequest::activeCount() == 2; }));
   ASSERT_TRUE(Until([&] { return engine::WebRequest::activeCount() == 0; }));
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0);
@@ -87,8 +91,9 @@ TEST_F(HttpRequestAgentTest, ReadStringMapRefusesOtherTypes) {
     const char* table;
     bool ok;
   };
-  for (const Case& c : {Case{"{}", true}, Case{"{a = 'b', ['c d'] = 'e'}", true}, Case{"{a = 1}", false},
-                        Case{"{[1] = 'x'}", false}, Case{"{a = {}}", false}, Case{"{a = true}", false}}) {
+  for (const Case& c :
+       {Case{"{}", true}, Case{"{a = 'b', ['c d'] = 'e'}", true}, Case{"{a = 1}", false},
+        Case{"{[1] = 'x'}", false}, Case{"{a = {}}", false}, Case{"{a = true}", false}}) {
     SCOPED_TRACE(c.table);
     lua_State* L = state_->L();
     ASSERT_EQ(luaL_dostring(L, (std::string("return ") + c.table).c_str()), 0);

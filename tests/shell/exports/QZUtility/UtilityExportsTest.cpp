@@ -12,10 +12,12 @@ class UtilityExportsTest : public qztest::LuaTest {};
 TEST_F(UtilityExportsTest, LoggingFacades) {
   ExpectLogged(engine::LogType::Error, "n=1.3");
   ExpectLogged(engine::LogType::Error, "oops");
-  ASSERT_EQ(Run("local C = QZ.Framework.Common\n"
-                "C.Log('plain {braces}'); C.LogWarning('{0} of {1,3}', 2, 'x'); C.LogError('n={0:F1}', 1.25)\n"
-                "Debug.Log(42); Debug.LogWarning(nil); Debug.LogError('oops', GameObject.New('ctx'))"),
-            "");
+  ASSERT_EQ(
+      Run("local C = QZ.Framework.Common\n"
+          "C.Log('plain {braces}'); C.LogWarning('{0} of {1,3}', 2, 'x'); C.LogError('n={0:F1}', "
+          "1.25)\n"
+          "Debug.Log(42); Debug.LogWarning(nil); Debug.LogError('oops', GameObject.New('ctx'))"),
+      "");
   EXPECT_TRUE(log_.Contains("plain {braces}"));
   EXPECT_EQ(log_.Messages(engine::LogType::Warning), (std::vector<std::string>{"2 of   x", "nil"}));
   EXPECT_EQ(log_.Messages(engine::LogType::Error), (std::vector<std::string>{"n=1.3", "oops"}));
