@@ -173,10 +173,11 @@ class Event {
   Event& operator=(const Event&) = delete;
 
   void Add(Handler handler) {
+    std::shared_ptr<const List> old;  // released after the unlock, as in Remove
     std::lock_guard lock(mutex_);
     auto next = std::make_shared<List>(*list_);
     next->push_back(std::move(handler));
-    list_ = std::move(next);
+    old = std::exchange(list_, std::move(next));
   }
 
   void Remove(const Handler& handler) {
