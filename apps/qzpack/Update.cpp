@@ -18,6 +18,7 @@
 #include "QZFramework/update/Version.h"
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/crypto/Signature.h"
+#include "apps/qzpack/pack/Folders.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/ZipArchive.h"
@@ -137,8 +138,24 @@ void Put(OrderedJson& document, const OrderedJson& written) {
   for (const auto& [key, value] : written.items()) document[key] = value;
 }
 
+// The server folder is written and the builds are read: neither may lie in the other, or the
+// packages would land in a build (or a build be published as server files).
+void CheckServerFolder(const UpdateOptions& o) {
+  const fs::path server = ResolvedPath(o.serverFolder);
+  for (const auto& [label, folder] : {std::pair{"OLD", &o.oldBuild}, {"NEW", &o.newBuild}}) {
+    const fs::path build = ResolvedPath(*folder);
+    const std::string names = "SERVERDIR '" + server.string() + "' ";
+    if (server == build) throw Failure(names + "is " + label + " '" + build.string() + "'");
+    if (IsWithin(server, build))
+      throw Failure(names + "lies inside " + label + " '" + build.string() + "'");
+    if (IsWithin(build, server))
+      throw Failure(names + "holds " + label + " '" + build.string() + "'");
+  }
+}
+
 int Run(const UpdateOptions& o) {
   const fs::path oldBuild(o.oldBuild), newBuild(o.newBuild);
+  CheckServerFolder(o);
   const std::string oldVersion = BuildVersion(oldBuild);
   const std::string newVersion = BuildVersion(newBuild);
   if (!(Version(oldVersion) < Version(newVersion))) {

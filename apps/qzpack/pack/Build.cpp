@@ -1,24 +1,37 @@
+// qzpack build (Build.h).
+// [SECTION] Small helpers
+// [SECTION] The build: bundles, the context of one build
+// [SECTION] The rules (qzpack.json): the known keys
+// [SECTION] Bundles and scripts
+// [SECTION] The output folder: the stamp, the checks, temporary folders
 #include "apps/qzpack/pack/Build.h"
 
 #include <lua.hpp>
 #include <openssl/evp.h>
 #include <spawn.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <sstream>
 
+#include "QZFramework/update/UpdatePlan.h"
 #include "QZFramework/update/VersionConfigData.h"
+#include "apps/qzpack/pack/Folders.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/Template.h"
+#include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
 #include "shell/ComponentTypes.h"
 #include "shell/lua/LuaHost.h"
@@ -110,6 +123,7 @@ struct Context {
   fs::path source, staging;
   std::vector<Bundle> bundles;
   std::vector<std::string> errors;
+  uint64_t maxEntrySize = engine::ZipArchive::kMaxEntrySize;
   bool quiet = false;
   void Error(std::string e) { errors.push_back(std::move(e)); }
   void Progress(const std::string& line) const {
@@ -142,13 +156,95 @@ std::vector<std::string> LookupNames(const std::string& entry) {
   return names;
 }
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The rules (qzpack.json)
+// ---------------------------------------------------------------------------------------------
+enum class Kind { Text, Bool, Array, Object };
+
+struct Key {
+  std::string_view name;
+  Kind kind;
+};
+
+// The keys each object of qzpack.json may hold; a new key is one line here (and its reader below).
+// Any other key is an error: a misspelt key would otherwise drop its part of the content silently.
+constexpr Key kRuleKeys[] = {{"version", Kind::Text},
+                             {"bundles", Kind::Array},
+                             {"scripts", Kind::Object},
+                             {"files", Kind::Array}};
+constexpr Key kBundleKeys[] = {
+    {"folder", Kind::Text}, {"name", Kind::Text}, {"key", Kind::Text}, {"package", Kind::Bool}};
+constexpr Key kScriptKeys[] = {{"folder", Kind::Text}, {"schema", Kind::Text}};
+
+// Edit distance with adjacent transpositions ("scirpts" is one step from "scripts").
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Every key of `object` must be one of `known`, with a value of its kind; `where` names the object
+// in the messages ("" for the top level, "bundles[2]: ", "scripts: ").
+void CheckKeys(Context& ctx, const Json& object, std::span<const Key> known,
+               const std::string& where) {
+  static const char* kKindNames[] = {"a text", "true or false", "an array", "an object"};
+  for (const auto& [name, value] : object.items()) {
+    const auto key =
+        std::find_if(known.begin(), known.end(), [&](const Key& k) { return k.name == name; });
+    if (key == known.end()) {
+      const auto nearest = std::min_element(known.begin(), known.end(), [&](auto& x, auto& y) {
+        return EditDistance(name, x.name) < EditDistance(name, y.name);
+      });
+      ctx.Error("qzpack.json: " + where + "unknown key \"" + name + "\" (did you mean \"" +
+                std::string(nearest->name) + "\"?)");
+      continue;
+    }
+    const bool fits = key->kind == Kind::Text    ? value.is_string()
+                      : key->kind == Kind::Bool  ? value.is_boolean()
+                      : key->kind == Kind::Array ? value.is_array()
+                                                 : value.is_object();
+    if (!fits)
+      ctx.Error("qzpack.json: " + where + "\"" + name + "\" must be " +
+                kKindNames[static_cast<int>(key->kind)]);
+  }
+}
+
+// A folder named by the rules, as a safe relative path (SafePath.h) inside the source folder.
+std::optional<std::string> RuleFolder(Context& ctx, const std::string& what,
+                                      const std::string& folder) {
+  auto safe = engine::NormaliseRelativePath(folder);
+  if (!safe) ctx.Error(what + " '" + folder + "' must be a relative path inside the source folder");
+  return safe;
+}
+
+// Checks every key of the rules; the bundles are read here, the other parts where they are packed.
 void ReadRules(Context& ctx, const Json& rules) {
   if (!rules.is_object()) throw Failure("qzpack.json must be a JSON object");
+  CheckKeys(ctx, rules, kRuleKeys, "");
   if (!rules.contains("bundles") || !rules["bundles"].is_array())
     throw Failure("qzpack.json needs a \"bundles\" array");
+  if (rules.contains("version") && rules["version"].is_string() &&
+      !QZ::Framework::UpdatePlan::IsSafeVersionText(rules["version"].get<std::string>()))
+    ctx.Error("qzpack.json: version \"" + rules["version"].get<std::string>() +
+              "\" must be digits separated by dots (\"1.2.3\")");
+  if (rules.contains("scripts") && rules["scripts"].is_object())
+    CheckKeys(ctx, rules["scripts"], kScriptKeys, "scripts: ");
+  std::size_t index = 0;
   for (const Json& b : rules["bundles"]) {
+    const std::string where = "bundles[" + std::to_string(index++) + "]: ";
     if (!b.is_object() || !b.contains("folder") || !b["folder"].is_string())
       throw Failure("every bundle needs a \"folder\" text");
+    CheckKeys(ctx, b, kBundleKeys, where);
+    if (!ctx.errors.empty()) continue;
     Bundle bundle;
     bundle.folder = b["folder"].get<std::string>();
     const auto folder = engine::NormaliseRelativePath(bundle.folder);
@@ -166,6 +262,23 @@ void ReadRules(Context& ctx, const Json& rules) {
     if (ctx.FindBundle(bundle.name)) throw Failure("two bundles are named '" + bundle.name + "'");
     ctx.bundles.push_back(std::move(bundle));
   }
+  if (!ctx.errors.empty()) throw Failure("");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Bundles and scripts
+// ---------------------------------------------------------------------------------------------
+// A file that becomes a container entry; nullopt, with the error, when the engine would refuse to
+// read an entry that large (the size is checked before anything is read).
+std::optional<std::vector<uint8_t>> ReadEntryFile(Context& ctx, const fs::path& file,
+                                                  const std::string& shown) {
+  const uint64_t size = fs::file_size(file);
+  if (size > ctx.maxEntrySize) {
+    ctx.Error(shown + " is " + std::to_string(size) + " bytes, more than the " +
+              std::to_string(ctx.maxEntrySize) + " bytes a container entry may hold");
+    return std::nullopt;
+  }
+  return ReadFile(file);
 }
 
 void CollectAssets(Context& ctx, Bundle& b) {
@@ -175,7 +288,9 @@ void CollectAssets(Context& ctx, Bundle& b) {
     return;
   }
   for (const fs::path& rel : FilesBelow(folder)) {
-    Asset a{Generic(rel), folder / rel, ReadFile(folder / rel)};
+    auto bytes = ReadEntryFile(ctx, folder / rel, b.folder + "/" + Generic(rel));
+    if (!bytes) continue;
+    Asset a{Generic(rel), folder / rel, std::move(*bytes)};
     const std::size_t index = b.assets.size();
     for (const std::string& n : LookupNames(a.entry)) {
       auto [it, inserted] = b.lookup.emplace(n, index);
@@ -315,28 +430,38 @@ std::string CompileLuaError(const std::string& chunkName, const std::vector<uint
 }
 
 void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
-  if (!scripts.is_object()) throw Failure("\"scripts\" must be an object");
-  const std::string folderName = scripts.value("folder", "Lua");
-  const fs::path folder = ctx.source / folderName;
+  const auto folderName = RuleFolder(ctx, "scripts: folder", scripts.value("folder", "Lua"));
+  if (!folderName) return;
+  const fs::path folder = ctx.source / *folderName;
   if (!fs::is_directory(folder)) {
-    ctx.Error("scripts: the folder '" + folderName + "' does not exist");
+    ctx.Error("scripts: the folder '" + *folderName + "' does not exist");
     return;
   }
   // [0] lua64.ab, [1] lua32.ab; with bytecode, the container of this tool's word size gets it.
   engine::ZipWriter writers[2];
   const std::size_t native = LuaHost::k64BitProcess ? 0 : 1;
   std::size_t count = 0;
+  // The engine finds entries ignoring case, and "X/Y.lua" and "X.Y.lua" are both entry X.Y: one
+  // would hide the other.
+  std::map<std::string, std::string> byEntry;  // lower-case entry -> the file it came from
   for (const fs::path& rel : FilesBelow(folder)) {
     if (Lower(rel.extension().string()) != ".lua") continue;
-    auto code = ReadFile(folder / rel);
+    const std::string shown = *folderName + "/" + Generic(rel);
     const std::string module = Generic(rel.parent_path() / rel.stem());
-    if (std::string e = CompileLuaError(folderName + "/" + Generic(rel), code); !e.empty()) {
-      ctx.Error("script does not compile: " + e);
-      continue;
-    }
     std::string entry = module;
     std::replace(entry.begin(), entry.end(), '/', '.');
     entry += ".lua.bytes";
+    if (auto [it, inserted] = byEntry.emplace(Lower(entry), shown); !inserted) {
+      ctx.Error("scripts: '" + it->second + "' and '" + shown + "' collide as '" + it->first + "'");
+      continue;
+    }
+    auto read = ReadEntryFile(ctx, folder / rel, shown);
+    if (!read) continue;
+    auto code = std::move(*read);
+    if (std::string e = CompileLuaError(shown, code); !e.empty()) {
+      ctx.Error("script does not compile: " + e);
+      continue;
+    }
     if (bytecode) {
       std::string error;
       std::vector<uint8_t> dumped = DumpBytecode(LuaHost::ChunkName(module), code, error);
@@ -353,20 +478,23 @@ void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
     ++count;
   }
   if (scripts.contains("schema")) {
-    const fs::path schema = ctx.source / scripts["schema"].get<std::string>();
+    const auto schemaName =
+        RuleFolder(ctx, "scripts: schema", scripts["schema"].get<std::string>());
+    const fs::path schema = ctx.source / schemaName.value_or("");
     std::vector<std::string> protos;
     std::optional<fs::path> ready;
-    if (fs::is_directory(schema)) {
+    if (schemaName && fs::is_directory(schema)) {
       for (const fs::path& rel : FilesBelow(schema)) {
         const std::string ext = Lower(rel.extension().string());
         if (ext == ".proto") protos.push_back(Generic(rel));
         if (ext == ".pb") ready = schema / rel;
       }
-    } else {
+    } else if (schemaName) {
       ctx.Error("scripts: the schema folder '" + schema.string() + "' does not exist");
     }
     if (ready && protos.empty()) {
-      for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", ReadFile(*ready));
+      if (auto bytes = ReadEntryFile(ctx, *ready, Generic(fs::relative(*ready, ctx.source))))
+        for (auto& writer : writers) writer.Add("Protobuf.pb.bytes", *bytes);
     } else if (!protos.empty()) {
       const fs::path out = ctx.staging / "Protobuf.pb";
       std::vector<std::string> argv{"protoc", "--include_imports",
@@ -428,12 +556,85 @@ void CopyPlainFiles(Context& ctx, const Json& files) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The output folder
+// ---------------------------------------------------------------------------------------------
+// OUT is built beside itself in OUT.tmp-<pid> and renamed into place; the folder it replaces is
+// moved to OUT.tmp-<pid>.old first and removed last. Every folder qzpack writes carries the stamp
+// file, and qzpack removes or replaces only a folder that carries it: OUT from an earlier build, or
+// the temporary folders of a build that died (its process is gone).
+constexpr std::string_view kStampFile = ".qzpack-output";
+
+bool HasStamp(const fs::path& folder) {
+  std::error_code ec;
+  return fs::symlink_status(folder, ec).type() == fs::file_type::directory &&
+         fs::symlink_status(folder / kStampFile, ec).type() == fs::file_type::regular;
+}
+
+void WriteStamp(const fs::path& folder, const fs::path& source) {
+  std::ofstream out(folder / kStampFile, std::ios::binary);
+  out << "Written by qzpack build from " << source.string()
+      << ".\nThe next qzpack build into this folder replaces it whole.\n";
+  if (!out.flush()) throw Failure("cannot write " + (folder / kStampFile).string());
+}
+
+bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The process id of a temporary folder of OUT ("OUT.tmp-<pid>" or "OUT.tmp-<pid>.old"), else 0.
+pid_t TemporaryFolderOwner(const std::string& name, const std::string& output) {
+  const std::string prefix = output + ".tmp-";
+  if (!name.starts_with(prefix)) return 0;
+  std::string_view digits(name);
+  digits.remove_prefix(prefix.size());
+  if (digits.ends_with(".old")) digits.remove_suffix(4);
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Removes the stamped temporary folders of OUT that no live build owns (ours count: this build
+// starts afresh).
+void RemoveStaleTemporaryFolders(const Context& ctx, const fs::path& output,
+                                 const fs::path& source) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(output.parent_path(), ec)) {
+    const pid_t owner =
+        TemporaryFolderOwner(entry.path().filename().string(), output.filename().string());
+    if (owner <= 0 || (owner != ::getpid() && ProcessIsAlive(owner))) continue;
+    if (!HasStamp(entry.path()) || IsWithin(source, entry.path())) continue;
+    fs::remove_all(entry.path());
+    ctx.Progress("removed " + entry.path().string() + ", left by a build that did not finish");
+  }
+}
+
+// Throws, saying why, unless OUT may be written: it must not overlap the source folder, and an
+// existing OUT must be a folder that is empty or holds an earlier output.
+void CheckOutput(const fs::path& output, const fs::path& source) {
+  const std::string out = "the output folder '" + output.string() + "'";
+  if (output == source) throw Failure(out + " is the source folder");
+  if (IsWithin(output, source))
+    throw Failure(out + " lies inside the source folder '" + source.string() + "'");
+  if (IsWithin(source, output))
+    throw Failure(out + " holds the source folder '" + source.string() + "'");
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(output, ec).type();
+  if (type == fs::file_type::not_found) return;
+  if (type != fs::file_type::directory)
+    throw Failure("'" + output.string() +
+                  "' exists and is not a folder; qzpack build replaces only a folder it wrote");
+  if (!HasStamp(output) && !fs::is_empty(output))
+    throw Failure(out + " holds files that qzpack did not write (it has no " +
+                  std::string(kStampFile) +
+                  " file from an earlier build); give a new or empty folder, or remove it first");
+}
+
 void MoveIntoPlace(const fs::path& staging, const fs::path& output) {
-  const fs::path old = output.string() + ".old";
-  fs::remove_all(old);
-  if (fs::exists(output)) fs::rename(output, old);
+  const fs::path old = staging.string() + ".old";
+  const bool replacing = fs::exists(output);
+  if (replacing) fs::rename(output, old);
   fs::rename(staging, output);
-  fs::remove_all(old);
+  if (replacing) fs::remove_all(old);
 }
 
 }  // namespace
@@ -442,11 +643,15 @@ int Build(const BuildOptions& options) {
   Context ctx;
   ctx.source = options.source;
   ctx.quiet = options.quiet;
-  const fs::path output = fs::absolute(options.output).lexically_normal();
+  ctx.maxEntrySize = options.maxEntrySize;
+  const fs::path output = ResolvedPath(options.output);
   ctx.staging = output.string() + ".tmp-" + std::to_string(::getpid());
+  bool staged = false;  // the staging folder is ours to remove
   try {
     if (!fs::is_directory(ctx.source))
       throw Failure("the source folder '" + ctx.source.string() + "' does not exist");
+    const fs::path source = ResolvedPath(ctx.source);
+    CheckOutput(output, source);
     const fs::path rulesPath = ctx.source / "qzpack.json";
     if (!fs::exists(rulesPath)) throw Failure("no qzpack.json in '" + ctx.source.string() + "'");
     Json rules;
@@ -458,8 +663,13 @@ int Build(const BuildOptions& options) {
     }
     ReadRules(ctx, rules);
     QZ::Shell::RegisterAllComponentTypes();
-    fs::remove_all(ctx.staging);
-    fs::create_directories(ctx.staging / "AssetBundle");
+    fs::create_directories(output.parent_path());
+    RemoveStaleTemporaryFolders(ctx, output, source);
+    if (!fs::create_directory(ctx.staging))
+      throw Failure("the temporary folder '" + ctx.staging.string() + "' is in the way");
+    staged = true;
+    WriteStamp(ctx.staging, source);
+    fs::create_directory(ctx.staging / "AssetBundle");
 
     for (Bundle& b : ctx.bundles) CollectAssets(ctx, b);
     QZ::Framework::StringListDictionary resourceDeps;
@@ -500,7 +710,7 @@ int Build(const BuildOptions& options) {
     for (const std::string& err : ctx.errors)
       std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
     std::error_code ec;
-    fs::remove_all(ctx.staging, ec);
+    if (staged) fs::remove_all(ctx.staging, ec);
     return 1;
   }
 }
