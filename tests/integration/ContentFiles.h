@@ -2,12 +2,15 @@
 // Writing the files of a content source folder for the content tool.
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qztest {
 
@@ -30,6 +33,27 @@ inline bool ReplaceInFile(const std::filesystem::path& p, std::string_view from,
   text.replace(at, from.size(), to);
   WriteFile(p, text);
   return true;
+}
+
+// Every entry below `folder` (links not followed) -> its bytes, "<folder>" or "-> <link target>":
+// two equal results mean the tree is byte-identical. `skip` names entries left out with what is
+// below them.
+inline std::map<std::string, std::string> TreeBytes(
+    const std::filesystem::path& folder, const std::vector<std::filesystem::path>& skip = {}) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (std::find(skip.begin(), skip.end(), it->path()) != skip.end()) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = fs::relative(it->path(), folder).generic_string();
+    if (it->is_symlink()) tree[name] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) tree[name] = "<folder>";
+    else tree[name] = ReadText(it->path());
+  }
+  return tree;
 }
 
 // A 2x2 PNG (red, green, blue, white).

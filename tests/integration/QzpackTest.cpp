@@ -8,6 +8,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Template.h"
+#include "engine/assets/ZipArchive.h"
 #include "fixtures/EngineFixture.h"
 #include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
@@ -117,7 +118,11 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> breakIt;
-    const char* message;
+    std::string message;
+  };
+  const auto rename = [](const char* from, const char* to) {
+    return
+        [=](const fs::path& s) { ASSERT_TRUE(qztest::ReplaceInFile(s / "qzpack.json", from, to)); };
   };
   const Case cases[] = {
       {"missing folder", [](const fs::path& s) { fs::remove_all(s / "Shared"); },
@@ -153,6 +158,38 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
                                "\"folder\": \"UI/../../Shared\"");
        },
        "bundle folder 'UI/../../Shared' must be a relative path inside the source folder"},
+      // Scripts answer to one entry name each, found ignoring case.
+      {"script entry taken twice", [](const fs::path& s) { WriteFile(s / "Lua/UI.Login.lua", ""); },
+       "scripts: 'Lua/UI/Login.lua' and 'Lua/UI.Login.lua' collide as 'ui.login.lua.bytes'"},
+      {"scripts differing in case", [](const fs::path& s) { WriteFile(s / "Lua/main.lua", ""); },
+       "scripts: 'Lua/Main.lua' and 'Lua/main.lua' collide as 'main.lua.bytes'"},
+      // Every key is known; a misspelt one would drop its part of the content.
+      {"misspelt key", rename("\"scripts\"", "\"scirpts\""),
+       "qzpack.json: unknown key \"scirpts\" (did you mean \"scripts\"?)"},
+      {"misspelt files", rename("\"files\"", "\"fiels\""),
+       "qzpack.json: unknown key \"fiels\" (did you mean \"files\"?)"},
+      {"misspelt bundle key", rename("\"package\"", "\"pakage\""),
+       "qzpack.json: bundles[1]: unknown key \"pakage\" (did you mean \"package\"?)"},
+      {"misspelt scripts key", rename("\"schema\"", "\"shema\""),
+       "qzpack.json: scripts: unknown key \"shema\" (did you mean \"schema\"?)"},
+      {"value of the wrong kind", rename("\"package\": false", "\"package\": \"no\""),
+       "qzpack.json: bundles[1]: \"package\" must be true or false"},
+      {"script folder outside the source", rename("\"folder\": \"Lua\"", "\"folder\": \"../Lua\""),
+       "scripts: folder '../Lua' must be a relative path inside the source folder"},
+      {"schema folder outside the source", rename("\"Proto\"", "\"/tmp/Proto\""),
+       "scripts: schema '/tmp/Proto' must be a relative path inside the source folder"},
+      {"version not digits and dots", rename("\"1.2.3\"", "\"1.2.3-beta\""),
+       "qzpack.json: version \"1.2.3-beta\" must be digits separated by dots"},
+      // The engine refuses to read a larger entry; the size is checked before the file is read, so
+      // a sparse file makes the case.
+      {"file over the engine's entry cap",
+       [](const fs::path& s) {
+         WriteFile(s / "Shared/Huge.bin", "");
+         fs::resize_file(s / "Shared/Huge.bin", ZipArchive::kMaxEntrySize + 1);
+       },
+       "Shared/Huge.bin is " + std::to_string(ZipArchive::kMaxEntrySize + 1) +
+           " bytes, more than the " + std::to_string(ZipArchive::kMaxEntrySize) +
+           " bytes a container entry may hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,4 +223,132 @@ TEST_F(QzpackTest, BadArgumentsAndHelp) {
   auto r = qztest::RunProgram(QZPACK_PATH, "build /nonexistent/src " + out_.string());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("does not exist"), std::string::npos);
+}
+
+// OUT is replaced whole, so every OUT that is not an earlier output of qzpack must be refused
+// before anything is written, and the stale temporary folders a dead build left behind are the
+// only thing a build removes besides its own output.
+TEST_F(QzpackTest, DangerousOutputsLeaveTheUsersFilesByteIdentical) {
+  // A process id above the system's largest is never alive.
+  std::ifstream pidMax("/proc/sys/kernel/pid_max");
+  long largest = 0;
+  ASSERT_TRUE(pidMax >> largest);
+  const std::string dead = std::to_string(largest + 1);
+  const std::string alive = std::to_string(::getpid());  // this test's, while qzpack runs
+  const auto stamped = [](const fs::path& p) { WriteFile(p / ".qzpack-output", "earlier build"); };
+  struct Case {
+    const char* what;
+    fs::path out;
+    std::function<void()> prepare;
+    int status;
+    std::string message;
+    fs::path removed = {};  // a stale folder the build removes (not the user's)
+  };
+  const fs::path user = root_ / "mine";
+  const Case cases[] = {
+      {"OUT is SRC", src_, {}, 1, "the output folder '" + src_.string() + "' is the source folder"},
+      {"OUT is SRC through a link", root_ / "link",
+       [&] { fs::create_directory_symlink(src_, root_ / "link"); }, 1, "is the source folder"},
+      {"OUT inside SRC",
+       src_ / "Out",
+       {},
+       1,
+       "lies inside the source folder '" + src_.string() + "'"},
+      {"OUT holds SRC",
+       root_,
+       {},
+       1,
+       "the output folder '" + root_.string() + "' holds the source folder"},
+      {"OUT holds SRC, spelt with ..", src_ / "../", {}, 1, "holds the source folder"},
+      {"OUT is a regular file",
+       user / "notes.txt",
+       {},
+       1,
+       "exists and is not a folder; qzpack build replaces only a folder it wrote"},
+      {"OUT is a folder qzpack did not write",
+       user,
+       {},
+       1,
+       "holds files that qzpack did not write (it has no .qzpack-output file"},
+      {"a stale temporary folder beside OUT", out_,
+       [&] {
+         stamped(root_ / ("out.tmp-" + dead));
+         WriteFile(root_ / ("out.tmp-" + dead) / "x", "x");
+       },
+       0, "removed " + (root_ / ("out.tmp-" + dead)).string(), root_ / ("out.tmp-" + dead)},
+      {"the old output of a stale build", out_,
+       [&] { stamped(root_ / ("out.tmp-" + dead + ".old")); }, 0,
+       "left by a build that did not finish", root_ / ("out.tmp-" + dead + ".old")},
+      // Kept: named like a temporary folder but not stamped, or owned by a live process.
+      {"a user's folder named like a temporary folder", out_,
+       [&] { WriteFile(root_ / ("out.tmp-" + dead) / "mine.txt", "mine"); }, 0, "wrote "},
+      {"the temporary folder of a running build", out_,
+       [&] { stamped(root_ / ("out.tmp-" + alive)); }, 0, "wrote "},
+  };
+  // Each case starts from the same tree: the source, the user's folder, nothing else.
+  const fs::path pristine = root_.string() + "-pristine";
+  fs::remove_all(pristine);
+  fs::copy(src_, pristine, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(pristine, src_, fs::copy_options::recursive);
+    WriteFile(user / "notes.txt", "the user's notes");
+    WriteFile(user / "deep/more.txt", "more");
+    if (c.prepare) c.prepare();
+    const auto before = qztest::TreeBytes(root_, {out_, c.removed});
+    const auto r = qztest::RunProgram(QZPACK_PATH, "build " + src_.string() + " " + c.out.string());
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(qztest::TreeBytes(root_, {out_, c.removed}), before);
+    if (!c.removed.empty()) {
+      EXPECT_FALSE(fs::exists(c.removed));
+    }
+    EXPECT_EQ(fs::exists(out_ / "Manifest.json"), c.status == 0);
+  }
+  fs::remove_all(pristine);
+}
+
+TEST_F(QzpackTest, AnOutputIsReplacedOnlyWhenItHoldsTheStampOfAnEarlierBuild) {
+  ASSERT_EQ(Pack().status, 0);
+  EXPECT_TRUE(fs::is_regular_file(out_ / ".qzpack-output"));
+  WriteFile(out_ / "left.txt", "from the earlier build");
+  ASSERT_EQ(Pack().status, 0);
+  EXPECT_FALSE(fs::exists(out_ / "left.txt"));  // replaced whole
+  fs::remove(out_ / ".qzpack-output");
+  const auto r = Pack();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("holds files that qzpack did not write"), std::string::npos) << r.output;
+  fs::remove_all(out_);
+  fs::create_directory(out_);  // an empty folder holds nothing to lose
+  EXPECT_EQ(Pack().status, 0);
+}
+
+// The server folder is written and the builds are read: publishing into a build (or a build into
+// the server folder) is refused and leaves both builds as they were.
+TEST_F(QzpackTest, UpdateRefusesAServerFolderThatOverlapsABuild) {
+  ASSERT_EQ(Pack().status, 0);
+  const fs::path next = root_ / "next";
+  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "qzpack.json", "1.2.3", "1.2.4"));
+  ASSERT_EQ(qztest::RunProgram(QZPACK_PATH, "build --quiet " + src_.string() + " " + next.string())
+                .status,
+            0);
+  const std::pair<fs::path, std::string> cases[] = {
+      {out_, "is OLD"},
+      {out_ / "server", "lies inside OLD"},
+      {next / "AssetBundle/server", "lies inside NEW"},
+      {root_, "holds OLD"},
+  };
+  const auto before = qztest::TreeBytes(root_);
+  for (const auto& [server, message] : cases) {
+    SCOPED_TRACE(server.string());
+    const auto r = qztest::RunProgram(QZPACK_PATH, "update " + out_.string() + " " + next.string() +
+                                                       " " + server.string() + " --platform P");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("SERVERDIR '" + server.lexically_normal().string() + "' " + message),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(qztest::TreeBytes(root_), before);
+  }
 }
