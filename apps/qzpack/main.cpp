@@ -15,7 +15,12 @@ constexpr std::string_view kUsage = R"(usage: qzpack <command> [options]
 commands:
   build SRC OUT      pack the content source folder SRC (with its qzpack.json) into OUT:
                      OUT/AssetBundle/*.ab, OUT/AssetBundle/lua64.ab and lua32.ab, OUT/Manifest.json.
-                     OUT is replaced only when the whole build succeeds.
+                     OUT is replaced only when the whole build succeeds, and only when it is
+                     new, empty or an earlier output of build (its stamp file .qzpack-output):
+                     an OUT that is SRC, lies in it or holds it, a file, or a folder of other
+                     files is refused. Temporary folders OUT.tmp-<pid> of builds that died are
+                     removed. A file larger than the engine reads as a container entry is an
+                     error, as is an unknown key in qzpack.json.
   keygen OUTDIR      make an Ed25519 signing key pair: OUTDIR/private.pem (keep it secret; never
                      overwritten) and OUTDIR/public.pem (the client's HotUpdatePublicKey).
   update OLD NEW SERVERDIR --platform NAME [--key private.pem] [--batch FROM]... [--lowest V]
@@ -28,7 +33,8 @@ commands:
                      VersionLiteConfig.json (allowedUpdateLowestVersion from --lowest, else kept,
                      else the first version of the history). The server's history must end at
                      OLD's version. Without --key the manifest is unsigned, and clients take it only
-                     with AllowUnsignedHotUpdate.
+                     with AllowUnsignedHotUpdate. SERVERDIR may not lie inside OLD or NEW nor hold
+                     them.
 options:
   --bytecode         (build) store the scripts of the container for this tool's word size
                      (lua64.ab from a 64-bit qzpack) as LuaJIT bytecode with debug info; the

@@ -123,7 +123,7 @@ struct Context {
   fs::path source, staging;
   std::vector<Bundle> bundles;
   std::vector<std::string> errors;
-  uint64_t maxEntrySize = engine::ZipArchive::kMaxEntrySize;
+  uint64_t maxEntrySize = engine::ZipArchive::kMaxEntrySize;  // the engine reads no larger entry
   bool quiet = false;
   void Error(std::string e) { errors.push_back(std::move(e)); }
   void Progress(const std::string& line) const {
@@ -643,7 +643,6 @@ int Build(const BuildOptions& options) {
   Context ctx;
   ctx.source = options.source;
   ctx.quiet = options.quiet;
-  ctx.maxEntrySize = options.maxEntrySize;
   const fs::path output = ResolvedPath(options.output);
   ctx.staging = output.string() + ".tmp-" + std::to_string(::getpid());
   bool staged = false;  // the staging folder is ours to remove

@@ -1,11 +1,8 @@
 #pragma once
 // qzpack build: a content source folder -> what the runner reads (containers, content manifest,
 // script containers). See docs/content-format.md.
-#include <cstdint>
 #include <functional>
 #include <string>
-
-#include "engine/assets/ZipArchive.h"
 
 namespace qzpack {
 
@@ -19,8 +16,6 @@ struct BuildOptions {
   // layout: LuaJIT 2.1 in GC64 mode (the default on 64-bit targets) marks its bytecode as two-slot
   // frame bytecode, which 32-bit VMs refuse, and this LuaJIT cannot write the other layout.
   bool bytecode = false;
-  // The largest file that becomes a container entry: the engine reads no larger entry.
-  uint64_t maxEntrySize = engine::ZipArchive::kMaxEntrySize;
 };
 
 // Returns 0 on success; on failure prints the reasons to stderr, leaves OUT as it was, returns 1.
@@ -28,6 +23,7 @@ struct BuildOptions {
 // - An existing OUT is replaced only when it is empty or holds an earlier output (the stamp file
 //   ".qzpack-output" that every build writes); anything else, a regular file included, is refused.
 // - The temporary folders OUT.tmp-<pid>[.old] of builds whose process is gone are removed first.
+// - A file larger than the engine reads as a container entry (ZipArchive::kMaxEntrySize) fails it.
 int Build(const BuildOptions& options);
 
 }  // namespace qzpack
