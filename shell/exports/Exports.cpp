@@ -21,6 +21,11 @@ void OpenExports(LuaState& state) {
   RegisterCallbackTypes(state);
   OpenEngineCore(state);
   OpenEngineScene(state);
+  OpenEngineMath(state);
+  OpenEngineInput(state);
+  OpenEngineUi(state);
+  OpenEngineAssets(state);
+  OpenEngineNet(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);

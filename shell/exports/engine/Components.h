@@ -1,0 +1,65 @@
+#pragma once
+// Engine classes as scripts name them: the helpers every export file of shell/exports/engine uses.
+//
+// - EngineClass<T, Base>(state, name) registers T as ClassBuilder does and also remembers its class
+//   table, so a script may pass the table (GameObject, Text, Sprite, ...) wherever a type is asked
+//   for; for components it also makes T a kind GetComponent & co. know by name.
+// - TypeArg is such a type parameter: a type name ("Text") or a class table (Text). Which names
+//   a function accepts is its own business (components: ComponentKindOf; assets: their kinds).
+// - ComponentKindOf(name): what a component type name means. Lua names of registered classes
+//   match by inheritance ("Graphic" finds an Image); a component type known only to templates
+//   (engine/assets/ComponentRegistry.h: the framework's widgets, say) matches by its exact type.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+
+#include "engine/scene/GameObject.h"
+#include "lua-binding/Binding.h"
+
+namespace qz::lua {
+
+struct TypeArg {
+  std::string name;  // empty for a table that is no registered class
+};
+
+template <>
+struct Stack<TypeArg> {
+  static bool check(lua_State* L, int i) {
+    return lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TTABLE;
+  }
+  static TypeArg get(lua_State* L, int i);
+  static const char* TypeName() { return "type name or class"; }
+};
+
+struct ComponentKind {
+  bool (*is)(const engine::Component*) = nullptr;  // null: exactly `type`
+  std::type_index type = typeid(void);
+  bool Matches(const engine::Component* c) const {
+    return is ? is(c) : std::type_index(typeid(*c)) == type;
+  }
+};
+
+namespace detail {
+// Registry of class tables -> names (per state) and of component kinds (process-wide).
+void RememberClassTable(lua_State* L, const std::string& name);
+void AddComponentKind(const std::string& name, ComponentKind kind);
+}  // namespace detail
+
+// The kind a type name stands for; throws std::invalid_argument naming `function` when no
+// component type has that name.
+ComponentKind ComponentKindOf(const TypeArg& type, const char* function);
+
+template <class T, class Base>
+ClassBuilder<T, Base> EngineClass(LuaState& state, const char* name) {
+  ClassBuilder<T, Base> builder = state.Class<T, Base>(name);
+  detail::RememberClassTable(state.L(), name);
+  if constexpr (std::is_base_of_v<engine::Component, T>)
+    detail::AddComponentKind(
+        name, {[](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+               typeid(T)});
+  return builder;
+}
+
+}  // namespace qz::lua
