@@ -137,3 +137,13 @@ t.case("quality levels and their change event", function()
   Screen.sleepTimeout = SleepTimeout.NeverSleep
   t.eq(Screen.sleepTimeout, -1)
 end)
+
+t.case("a web request to a scheme it does not speak finishes at once with a connection error", function()
+  local request = WebRequest.Get("ftp://127.0.0.1/nothing")
+  t.eq(request:SetRequestHeader("X-Test", "1"), true, "configurable before sending")
+  local op = request:SendWebRequest()
+  t.eq(op.isDone, true)
+  t.eq(request.result, WebRequestResult.ConnectionError)
+  t.eq(request:SetRequestHeader("X-Late", "1"), false, "not once sent")
+  t.eq(rawequal(request:SendWebRequest(), op), true, "one operation per request")
+end)

@@ -54,10 +54,14 @@ TypeArg Stack<TypeArg>::get(lua_State* L, int i) {
 
 void detail::RememberClassTable(lua_State* L, const std::string& name) {
   PushClassNames(L);
-  lua_getglobal(L, name.c_str());
-  lua_pushlstring(L, name.data(), name.size());
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  lua_getglobal(L, name.c_str());  // engine classes are globals
+  if (lua_istable(L, -1)) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  } else {
+    lua_pop(L, 2);
+  }
 }
 
 void detail::AddComponentKind(const std::string& name, ComponentKind kind) {
@@ -155,7 +159,7 @@ void AllInChildren(const GameObject& go, const ComponentKind& kind, bool include
 /*# go:GetComponent(type) -> component or nil — type is a name ("Text") or a class table (Text); a
     base class finds derived kinds ("Graphic" finds an Image or a Text); names of component types
     that templates know but scripts have no class for (framework widgets) match exactly and come
-    back as their nearest exported base. An unknown name raises "no component type 'X'". Also on
+    back as Component. An unknown name raises "no component type 'X'". Also on
     components: comp:GetComponent(type) looks on comp's object. */
 Component* GetComponentAs(const GameObject& go, const TypeArg& type, const char* fn) {
   return FirstOf(go, ComponentKindOf(type, fn));
