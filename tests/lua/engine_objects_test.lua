@@ -26,7 +26,7 @@ t.case("components are found and added by type name or class table, bases find d
   -- A type that only templates know (a framework widget) matches by its exact type.
   local prop = root:AddComponent("PropertyObject")
   t.eq(root:GetComponent("PropertyObject"), prop)
-  t.eq(prop.gameObject, root, "shown as a Component")
+  t.eq(prop.enabled, true, "shown as its nearest exported base")
 
   local err = t.raises(function() root:GetComponent("Nope") end)
   t.eq(err:find("GameObject.GetComponent: no component type 'Nope'", 1, true) ~= nil, true, err)

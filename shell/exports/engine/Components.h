@@ -9,6 +9,9 @@
 // - ComponentKindOf(name): what a component type name means. Lua names of registered classes
 //   match by inheritance ("Graphic" finds an Image); a component type known only to templates
 //   (engine/assets/ComponentRegistry.h: the framework's widgets, say) matches by its exact type.
+// - FoundComponent: a component as these functions return it. One of a class scripts have no class
+//   for shows as its nearest registered base kind (a framework widget reads as a Behaviour),
+//   where a plain Component* would show as Component.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +39,9 @@ struct Stack<TypeArg> {
 struct ComponentKind {
   bool (*is)(const engine::Component*) = nullptr;  // null: exactly `type`
   std::type_index type = typeid(void);
+  // For registered classes: the class, and a component (that `is` one) as a pointer to it.
+  const ClassInfo* cls = nullptr;
+  void* (*cast)(engine::Component*) = nullptr;
   bool Matches(const engine::Component* c) const {
     return is ? is(c) : std::type_index(typeid(*c)) == type;
   }
@@ -46,6 +52,16 @@ namespace detail {
 void RememberClassTable(lua_State* L, const std::string& name);
 void AddComponentKind(const std::string& name, ComponentKind kind);
 }  // namespace detail
+
+struct FoundComponent {
+  engine::Component* component = nullptr;
+};
+
+template <>
+struct Stack<FoundComponent> {
+  static void push(lua_State* L, FoundComponent found);
+  static const char* TypeName() { return "Component"; }
+};
 
 // The kind a type name stands for; throws std::invalid_argument naming `function` when no
 // component type has that name.
@@ -58,7 +74,8 @@ ClassBuilder<T, Base> EngineClass(LuaState& state, const char* name) {
   if constexpr (std::is_base_of_v<engine::Component, T>)
     detail::AddComponentKind(
         name, {[](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
-               typeid(T)});
+               typeid(T), &ClassInfoOf<T>(),
+               [](engine::Component* c) -> void* { return static_cast<T*>(dynamic_cast<T*>(c)); }});
   return builder;
 }
 

@@ -68,6 +68,28 @@ void detail::AddComponentKind(const std::string& name, ComponentKind kind) {
   ComponentKinds().insert_or_assign(name, kind);
 }
 
+void Stack<FoundComponent>::push(lua_State* L, FoundComponent found) {
+  engine::Component* c = found.component;
+  if (!c || c->destroyed() || detail::FindDynamicClass(typeid(*c))) {
+    Stack<engine::Component*>::push(L, c);
+    return;
+  }
+  const ComponentKind* best = nullptr;
+  int bestDepth = -1;
+  for (const auto& [name, kind] : ComponentKinds()) {
+    if (!kind.cls || !kind.is(c)) continue;
+    int depth = 0;
+    for (const ClassInfo* k = kind.cls; k; k = k->base) ++depth;
+    if (depth > bestDepth) best = &kind, bestDepth = depth;
+  }
+  if (!best) {
+    Stack<engine::Component*>::push(L, c);
+    return;
+  }
+  void* p = best->cast(c);
+  detail::PushEngineObject(L, c, best->cls, p, best->cls, p);
+}
+
 ComponentKind ComponentKindOf(const TypeArg& type, const char* function) {
   if (type.name.empty())
     throw std::invalid_argument(std::string(function) + ": the table is not a component class");
@@ -84,7 +106,7 @@ using engine::Component;
 using engine::GameObject;
 using engine::Object;
 using engine::Transform;
-using Components = std::vector<Component*>;
+using Components = std::vector<FoundComponent>;
 
 // ---- Object -----------------------------------------------------------------------------------------
 
@@ -140,7 +162,7 @@ Component* FirstOf(const GameObject& go, const ComponentKind& kind) {
 }
 void AllOf(const GameObject& go, const ComponentKind& kind, Components& out) {
   for (const auto& c : go.components())
-    if (!c->destroyed() && kind.Matches(c.get())) out.push_back(c.get());
+    if (!c->destroyed() && kind.Matches(c.get())) out.push_back({c.get()});
 }
 Component* FirstInChildren(const GameObject& go, const ComponentKind& kind, bool includeInactive) {
   if (!includeInactive && !go.activeInHierarchy()) return nullptr;
@@ -159,23 +181,23 @@ void AllInChildren(const GameObject& go, const ComponentKind& kind, bool include
 /*# go:GetComponent(type) -> component or nil — type is a name ("Text") or a class table (Text); a
     base class finds derived kinds ("Graphic" finds an Image or a Text); names of component types
     that templates know but scripts have no class for (framework widgets) match exactly and come
-    back as Component. An unknown name raises "no component type 'X'". Also on
-    components: comp:GetComponent(type) looks on comp's object. */
-Component* GetComponentAs(const GameObject& go, const TypeArg& type, const char* fn) {
-  return FirstOf(go, ComponentKindOf(type, fn));
+    back as their nearest exported base (a widget reads as a Behaviour). An unknown name raises
+    "no component type 'X'". Also on components: comp:GetComponent(type) looks on comp's object. */
+FoundComponent GetComponentAs(const GameObject& go, const TypeArg& type, const char* fn) {
+  return {FirstOf(go, ComponentKindOf(type, fn))};
 }
-Component* GetComponent(const GameObject& go, TypeArg type) {
+FoundComponent GetComponent(const GameObject& go, TypeArg type) {
   return GetComponentAs(go, type, "GameObject.GetComponent");
 }
 /*# go:GetComponentInChildren(type [, includeInactive = false]) -> component or nil — the object
     itself first, then its children depth first in sibling order; inactive objects are skipped
     unless includeInactive. */
-Component* GetComponentInChildrenAs(const GameObject& go, const TypeArg& type,
-                                    std::optional<bool> includeInactive, const char* fn) {
-  return FirstInChildren(go, ComponentKindOf(type, fn), includeInactive.value_or(false));
+FoundComponent GetComponentInChildrenAs(const GameObject& go, const TypeArg& type,
+                                        std::optional<bool> includeInactive, const char* fn) {
+  return {FirstInChildren(go, ComponentKindOf(type, fn), includeInactive.value_or(false))};
 }
-Component* GetComponentInChildren(const GameObject& go, TypeArg type,
-                                  std::optional<bool> includeInactive) {
+FoundComponent GetComponentInChildren(const GameObject& go, TypeArg type,
+                                      std::optional<bool> includeInactive) {
   return GetComponentInChildrenAs(go, type, includeInactive, "GameObject.GetComponentInChildren");
 }
 /*# go:GetComponents(type) -> array — every matching component of the object, in order. */
@@ -204,7 +226,7 @@ Components GetComponentsInChildren(const GameObject& go, TypeArg type,
     added first. Raises for an unknown name, an abstract kind ("Graphic") and transforms (an object
     gets its transform when made: RectTransform.CreateUIObject). A refused add (a second Graphic,
     a destroyed object) logs the engine's error and gives nil. */
-Component* AddComponent(GameObject& go, TypeArg type) {
+FoundComponent AddComponent(GameObject& go, TypeArg type) {
   const ComponentKind kind = ComponentKindOf(type, "GameObject.AddComponent");
   const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(kind.type);
   if (!info)
@@ -213,13 +235,14 @@ Component* AddComponent(GameObject& go, TypeArg type) {
   if (info->createTransform)
     throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
                                 "' is a transform, which an object gets when it is made");
-  return info->add(&go);
+  return {info->add(&go)};
 }
 
-Component* ComponentGet(const Component& c, TypeArg type) {
+FoundComponent ComponentGet(const Component& c, TypeArg type) {
   return GetComponentAs(*c.gameObject(), type, "Component.GetComponent");
 }
-Component* ComponentGetInChildren(const Component& c, TypeArg type, std::optional<bool> inactive) {
+FoundComponent ComponentGetInChildren(const Component& c, TypeArg type,
+                                      std::optional<bool> inactive) {
   return GetComponentInChildrenAs(*c.gameObject(), type, inactive,
                                   "Component.GetComponentInChildren");
 }

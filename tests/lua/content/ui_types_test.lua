@@ -29,6 +29,7 @@ end
 t.case("a template's components read as authored; its button's listener fires on a click", function()
   local wnd = Object.Instantiate(common:LoadAsset("WndHello", Template), canvasObject.transform)
   t.eq(wnd.name, "WndHello")
+  t.eq(tostring(wnd:GetComponent("UIWnd")), "WndHello (Behaviour)", "a framework widget reads as its nearest engine base")
   local title = wnd.transform:Find("Title"):GetComponent("Text")
   t.eq(title.text, "你好，QZ", "the template's text")
   t.eq(title.fontSize, 48)
