@@ -231,7 +231,7 @@ FoundComponent AddComponent(GameObject& go, TypeArg type) {
   const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(kind.type);
   if (!info)
     throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
-                                "' is not a concrete component type");
+                                "' is not a concrete component type (one content can carry)");
   if (info->createTransform)
     throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
                                 "' is a transform, which an object gets when it is made");
