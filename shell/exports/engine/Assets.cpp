@@ -50,7 +50,7 @@ std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path) {
 AssetBundle* LoadFromMemory(ByteArray bytes, std::string name) {
   return AssetBundle::LoadFromMemory(std::move(bytes), name);
 }
-/*# bundle:LoadAsset(name [, type]) -> asset or nil — by entry name with or without extension,
+/*# AssetBundle:LoadAsset(name [, type]) -> asset or nil — by entry name with or without extension,
     any letter case; type is a class table or name (TextAsset, BinaryAsset, Texture2D, Sprite,
     AudioClip, Template; GameObject means Template), default: the extension's type. The same entry
     and type give the same asset. Nil (logged) when missing or not decodable as that type; an
@@ -58,7 +58,7 @@ AssetBundle* LoadFromMemory(ByteArray bytes, std::string name) {
 Asset* LoadAsset(AssetBundle& bundle, std::string name, std::optional<TypeArg> type) {
   return bundle.LoadAsset(name, AssetTypeOf(type));
 }
-/*# bundle:LoadAssetAsync(name [, type]) -> AssetBundleLoadRequest — decoded on a worker; once
+/*# AssetBundle:LoadAssetAsync(name [, type]) -> AssetBundleLoadRequest — decoded on a worker; once
     isDone, asset is the asset (nil when missing, or when the bundle was closed meanwhile). */
 std::shared_ptr<AssetBundleLoadRequest> LoadAssetAsync(AssetBundle& bundle, std::string name,
                                                        std::optional<TypeArg> type) {
@@ -88,7 +88,8 @@ void OpenEngineAssets(LuaState& state) {
   state.Class<AsyncOperation>("AsyncOperation")
       .Property<&AsyncOperation::isDone>("isDone")
       .Property<&AsyncOperation::progress>("progress");
-  /*# AssetBundleCreateRequest (an AsyncOperation) — assetBundle (nil until done, and on failure). */
+  /*# AssetBundleCreateRequest (an AsyncOperation) — assetBundle (nil until done, and on failure).
+      */
   state.Class<AssetBundleCreateRequest, AsyncOperation>("AssetBundleCreateRequest")
       .Property<&AssetBundleCreateRequest::assetBundle>("assetBundle");
   /*# AssetBundleRequest (an AsyncOperation) — a load from an asset container. */
@@ -97,10 +98,10 @@ void OpenEngineAssets(LuaState& state) {
   state.Class<AssetBundleLoadRequest, AssetBundleRequest>("AssetBundleLoadRequest")
       .Property<&AssetBundleLoadRequest::asset>("asset");
 
-  /*# AssetBundle — a container of named assets (an Object; name is the bundle's name). Contains(name),
-      GetAllAssetNames() -> array, LoadAsset(name [, type]), LoadAssetAsync(name [, type]),
-      Unload(unloadAllLoadedObjects) (true also destroys the assets it produced, never instances of
-      its templates; loads still running finish with nil); static LoadFromFile(path),
+  /*# AssetBundle — a container of named assets (an Object; name is the bundle's name).
+      Contains(name), GetAllAssetNames() -> array, LoadAsset(name [, type]), LoadAssetAsync(name [,
+      type]), Unload(unloadAllLoadedObjects) (true also destroys the assets it produced, never
+      instances of its templates; loads still running finish with nil); static LoadFromFile(path),
       LoadFromFileAsync(path), LoadFromMemory(bytes, name), GetAllLoadedAssetBundles() -> array,
       UnloadAllAssetBundles(unloadAllObjects). */
   EngineClass<AssetBundle, Object>(state, "AssetBundle")
@@ -120,7 +121,8 @@ void OpenEngineAssets(LuaState& state) {
   EngineClass<Asset, Object>(state, "Asset")
       .Property<&Asset::bundleName>("bundleName")
       .Property<&Asset::entryName>("entryName");
-  /*# TextAsset — text (the file as a Lua string), bytes (the same bytes, binary-safe) (read only). */
+  /*# TextAsset — text (the file as a Lua string), bytes (the same bytes, binary-safe) (read only).
+      */
   EngineClass<TextAsset, Asset>(state, "TextAsset")
       .Property<&TextOf>("text")
       .Property<&BytesOf>("bytes");

@@ -31,15 +31,16 @@ struct KeyCodes {};
 }  // namespace
 
 void OpenEngineInput(LuaState& state) {
-  /*# Input — the engine's input queue (screen pixels, origin bottom-left, y up; pointer 0 is the
-      mouse, touches use their finger ids): PushPointerDown(pos [, id]), PushPointerMove(pos [, id]),
-      PushPointerUp(pos [, id]), PushScroll(pos, delta [, id]) (+y scrolls up), PushText(utf8) ("\b"
-      erases, "\n" submits; "" is ignored), PushKey(KeyCode.X). Queued events are handled at the start
-      of the next frame (before every Update), in order; the UI event system turns them into clicks,
-      drags and typing. mousePosition (Vector3, z 0: the last handled event of the acting pointer),
-      mousePresent (true) (read only); GetMouseButton(button) -> bool (0: the acting pointer is down;
-      other buttons never are); ProcessEvents() handles the queue now. Absent: key state queries
-      (GetKey & co.), axes, acceleration: the queue carries editing keys only. */
+  /*# Input — the engine's input queue, in screen pixels (origin bottom-left, y up); pointer id 0
+      is the mouse, touches use their finger ids, id defaults to 0: PushPointerDown(pos, id),
+      PushPointerMove(pos, id), PushPointerUp(pos, id), PushScroll(pos, delta, id) (+y scrolls up),
+      PushText(utf8) ("\b" erases, "\n" submits; "" is ignored), PushKey(KeyCode.X). Queued events
+      are handled at the start of the next frame (before every Update), in order; the UI event
+      system turns them into clicks, drags and typing. mousePosition (Vector3, z 0: the last handled
+      event of the acting pointer), mousePresent (true) (read only); GetMouseButton(button) -> bool
+      (0: the acting pointer is down; other buttons never are); ProcessEvents() handles the queue
+      now. Absent: key state queries (GetKey & co.), axes, acceleration: the queue carries editing
+      keys only. */
   state.Class<Input>("Input")
       .Function<&PointerDown>("PushPointerDown")
       .Function<&PointerMove>("PushPointerMove")
@@ -69,10 +70,10 @@ void OpenEngineInput(LuaState& state) {
 
   /*# Camera — an orthographic view of the xy plane: orthographicSize (half the view height in world
       units), taggedMain (stands in for the main-camera tag) (read/write); pixelWidth, pixelHeight,
-      aspect (read only); ScreenToWorldPoint(Vector3: pixels, z the distance), WorldToScreenPoint(v);
-      static main (the first enabled camera tagged main, else the first enabled one, else nil).
-      Absent: perspective projection, clear flags, culling masks, depth, render targets (there is no
-      renderer behind cameras yet). */
+      aspect (read only); ScreenToWorldPoint(Vector3: pixels, z the distance),
+      WorldToScreenPoint(v); static main (the first enabled camera tagged main, else the first
+      enabled one, else nil). Absent: perspective projection, clear flags, culling masks, depth,
+      render targets (there is no renderer behind cameras yet). */
   EngineClass<engine::Camera, engine::Behaviour>(state, "Camera")
       .Property<&engine::Camera::orthographicSize, &engine::Camera::set_orthographicSize>(
           "orthographicSize")

@@ -31,10 +31,10 @@ std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string 
   return request;
 }
 
-/*# request:SendWebRequest() -> WebRequestAsyncOperation — starts the transfer (the first bytes move
-    next frame); a second call returns the same operation. A sent request lives until it finishes,
-    whether or not the script still holds it. A URL that is not http/https finishes at once with
-    result ConnectionError. */
+/*# WebRequest:SendWebRequest() -> WebRequestAsyncOperation — starts the transfer (the first bytes
+    move next frame); a second call returns the same operation. A sent request lives until it
+    finishes, whether or not the script still holds it. A URL that is not http/https finishes at
+    once with result ConnectionError. */
 std::shared_ptr<engine::WebRequestAsyncOperation> Send(std::shared_ptr<WebRequest> request) {
   if (!request) throw std::invalid_argument("WebRequest.SendWebRequest: no request");
   auto operation = request->SendWebRequest();
@@ -59,10 +59,10 @@ void OpenEngineNet(LuaState& state) {
   /*# WebRequestAsyncOperation (an AsyncOperation) — isDone, progress of a sent web request. */
   state.Class<engine::WebRequestAsyncOperation, engine::AsyncOperation>("WebRequestAsyncOperation");
 
-  /*# WebRequest — the engine's HTTP(S) request (certificates verified; a connect time-out of
-      10 s and a low-speed abort; no total limit). Before sending: SetRequestHeader(name, value) ->
-      bool (false for an empty name or CR/LF), DownloadToFile(path) -> bool (a 2xx body written
-      whole or not at all), SetConnectTimeout(seconds) -> bool (all false once sent); SendWebRequest();
+  /*# WebRequest — the engine's HTTP(S) request (certificates verified; a connect time-out of 10 s
+      and a low-speed abort; no total limit). Before sending: SetRequestHeader(name, value) -> bool
+      (false for an empty name or CR/LF), DownloadToFile(path) -> bool (a 2xx body written whole or
+      not at all), SetConnectTimeout(seconds) -> bool (all false once sent); SendWebRequest();
       Abort() (ends a request in flight with ConnectionError "Request aborted"). Read only: url,
       isDone, result (WebRequestResult), responseCode (0 before a response), error (the reason of a
       non-Success result), text (the buffered body), downloadProgress (0..1), downloadedBytes,

@@ -19,7 +19,7 @@
 
 namespace qz::lua {
 
-// ---- type parameters --------------------------------------------------------------------------------
+// ---- type parameters ----------------------------------------------------------------------------
 
 namespace {
 const char kClassNamesKey = 0;
@@ -108,7 +108,7 @@ using engine::Object;
 using engine::Transform;
 using Components = std::vector<FoundComponent>;
 
-// ---- Object -----------------------------------------------------------------------------------------
+// ---- Object -------------------------------------------------------------------------------------
 
 /*# Object.Destroy(obj) — destroys obj at the end of the frame; nil does nothing. A Transform is
     refused (logged): destroy its gameObject. */
@@ -153,7 +153,7 @@ void DontDestroyOnLoad(Object* object) {
   engine::DontDestroyOnLoad(root->gameObject());
 }
 
-// ---- components by type -----------------------------------------------------------------------------
+// ---- components by type -------------------------------------------------------------------------
 
 Component* FirstOf(const GameObject& go, const ComponentKind& kind) {
   for (const auto& c : go.components())
@@ -178,20 +178,21 @@ void AllInChildren(const GameObject& go, const ComponentKind& kind, bool include
   for (const auto& child : go.children()) AllInChildren(*child, kind, includeInactive, out);
 }
 
-/*# go:GetComponent(type) -> component or nil — type is a name ("Text") or a class table (Text); a
-    base class finds derived kinds ("Graphic" finds an Image or a Text); names of component types
-    that templates know but scripts have no class for (framework widgets) match exactly and come
-    back as their nearest exported base (a widget reads as a Behaviour). An unknown name raises
-    "no component type 'X'". Also on components: comp:GetComponent(type) looks on comp's object. */
+/*# GameObject:GetComponent(type) -> component or nil — type is a name ("Text") or a class table
+    (Text); a base class finds derived kinds ("Graphic" finds an Image or a Text); names of
+    component types that templates know but scripts have no class for (framework widgets) match
+    exactly and come back as their nearest exported base (a widget reads as a Behaviour). An unknown
+    name raises "no component type 'X'". Component:GetComponent(type) & co. look on the component's
+    object. */
 FoundComponent GetComponentAs(const GameObject& go, const TypeArg& type, const char* fn) {
   return {FirstOf(go, ComponentKindOf(type, fn))};
 }
 FoundComponent GetComponent(const GameObject& go, TypeArg type) {
   return GetComponentAs(go, type, "GameObject.GetComponent");
 }
-/*# go:GetComponentInChildren(type [, includeInactive = false]) -> component or nil — the object
-    itself first, then its children depth first in sibling order; inactive objects are skipped
-    unless includeInactive. */
+/*# GameObject:GetComponentInChildren(type [, includeInactive = false]) -> component or nil — the
+    object itself first, then its children depth first in sibling order; inactive objects are
+    skipped unless includeInactive. */
 FoundComponent GetComponentInChildrenAs(const GameObject& go, const TypeArg& type,
                                         std::optional<bool> includeInactive, const char* fn) {
   return {FirstInChildren(go, ComponentKindOf(type, fn), includeInactive.value_or(false))};
@@ -200,7 +201,7 @@ FoundComponent GetComponentInChildren(const GameObject& go, TypeArg type,
                                       std::optional<bool> includeInactive) {
   return GetComponentInChildrenAs(go, type, includeInactive, "GameObject.GetComponentInChildren");
 }
-/*# go:GetComponents(type) -> array — every matching component of the object, in order. */
+/*# GameObject:GetComponents(type) -> array — every matching component of the object, in order. */
 Components GetComponentsAs(const GameObject& go, const TypeArg& type, const char* fn) {
   Components out;
   AllOf(go, ComponentKindOf(type, fn), out);
@@ -209,7 +210,7 @@ Components GetComponentsAs(const GameObject& go, const TypeArg& type, const char
 Components GetComponents(const GameObject& go, TypeArg type) {
   return GetComponentsAs(go, type, "GameObject.GetComponents");
 }
-/*# go:GetComponentsInChildren(type [, includeInactive = false]) -> array — as
+/*# GameObject:GetComponentsInChildren(type [, includeInactive = false]) -> array — as
     GetComponentInChildren, every match. */
 Components GetComponentsInChildrenAs(const GameObject& go, const TypeArg& type,
                                      std::optional<bool> includeInactive, const char* fn) {
@@ -221,11 +222,11 @@ Components GetComponentsInChildren(const GameObject& go, TypeArg type,
                                    std::optional<bool> includeInactive) {
   return GetComponentsInChildrenAs(go, type, includeInactive, "GameObject.GetComponentsInChildren");
 }
-/*# go:AddComponent(type) -> component or nil — adds a component of a concrete type (one that
-    templates may carry: "Image", "Button", "Canvas", "Camera", ...); the components it requires are
-    added first. Raises for an unknown name, an abstract kind ("Graphic") and transforms (an object
-    gets its transform when made: RectTransform.CreateUIObject). A refused add (a second Graphic,
-    a destroyed object) logs the engine's error and gives nil. */
+/*# GameObject:AddComponent(type) -> component or nil — adds a component of a concrete type (one
+    that templates may carry: "Image", "Button", "Canvas", "Camera", ...); the components it
+    requires are added first. Raises for an unknown name, an abstract kind ("Graphic") and
+    transforms (an object gets its transform when made: RectTransform.CreateUIObject). A refused add
+    (a second Graphic, a destroyed object) logs the engine's error and gives nil. */
 FoundComponent AddComponent(GameObject& go, TypeArg type) {
   const ComponentKind kind = ComponentKindOf(type, "GameObject.AddComponent");
   const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(kind.type);
@@ -256,15 +257,16 @@ Components ComponentGetAllInChildren(const Component& c, TypeArg type,
 }
 
 /*# GameObject.New(name [, parent]) / GameObject(name [, parent]) — a new active object with a plain
-    Transform at the scene root, or under the Transform parent. UI objects: RectTransform.CreateUIObject. */
+    Transform at the scene root, or under the Transform parent. UI objects:
+    RectTransform.CreateUIObject. */
 GameObject* NewGameObject(std::string name, Transform* parent) {
   return GameObject::Create(std::move(name), parent);
 }
 
-// ---- Transform --------------------------------------------------------------------------------------
+// ---- Transform ----------------------------------------------------------------------------------
 
-/*# transform.parent = p / transform:SetParent(p [, worldPositionStays = true]) — nil moves the object
-    to the scene root; a cycle is refused (logged). */
+/*# Transform.parent = p / Transform:SetParent(p [, worldPositionStays = true]) — nil moves the
+    object to the scene root; a cycle is refused (logged). */
 void SetParent(Transform& t, Transform* parent, std::optional<bool> worldPositionStays) {
   t.SetParent(parent, worldPositionStays.value_or(true));
 }
@@ -296,10 +298,11 @@ void OpenEngineScene(LuaState& state) {
       .Function<&DontDestroyOnLoad>("DontDestroyOnLoad");
 
   /*# GameObject (create: GameObject(name [, parent])) — active (read/write), activeSelf,
-      activeInHierarchy, transform (read only), layer (read/write, 0..31 by convention); SetActive(bool);
-      GetComponent, GetComponentInChildren, GetComponents, GetComponentsInChildren, AddComponent (type
-      name or class table); static Find(name or "root/child" path) -> the first active match or nil.
-      Absent: tags (the engine has none; Camera.taggedMain stands in for the main-camera tag). */
+      activeInHierarchy, transform (read only), layer (read/write, 0..31 by convention);
+      SetActive(bool); GetComponent, GetComponentInChildren, GetComponents, GetComponentsInChildren,
+      AddComponent (type name or class table); static Find(name or "root/child" path) -> the first
+      active match or nil. Absent: tags (the engine has none; Camera.taggedMain stands in for the
+      main-camera tag). */
   EngineClass<GameObject, Object>(state, "GameObject")
       .Factory<&NewGameObject>()
       .Property<&GameObject::activeSelf, &GameObject::SetActive>("active")
@@ -333,10 +336,10 @@ void OpenEngineScene(LuaState& state) {
   /*# Transform — position, localPosition, localScale, eulerAngles, localEulerAngles (Vector3,
       read/write), rotation, localRotation (Quaternion, read/write), lossyScale, right, up, forward
       (read only), parent (read/write), root, childCount (read only); GetChild(i) (0-based; nil when
-      out of range), Find(name or "a/b" path) (nil when missing), SetParent(p [, worldPositionStays]),
-      GetSiblingIndex(), SetSiblingIndex(i), SetAsFirstSibling(), SetAsLastSibling(),
-      IsChildOf(t) (an object counts as its own child; nil gives false), TransformPoint(v),
-      InverseTransformPoint(v). */
+      out of range), Find(name or "a/b" path) (nil when missing), SetParent(p [,
+      worldPositionStays]), GetSiblingIndex(), SetSiblingIndex(i), SetAsFirstSibling(),
+      SetAsLastSibling(), IsChildOf(t) (an object counts as its own child; nil gives false),
+      TransformPoint(v), InverseTransformPoint(v). */
   EngineClass<Transform, Component>(state, "Transform")
       .Property<&Transform::position, &Transform::set_position>("position")
       .Property<&Transform::localPosition, &Transform::set_localPosition>("localPosition")

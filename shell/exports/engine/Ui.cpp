@@ -3,10 +3,11 @@
 // listener lists.
 //
 // A control's event (button.onClick, toggle.onValueChanged, ...) reads as a listener object bound
-// to the control: AddListener(fn) / AddListener(delegate(fn, self)), RemoveListener(fn), RemoveAll-
-// Listeners(), Invoke(...), listenerCount. Listeners are plain callbacks of the registered signatures
-// (void(), void(bool), void(float), void(string)), kept while the control lives; a Lua error in one
-// is logged and the others still run. Using the object after its control is destroyed raises.
+// to the control: AddListener(fn) / AddListener(delegate(fn, self)), RemoveListener(fn),
+// RemoveAllListeners(), Invoke(...), listenerCount. Listeners are plain callbacks of the registered
+// signatures (void(), void(bool), void(float), void(string)), kept while the control lives; a Lua
+// error in one is logged and the others still run. Using the object after its control is destroyed
+// raises.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,7 +40,7 @@ namespace qz::lua {
 namespace {
 using namespace engine;
 
-// ---- listener lists ---------------------------------------------------------------------------------
+// ---- listener lists -----------------------------------------------------------------------------
 
 // A control's ControlEvent<A...> as scripts hold it. Scripts pass callbacks of the decayed
 // signature (a string by value where the control passes a const reference); where the two differ
@@ -127,7 +128,7 @@ std::shared_ptr<ListenerEvent<A...>> EventOf(C& control) {
   return std::make_shared<ListenerEvent<A...>>(&control, &(control.*Member)());
 }
 
-// ---- rect transforms --------------------------------------------------------------------------------
+// ---- rect transforms ----------------------------------------------------------------------------
 
 std::vector<Vector3> WorldCorners(const RectTransform& rt) {
   Vector3 corners[4];
@@ -164,7 +165,7 @@ bool ScreenToWorld(const RectTransform& rt, Vector2 screen, Camera* cam, Vector3
 }
 struct RectTransformUtility {};
 
-// ---- graphics and controls --------------------------------------------------------------------------
+// ---- graphics and controls ----------------------------------------------------------------------
 
 Sprite* ImageSprite(const Image& image) { return image.sprite(); }
 void SetImageSprite(Image& image, Sprite* sprite) { image.set_sprite(sprite); }
@@ -190,11 +191,12 @@ void OpenEngineUi(LuaState& state) {
 
   /*# RectTransform — the transform of UI objects (a Transform). anchorMin, anchorMax, pivot,
       sizeDelta, anchoredPosition, offsetMin, offsetMax (Vector2, read/write), anchoredPosition3D
-      (Vector3, read/write), rect (Rect local to the pivot, read only); SetSizeWithCurrentAnchors(axis,
-      size) (axis 0 horizontal, 1 vertical), SetInsetAndSizeFromParentEdge(edge, inset, size) (edge 0
-      left, 1 right, 2 top, 3 bottom), GetWorldCorners() / GetLocalCorners() -> 4 Vector3 (bottom-left,
-      top-left, top-right, bottom-right); static CreateUIObject(name [, parent]). Setting pivot keeps
-      the anchored position. */
+      (Vector3, read/write), rect (Rect local to the pivot, read only);
+      SetSizeWithCurrentAnchors(axis, size) (axis 0 horizontal, 1 vertical),
+      SetInsetAndSizeFromParentEdge(edge, inset, size) (edge 0 left, 1 right, 2 top, 3 bottom),
+      GetWorldCorners() / GetLocalCorners() -> 4 Vector3 (bottom-left, top-left, top-right,
+      bottom-right); static CreateUIObject(name [, parent]). Setting pivot keeps the anchored
+      position. */
   EngineClass<RectTransform, Transform>(state, "RectTransform")
       .Property<&RectTransform::anchorMin, &RectTransform::set_anchorMin>("anchorMin")
       .Property<&RectTransform::anchorMax, &RectTransform::set_anchorMax>("anchorMax")
@@ -362,10 +364,11 @@ void OpenEngineUi(LuaState& state) {
 
   /*# InputField — text (read/write; cut to characterLimit; raises onValueChanged when it changes),
       characterLimit (code points, 0 none), lineType (0 single line, 1 multi line), readOnly,
-      textComponent (Text), placeholder (Graphic), caretPosition (read/write); isFocused (read only);
-      SetTextWithoutNotify(text), ActivateInputField(), DeactivateInputField(); onValueChanged,
-      onEndEdit (UIEventString: listeners(text)), onCharacterLimit (UIEvent: a typed character did
-      not fit). Typed text comes from the engine's input queue (Input.PushText) while focused. */
+      textComponent (Text), placeholder (Graphic), caretPosition (read/write); isFocused (read
+      only); SetTextWithoutNotify(text), ActivateInputField(), DeactivateInputField();
+      onValueChanged, onEndEdit (UIEventString: listeners(text)), onCharacterLimit (UIEvent: a typed
+      character did not fit). Typed text comes from the engine's input queue (Input.PushText) while
+      focused. */
   EngineClass<InputField, Selectable>(state, "InputField")
       .Property<&InputField::text, &SetInputText>("text")
       .Property<&InputField::characterLimit, &InputField::set_characterLimit>("characterLimit")

@@ -58,7 +58,7 @@ TEST_F(EngineExportsTest, TimeApplicationAndScreen) {
 }
 
 // A control's listener object outlives nothing: once the control is gone, using it raises, a new
-// control at the same address starts empty, and the Lua functions of the old listeners are released.
+// control at the same address starts empty, and the old listeners' Lua functions are released.
 TEST_F(EngineExportsTest, ListenersGoWithTheirControl) {
   EXPECT_EQ(Run("local go = RectTransform.CreateUIObject('old')\n"
                 "local field = go:AddComponent(InputField)\n"
