@@ -23,6 +23,7 @@ void OpenExports(LuaState& state) {
   OpenEngineScene(state);
   OpenEngineMath(state);
   OpenEngineInput(state);
+  OpenEnginePhysics2D(state);
   OpenEngineUi(state);
   OpenEngineAssets(state);
   OpenEngineNet(state);

@@ -9,6 +9,7 @@
 //   engine/Scene.cpp                Object, GameObject, Component, Behaviour, Transform
 //   engine/Math.cpp                 Quaternion, Color, Rect (value tables; Values.h converts them)
 //   engine/Input.cpp                Input, KeyCode, Camera
+//   engine/Physics2D.cpp            Collider2D and its shapes, Physics2D
 //   engine/Ui.cpp                   RectTransform(Utility), Canvas, CanvasGroup, graphics, controls
 //   engine/Assets.cpp               AsyncOperation kinds, AssetBundle, assets, Resources
 //   engine/Net.cpp                  WebRequest, WebRequestResult
@@ -34,6 +35,7 @@ void OpenEngineCore(LuaState& state);
 void OpenEngineScene(LuaState& state);
 void OpenEngineMath(LuaState& state);
 void OpenEngineInput(LuaState& state);
+void OpenEnginePhysics2D(LuaState& state);
 void OpenEngineUi(LuaState& state);
 void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);

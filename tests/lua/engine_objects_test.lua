@@ -147,3 +147,24 @@ t.case("a web request to a scheme it does not speak finishes at once with a conn
   t.eq(request:SetRequestHeader("X-Late", "1"), false, "not once sent")
   t.eq(rawequal(request:SendWebRequest(), op), true, "one operation per request")
 end)
+
+t.case("2D colliders answer point queries, topmost first", function()
+  local back = GameObject.New("back")
+  back.transform.position = Vector3(0, 0, 5)
+  local box = back:AddComponent(BoxCollider2D)
+  box.size = Vector2(4, 4)
+  local front = GameObject.New("front")
+  local circle = front:AddComponent("CircleCollider2D")
+  circle.radius = 1
+  t.eq(Physics2D.OverlapPoint(Vector2(0.5, 0.5)), circle, "the nearer one (smaller z)")
+  local order = {}
+  for i, c in ipairs(Physics2D.OverlapPointAll(Vector2(0.5, 0.5))) do order[c.gameObject.name] = i end
+  t.eq(order.front == 1 and order.back > 1, true, "both, topmost first")
+  t.eq(Physics2D.OverlapPoint(Vector2(1.9, 1.9)), box, "outside the circle")
+  t.eq(box.bounds, Rect(-2, -2, 4, 4))
+  local poly = GameObject.New("poly"):AddComponent(PolygonCollider2D)
+  poly.points = {Vector2(0, 0), Vector2(10, 0), Vector2(0, 10)}
+  t.eq(#poly.points, 3)
+  t.eq(poly:OverlapPoint(Vector2(1, 1)), true)
+  t.eq(poly:OverlapPoint(Vector2(9, 9)), false, "outside the triangle")
+end)

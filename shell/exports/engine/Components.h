@@ -4,6 +4,7 @@
 // - EngineClass<T, Base>(state, name) registers T as ClassBuilder does and also remembers its class
 //   table, so a script may pass the table (GameObject, Text, Sprite, ...) wherever a type is asked
 //   for; for components it also makes T a kind GetComponent & co. know by name.
+//   EngineClass<T, Base, kAddable> marks a concrete component that AddComponent may add.
 // - TypeArg is such a type parameter: a type name ("Text") or a class table (Text). Which names
 //   a function accepts is its own business (components: ComponentKindOf; assets: their kinds).
 // - ComponentKindOf(name): what a component type name means. Lua names of registered classes
@@ -42,6 +43,8 @@ struct ComponentKind {
   // For registered classes: the class, and a component (that `is` one) as a pointer to it.
   const ClassInfo* cls = nullptr;
   void* (*cast)(engine::Component*) = nullptr;
+  // Concrete kinds: adds one (null when refused); null for bases and transforms.
+  engine::Component* (*add)(engine::GameObject&) = nullptr;
   bool Matches(const engine::Component* c) const {
     return is ? is(c) : std::type_index(typeid(*c)) == type;
   }
@@ -67,15 +70,24 @@ struct Stack<FoundComponent> {
 // component type has that name.
 ComponentKind ComponentKindOf(const TypeArg& type, const char* function);
 
-template <class T, class Base>
+// Marks a concrete component class: AddComponent may add one.
+inline constexpr bool kAddable = true;
+
+template <class T, class Base, bool kCanAdd = false>
 ClassBuilder<T, Base> EngineClass(LuaState& state, const char* name) {
   ClassBuilder<T, Base> builder = state.Class<T, Base>(name);
   detail::RememberClassTable(state.L(), name);
-  if constexpr (std::is_base_of_v<engine::Component, T>)
-    detail::AddComponentKind(
-        name, {[](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
-               typeid(T), &ClassInfoOf<T>(),
-               [](engine::Component* c) -> void* { return static_cast<T*>(dynamic_cast<T*>(c)); }});
+  if constexpr (std::is_base_of_v<engine::Component, T>) {
+    ComponentKind kind{
+        [](const engine::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }, typeid(T),
+        &ClassInfoOf<T>(),
+        [](engine::Component* c) -> void* { return static_cast<T*>(dynamic_cast<T*>(c)); }};
+    if constexpr (kCanAdd) {
+      static_assert(!std::is_base_of_v<engine::Transform, T>, "an object's transform is not added");
+      kind.add = [](engine::GameObject& go) -> engine::Component* { return go.AddComponent<T>(); };
+    }
+    detail::AddComponentKind(name, kind);
+  }
   return builder;
 }
 

@@ -107,12 +107,13 @@ void OpenEngineCore(LuaState& state) {
       coroutine.start(fn, ...), coroutine.wait(seconds), coroutine.step([frames]),
       coroutine.stop(co); an engine operation is awaited by polling op.isDone in one. */
   /*# Absent engine kinds — not in the engine yet, so not exported (a later change that adds one
-      exports it): 3D physics (rigid bodies, box/capsule/sphere/mesh colliders, character
-      controller, Physics), lights and light types, renderers, skinned mesh renderers and skin
-      weights, render settings, render textures, materials and shaders as objects (a Graphic names
-      its material by a string), legacy animation, animation clips and states, animators, particle
-      systems, audio sources and audio behaviours (QZ.Framework.AudioService plays sound), stored
-      settings, play and queue modes, spaces, tracked references, object tags. */
+      exports it): 3D physics (rigid bodies, box, capsule, sphere and mesh colliders, the character
+      controller, Physics; the 2D colliders are exported), lights and light types, renderers,
+      skinned mesh renderers and skin weights, render settings, render textures, materials and
+      shaders as objects (a Graphic names its material by a string), legacy animation, animation
+      clips and states, animators, particle systems, audio sources and audio behaviours
+      (QZ.Framework.AudioService plays sound), stored settings, play and queue modes, spaces,
+      tracked references, object tags. */
 }
 
 }  // namespace qz::lua

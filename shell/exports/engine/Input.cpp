@@ -74,7 +74,7 @@ void OpenEngineInput(LuaState& state) {
       WorldToScreenPoint(v); static main (the first enabled camera tagged main, else the first
       enabled one, else nil). Absent: perspective projection, clear flags, culling masks, depth,
       render targets (there is no renderer behind cameras yet). */
-  EngineClass<engine::Camera, engine::Behaviour>(state, "Camera")
+  EngineClass<engine::Camera, engine::Behaviour, kAddable>(state, "Camera")
       .Property<&engine::Camera::orthographicSize, &engine::Camera::set_orthographicSize>(
           "orthographicSize")
       .Property<&engine::Camera::taggedMain, &engine::Camera::set_taggedMain>("taggedMain")

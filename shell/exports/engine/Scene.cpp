@@ -222,20 +222,26 @@ Components GetComponentsInChildren(const GameObject& go, TypeArg type,
                                    std::optional<bool> includeInactive) {
   return GetComponentsInChildrenAs(go, type, includeInactive, "GameObject.GetComponentsInChildren");
 }
-/*# GameObject:AddComponent(type) -> component or nil — adds a component of a concrete type (one
-    that templates may carry: "Image", "Button", "Canvas", "Camera", ...); the components it
-    requires are added first. Raises for an unknown name, an abstract kind ("Graphic") and
-    transforms (an object gets its transform when made: RectTransform.CreateUIObject). A refused add
-    (a second Graphic, a destroyed object) logs the engine's error and gives nil. */
+/*# GameObject:AddComponent(type) -> component or nil — adds a component of a concrete kind
+    ("Image", "Button", "Canvas", "Camera", "BoxCollider2D", ..., and the component types templates
+    carry, such as the framework's widgets); the components it requires are added first. Raises for
+    an unknown name, an abstract kind ("Graphic") and transforms (an object gets its transform when
+    made: RectTransform.CreateUIObject). A refused add (a destroyed object, a kind the object may
+    carry only once) logs the engine's error and gives nil. */
 FoundComponent AddComponent(GameObject& go, TypeArg type) {
   const ComponentKind kind = ComponentKindOf(type, "GameObject.AddComponent");
-  const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(kind.type);
+  if (kind.add) return {kind.add(go)};
+  for (const ClassInfo* c = kind.cls; c; c = c->base)
+    if (c == &ClassInfoOf<Transform>())
+      throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
+                                  "' is a transform, which an object gets when it is made");
+  // A kind scripts have no class for: as the template reader would add it.
+  const engine::ComponentTypeInfo* info =
+      kind.cls ? nullptr : engine::ComponentRegistry::Find(kind.type);
+  if (info && info->createTransform) info = nullptr;
   if (!info)
     throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
-                                "' is not a concrete component type (one content can carry)");
-  if (info->createTransform)
-    throw std::invalid_argument("GameObject.AddComponent: '" + type.name +
-                                "' is a transform, which an object gets when it is made");
+                                "' is not a concrete component type");
   return {info->add(&go)};
 }
 

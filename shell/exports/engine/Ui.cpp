@@ -231,7 +231,7 @@ void OpenEngineUi(LuaState& state) {
       scaleFactor, referencePixelsPerUnit (read/write; a nested canvas without overrideSorting reads
       its parent's sorting); isRootCanvas, rootCanvas (read only); static ForceUpdateCanvases()
       (layout and graphics rebuilt now). */
-  EngineClass<Canvas, UIBehaviour>(state, "Canvas")
+  EngineClass<Canvas, UIBehaviour, kAddable>(state, "Canvas")
       .Property<&Canvas::renderMode, &Canvas::set_renderMode>("renderMode")
       .Property<&Canvas::worldCamera, &Canvas::set_worldCamera>("worldCamera")
       .Property<&Canvas::planeDistance, &Canvas::set_planeDistance>("planeDistance")
@@ -248,7 +248,7 @@ void OpenEngineUi(LuaState& state) {
 
   /*# CanvasGroup — alpha, interactable, blocksRaycasts, ignoreParentGroups (read/write); they act
       on the whole subtree at once (the next raycast sees them). */
-  EngineClass<CanvasGroup, UIBehaviour>(state, "CanvasGroup")
+  EngineClass<CanvasGroup, UIBehaviour, kAddable>(state, "CanvasGroup")
       .Property<&CanvasGroup::alpha, &CanvasGroup::set_alpha>("alpha")
       .Property<&CanvasGroup::interactable, &CanvasGroup::set_interactable>("interactable")
       .Property<&CanvasGroup::blocksRaycasts, &CanvasGroup::set_blocksRaycasts>("blocksRaycasts")
@@ -270,7 +270,7 @@ void OpenEngineUi(LuaState& state) {
       fillCenter, fillMethod (0 horizontal, 1 vertical, 2..4 radial 90/180/360), fillAmount (clamped
       to 0..1), fillClockwise, fillOrigin (read/write); preferredWidth, preferredHeight (read only);
       SetNativeSize(). */
-  EngineClass<Image, Graphic>(state, "Image")
+  EngineClass<Image, Graphic, kAddable>(state, "Image")
       .Property<&ImageSprite, &SetImageSprite>("sprite")
       .Property<&Image::type, &Image::set_type>("type")
       .Property<&Image::preserveAspect, &Image::set_preserveAspect>("preserveAspect")
@@ -285,7 +285,7 @@ void OpenEngineUi(LuaState& state) {
 
   /*# RawImage — texture (Texture2D or nil), uvRect (Rect in 0..1 texture space) (read/write);
       SetNativeSize(). */
-  EngineClass<RawImage, Graphic>(state, "RawImage")
+  EngineClass<RawImage, Graphic, kAddable>(state, "RawImage")
       .Property<&RawTexture, &SetRawTexture>("texture")
       .Property<&RawImage::uvRect, &RawImage::set_uvRect>("uvRect")
       .Method<&RawImage::SetNativeSize>("SetNativeSize");
@@ -295,7 +295,7 @@ void OpenEngineUi(LuaState& state) {
       horizontalOverflow (0 wrap, 1 overflow), verticalOverflow (0 truncate, 1 overflow),
       resizeTextForBestFit, resizeTextMinSize, resizeTextMaxSize (read/write); preferredWidth,
       preferredHeight (from the font's metrics), lineCount (read only). */
-  EngineClass<Text, Graphic>(state, "Text")
+  EngineClass<Text, Graphic, kAddable>(state, "Text")
       .Property<&Text::text, &SetText>("text")
       .Property<&Text::fontSize, &Text::set_fontSize>("fontSize")
       .Property<&Text::fontStyle, &Text::set_fontStyle>("fontStyle")
@@ -324,13 +324,13 @@ void OpenEngineUi(LuaState& state) {
 
   /*# Button — onClick (UIEvent: listeners(), raised by a click released on the button without a
       drag while it is interactable). */
-  EngineClass<Button, Selectable>(state, "Button")
+  EngineClass<Button, Selectable, kAddable>(state, "Button")
       .Property<&EventOf<&Button::onClick, Button>>("onClick");
 
   /*# Toggle — isOn (read/write; raises onValueChanged when it changes), group (ToggleGroup or nil),
       graphic (the check mark, shown while on) (read/write); SetIsOnWithoutNotify(bool);
       onValueChanged (UIEventBool: listeners(isOn)). */
-  EngineClass<Toggle, Selectable>(state, "Toggle")
+  EngineClass<Toggle, Selectable, kAddable>(state, "Toggle")
       .Property<&Toggle::isOn, &Toggle::set_isOn>("isOn")
       .Property<&Toggle::group, &Toggle::set_group>("group")
       .Property<&Toggle::graphic, &Toggle::set_graphic>("graphic")
@@ -339,7 +339,7 @@ void OpenEngineUi(LuaState& state) {
 
   /*# ToggleGroup — allowSwitchOff (read/write); AnyTogglesOn(), ActiveToggles() -> array,
       GetFirstActiveToggle() -> Toggle or nil, SetAllTogglesOff([sendCallback = true]). */
-  EngineClass<ToggleGroup, UIBehaviour>(state, "ToggleGroup")
+  EngineClass<ToggleGroup, UIBehaviour, kAddable>(state, "ToggleGroup")
       .Property<&ToggleGroup::allowSwitchOff, &ToggleGroup::set_allowSwitchOff>("allowSwitchOff")
       .Method<&ToggleGroup::AnyTogglesOn>("AnyTogglesOn")
       .Method<&ActiveToggles>("ActiveToggles")
@@ -350,7 +350,7 @@ void OpenEngineUi(LuaState& state) {
       changes), minValue, maxValue, wholeNumbers, direction (0 left-to-right, 1 right-to-left, 2
       bottom-to-top, 3 top-to-bottom), normalizedValue, fillRect, handleRect (read/write);
       SetValueWithoutNotify(v); onValueChanged (UIEventFloat: listeners(value)). */
-  EngineClass<Slider, Selectable>(state, "Slider")
+  EngineClass<Slider, Selectable, kAddable>(state, "Slider")
       .Property<&Slider::value, &Slider::set_value>("value")
       .Property<&Slider::minValue, &Slider::set_minValue>("minValue")
       .Property<&Slider::maxValue, &Slider::set_maxValue>("maxValue")
@@ -369,7 +369,7 @@ void OpenEngineUi(LuaState& state) {
       onValueChanged, onEndEdit (UIEventString: listeners(text)), onCharacterLimit (UIEvent: a typed
       character did not fit). Typed text comes from the engine's input queue (Input.PushText) while
       focused. */
-  EngineClass<InputField, Selectable>(state, "InputField")
+  EngineClass<InputField, Selectable, kAddable>(state, "InputField")
       .Property<&InputField::text, &SetInputText>("text")
       .Property<&InputField::characterLimit, &InputField::set_characterLimit>("characterLimit")
       .Property<&InputField::lineType, &InputField::set_lineType>("lineType")
@@ -392,7 +392,7 @@ void OpenEngineUi(LuaState& state) {
       verticalNormalizedPosition (0 left/bottom .. 1 right/top) (read/write); dragging (read only);
       StopMovement(). No onValueChanged listener: the callback set has no 2D-vector action; read
       normalizedPosition instead. */
-  EngineClass<ScrollRect, UIBehaviour>(state, "ScrollRect")
+  EngineClass<ScrollRect, UIBehaviour, kAddable>(state, "ScrollRect")
       .Property<&ScrollRect::content, &ScrollRect::set_content>("content")
       .Property<&ScrollRect::viewport, &ScrollRect::set_viewport>("viewport")
       .Property<&ScrollRect::horizontal, &ScrollRect::set_horizontal>("horizontal")

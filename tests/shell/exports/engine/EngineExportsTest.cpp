@@ -10,7 +10,8 @@ namespace {
 
 class EngineExportsTest : public qztest::LuaTest {
  protected:
-  // Scripts add the component types content may carry; the runner registers them at start-up.
+  // Copies (Instantiate) carry the component types content may name; the runner registers them at
+  // start-up.
   void SetUp() override {
     QZ::Shell::RegisterAllComponentTypes();
     LuaTest::SetUp();
