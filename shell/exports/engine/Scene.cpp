@@ -122,9 +122,10 @@ void DestroyImmediate(Object* object) {
 
 /*# Object.Instantiate(original [, parent]) -> copy — a new object tree copied from a GameObject,
     from a component's object (the result is the copy's component of the same kind), or built from
-    a Template asset (its first root). Under the Transform parent when given, else at the scene
-    root. A nil or destroyed original, or an object of another kind, raises an error; a template
-    without objects gives nil. */
+    a Template asset (its first root). A copy carries the components of the kinds templates can
+    name, with their authored fields (not listeners or other run-time state). Under the Transform
+    parent when given, else at the scene root. A nil or destroyed original, or an object of another
+    kind, raises an error; a template without objects gives nil. */
 Object* Instantiate(Object* original, Transform* parent) {
   if (!original)
     throw std::invalid_argument("Object.Instantiate: the original is nil or destroyed");
