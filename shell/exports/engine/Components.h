@@ -62,6 +62,8 @@ struct FoundComponent {
 
 template <>
 struct Stack<FoundComponent> {
+  static bool check(lua_State* L, int i) { return Stack<engine::Component*>::check(L, i); }
+  static FoundComponent get(lua_State* L, int i) { return {Stack<engine::Component*>::get(L, i)}; }
   static void push(lua_State* L, FoundComponent found);
   static const char* TypeName() { return "Component"; }
 };
