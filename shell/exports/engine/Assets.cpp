@@ -26,6 +26,8 @@ using namespace engine;
 AssetType AssetTypeOf(const std::optional<TypeArg>& type) {
   if (!type) return AssetType::Any;
   const std::string& n = type->name;
+  if (n.empty())
+    throw std::invalid_argument("AssetBundle.LoadAsset: the table is not an asset class");
   if (n == "TextAsset") return AssetType::Text;
   if (n == "BinaryAsset") return AssetType::Binary;
   if (n == "Texture2D") return AssetType::Texture;
