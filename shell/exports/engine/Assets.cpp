@@ -23,11 +23,10 @@ namespace qz::lua {
 namespace {
 using namespace engine;
 
-AssetType AssetTypeOf(const std::optional<TypeArg>& type) {
+AssetType AssetTypeOf(const std::optional<TypeArg>& type, const std::string& fn) {
   if (!type) return AssetType::Any;
   const std::string& n = type->name;
-  if (n.empty())
-    throw std::invalid_argument("AssetBundle.LoadAsset: the table is not an asset class");
+  if (n.empty()) throw std::invalid_argument(fn + ": the table is not an asset class");
   if (n == "TextAsset") return AssetType::Text;
   if (n == "BinaryAsset") return AssetType::Binary;
   if (n == "Texture2D") return AssetType::Texture;
@@ -35,7 +34,7 @@ AssetType AssetTypeOf(const std::optional<TypeArg>& type) {
   if (n == "AudioClip") return AssetType::AudioClip;
   if (n == "Template" || n == "GameObject") return AssetType::Template;
   if (n == "Asset" || n == "Object") return AssetType::Any;
-  throw std::invalid_argument("AssetBundle.LoadAsset: no asset type '" + n + "'");
+  throw std::invalid_argument(fn + ": no asset type '" + n + "'");
 }
 
 /*# AssetBundle.LoadFromFile(path) -> bundle or nil — opens the container file now (path as the
@@ -58,13 +57,13 @@ AssetBundle* LoadFromMemory(ByteArray bytes, std::string name) {
     and type give the same asset. Nil (logged) when missing or not decodable as that type; an
     unknown type name raises. */
 Asset* LoadAsset(AssetBundle& bundle, std::string name, std::optional<TypeArg> type) {
-  return bundle.LoadAsset(name, AssetTypeOf(type));
+  return bundle.LoadAsset(name, AssetTypeOf(type, "AssetBundle.LoadAsset"));
 }
 /*# AssetBundle:LoadAssetAsync(name [, type]) -> AssetBundleLoadRequest — decoded on a worker; once
     isDone, asset is the asset (nil when missing, or when the bundle was closed meanwhile). */
 std::shared_ptr<AssetBundleLoadRequest> LoadAssetAsync(AssetBundle& bundle, std::string name,
                                                        std::optional<TypeArg> type) {
-  return bundle.LoadAssetAsync(name, AssetTypeOf(type));
+  return bundle.LoadAssetAsync(name, AssetTypeOf(type, "AssetBundle.LoadAssetAsync"));
 }
 std::vector<AssetBundle*> AllBundles() { return AssetBundle::GetAllLoadedAssetBundles(); }
 
