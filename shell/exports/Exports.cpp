@@ -21,6 +21,12 @@ void OpenExports(LuaState& state) {
   RegisterCallbackTypes(state);
   OpenEngineCore(state);
   OpenEngineScene(state);
+  OpenEngineMath(state);
+  OpenEngineInput(state);
+  OpenEnginePhysics2D(state);
+  OpenEngineUi(state);
+  OpenEngineAssets(state);
+  OpenEngineNet(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);

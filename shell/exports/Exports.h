@@ -5,8 +5,14 @@
 // new. It also points the binding core's sink (lua-binding/Sink.h) at the framework's Common.
 //
 //   CallbackTypes.cpp               the callback signatures scripts may pass functions for
-//   engine/Core.cpp                 Time, Application, Screen, Debug
+//   engine/Core.cpp                 Time, Application, Screen, SleepTimeout, QualitySettings, Debug
 //   engine/Scene.cpp                Object, GameObject, Component, Behaviour, Transform
+//   engine/Math.cpp                 Quaternion, Color, Rect (value tables; Values.h converts them)
+//   engine/Input.cpp                Input, KeyCode, Camera
+//   engine/Physics2D.cpp            Collider2D and its shapes, Physics2D
+//   engine/Ui.cpp                   RectTransform(Utility), Canvas, CanvasGroup, graphics, controls
+//   engine/Assets.cpp               AsyncOperation kinds, AssetBundle, assets, Resources
+//   engine/Net.cpp                  WebRequest, WebRequestResult
 //   QZUtility/Log.cpp               QZ.Framework.Common
 //   QZUtility/Text.cpp              QZ.Framework.StringIdManager
 //   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
@@ -27,6 +33,12 @@ void OpenExports(LuaState& state);
 void RegisterCallbackTypes(LuaState& state);
 void OpenEngineCore(LuaState& state);
 void OpenEngineScene(LuaState& state);
+void OpenEngineMath(LuaState& state);
+void OpenEngineInput(LuaState& state);
+void OpenEnginePhysics2D(LuaState& state);
+void OpenEngineUi(LuaState& state);
+void OpenEngineAssets(LuaState& state);
+void OpenEngineNet(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);

@@ -4,10 +4,19 @@
 #include "engine/core/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "fixtures/LuaFixture.h"
+#include "shell/ComponentTypes.h"
 
 namespace {
 
-class EngineExportsTest : public qztest::LuaTest {};
+class EngineExportsTest : public qztest::LuaTest {
+ protected:
+  // Copies (Instantiate) carry the component types content may name; the runner registers them at
+  // start-up.
+  void SetUp() override {
+    QZ::Shell::RegisterAllComponentTypes();
+    LuaTest::SetUp();
+  }
+};
 
 TEST_F(EngineExportsTest, GameObjectsAndTransforms) {
   EXPECT_EQ(
@@ -47,6 +56,47 @@ TEST_F(EngineExportsTest, TimeApplicationAndScreen) {
   EXPECT_NE(Run("Time.frameCount = 1").find("read-only"), std::string::npos);
   engine::Time::set_timeScale(1);
   engine::Application::set_targetFrameRate(60);
+}
+
+// A control's listener object outlives nothing: once the control is gone, using it raises, a new
+// control at the same address starts empty, and the old listeners' Lua functions are released.
+TEST_F(EngineExportsTest, ListenersGoWithTheirControl) {
+  EXPECT_EQ(Run("local go = RectTransform.CreateUIObject('old')\n"
+                "local field = go:AddComponent(InputField)\n"
+                "oldEvent = field.onValueChanged\n"
+                "local fn = function(text) seen = (seen or '') .. 'old:' .. text end\n"
+                "weak = setmetatable({fn}, {__mode = 'v'})\n"
+                "oldEvent:AddListener(fn)\n"
+                "field.text = 'a'\n"
+                "Object.DestroyImmediate(go)\n"
+                "return seen"),
+            "old:a");
+  Step();
+  EXPECT_NE(Run("oldEvent:AddListener(print)").find("destroyed"), std::string::npos);
+  EXPECT_EQ(
+      Run("local go = RectTransform.CreateUIObject('new')\n"
+          "local field = go:AddComponent(InputField)\n"
+          "field.onValueChanged:AddListener(function(text) seen = seen .. ' new:' .. text end)\n"
+          "field.text = 'b'\n"
+          "return seen, field.onValueChanged.listenerCount"),
+      "old:a new:b 1");
+  Step(2);
+  EXPECT_EQ(Run("collectgarbage(); collectgarbage(); return weak[1]"), "nil");
+}
+
+// Components of a class scripts have no class for come back as their nearest exported base; the
+// value types convert both ways.
+TEST_F(EngineExportsTest, ComponentsByTypeAndValueTypes) {
+  EXPECT_EQ(Run("local go = RectTransform.CreateUIObject('k')\n"
+                "local img = go:AddComponent('Image')\n"
+                "img.color = Color(0.5, 0.25, 1)\n"
+                "local copy = Object.Instantiate(go)\n"
+                "return copy:GetComponent(Graphic), tostring(copy:GetComponent('Image').color),\n"
+                "  #copy:GetComponents('Behaviour'), go.transform.rect, go:GetComponent('Text')"),
+            "k (Image) (0.50, 0.25, 1.00, 1.00) 1 (-50.00, -50.00, 100.00, 100.00) nil");
+  EXPECT_EQ(Run("return tostring(Quaternion.Euler(0, 0, 90).eulerAngles), "
+                "Quaternion.identity == Quaternion(0, 0, 0, 1)"),
+            "(0.00, 0.00, 90.00) true");
 }
 
 }  // namespace
