@@ -54,7 +54,8 @@ RectTransform* RectTransform::Upgrade(GameObject* go) {
   if (!rt) return nullptr;
   // UI components enabled before had no rect transform to register with.
   for (auto& c : go->components())
-    if (auto* b = dynamic_cast<UIBehaviour*>(c.get()); b && b->isActiveAndEnabled()) rt->Register(b);
+    if (auto* b = dynamic_cast<UIBehaviour*>(c.get()); b && b->isActiveAndEnabled())
+      rt->Register(b);
   rt->set_localPosition(local);  // placed against the parent: the anchored position takes it up
   return rt;
 }
