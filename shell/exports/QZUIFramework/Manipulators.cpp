@@ -53,7 +53,7 @@ std::any MessageParam(lua_State* L, int slot) {
 void SendMessageWithParam(Id wndId, Id nodeId, std::string_view name, std::string_view message,
                           lua_State* L, VarArgs param) {
   WndManipulator::SendMessageWithParam(wndId, nodeId, name, message,
-                                       MessageParam(L, param.count ? param.first : 0));
+                                       param.count ? MessageParam(L, param.first) : std::any());
 }
 
 /*# QZ.Framework.WndManipulator.SetClickListener(wndId, nodeId, name, action [,
