@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,10 @@
 #include "QZUIFramework/widgets/GlobalMouseEventListener.h"
 #include "QZUIFramework/widgets/UITestFixture.h"
 #include "QZUIFramework/windows/WndManipulator.h"
+#include "engine/assets/Asset.h"
+#include "engine/assets/Template.h"
 #include "engine/graphics/Material.h"
+#include "support/PrefabList.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -462,6 +466,21 @@ TEST_F(WndManipulatorTest, NodesAreCreatedAndDestroyed) {
   log_.Clear();
   EXPECT_EQ(M::CreateNodeFromPrefab(id_, 0, "", "X", 0, "NoList", "Item"), -1);
   EXPECT_TRUE(log_.Contains("Bag.Bag 上找不到 NoList"));
+
+  // A list on Items: its entry "Item" is instantiated under Icon, named and indexed.
+  std::string error;
+  auto data = engine::ParseTemplate(
+      R"({"qzTemplate": 1, "objects": [{"name": "Item", "children": [{"name": "Dot"}]}]})", error);
+  ASSERT_TRUE(data) << error;
+  auto* prefab = engine::AssetStore::Add(std::make_unique<engine::Template>("item", data));
+  Child("Panel/Items")->AddComponent<PrefabList>()->m_PrefabList = {{"Item", prefab}};
+  const int32_t made = M::CreateNodeFromPrefab(id_, 0, "Icon", "Made", 0, "Items", "Item");
+  ASSERT_NE(made, -1);
+  EXPECT_EQ(Child("Panel/Icon/Made")->transform()->parent(), icon_->transform());
+  EXPECT_TRUE(M::HasChild(id_, made, "Dot"));
+  log_.Clear();
+  EXPECT_EQ(M::CreateNodeFromPrefab(id_, 0, "Icon", "Other", 0, "Items", "Missing"), -1);
+  EXPECT_TRUE(log_.Contains("PrefabList: Items not found prefab: Missing"));
 }
 
 }  // namespace
