@@ -96,7 +96,7 @@ void BM_ManipulatorNameLookup(benchmark::State& state) {
           WndManipulator::GetChildGameObject(g_window->id, 0, name, WndLogLevel::Log));
 }
 
-// --- Graphic_SetColor32 from Lua --------------------------------------------------------------------
+// --- Graphic_SetColor32 from Lua ----------------------------------------------------------------
 std::array<uint8_t, 4> g_bytes;
 
 int BareSetColor32(lua_State* L) {

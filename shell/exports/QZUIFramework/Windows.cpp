@@ -1,6 +1,7 @@
 // The scripts' windows: the UI manager and instance windows (QZUIFramework/windows/); the window
-// manipulators are in Manipulators.cpp beside this file. Window callbacks go to the framework as they are; a script's nil arrives
-// as the delegate's no-op, which the framework counts as not set (IsCallbackSet).
+// manipulators are in Manipulators.cpp beside this file. Window callbacks go to the framework as
+// they are; a script's nil arrives as the delegate's no-op, which the framework counts as not set
+// (IsCallbackSet).
 #include <memory>
 #include <string>
 
