@@ -270,11 +270,6 @@ std::string WndManipulator::PropertyObject_GetValue(Id wndId, Id nodeId, Name na
   return value ? *value : std::string();
 }
 
-std::vector<std::string> WndManipulator::componentTypeNames() {
-  std::vector<std::string> names;
-  for (const ComponentKind& kind : s_ComponentTypes) names.emplace_back(kind.name);
-  return names;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Showing, hiding and order of children

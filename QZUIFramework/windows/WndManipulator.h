@@ -33,10 +33,13 @@
 //   prefabRootId, prefabListName, prefabName) -> node id: the PrefabList at (wndId, prefabRootId,
 //   prefabListName) at Warning, -1 when there is none; a missing template writes the engine warning
 //   "PrefabList: <list> not found prefab: <prefab>" and gives -1. DestroyNode(): the node, its ids
-//   and its object. HasChild / IsChildExist (None). AddComponent(typeName) (G, Warning): a name
-//   not in componentTypeNames() warns "Type Name: <name> not found" and gives false; false when
-//   the object has that kind already or the engine refuses the add (its error is the message);
-//   true when added. SetComponentEnable(typeName, enable): enables or disables that component
+//   and its object. HasChild / IsChildExist (None). AddComponent(typeName) (G, Warning): by a
+//   name of the table: "Image", "CanvasShifter", "HorizontalLayoutGroup", "RectTransform" (a plain
+//   transform becomes a rect transform), "VerticalLayoutGroup", "GridLayoutGroup",
+//   "ContentSizeFitter", "LayoutElement", "Mask", "RawImage", "Text"; another name warns "Type
+//   Name: <name> not found" and gives false. False when the object has that kind already or the
+//   engine refuses the add (its error is the message); true when added.
+//   SetComponentEnable(typeName, enable): enables or disables that component
 //   when it is a behaviour. SendMessage(message) / SendMessageWithParam(message, param): the
 //   engine's GameObject::SendMessage (Warning). PropertyObject_GetValue(key) -> value or "" (None).
 // - Children: ShowChild / HideChild (A UIWnd, Log): the show or hide steps always run.
@@ -126,8 +129,6 @@ class WndManipulator {
                                    const std::any& param);
   static std::string PropertyObject_GetValue(Id wndId, Id nodeId, Name name,
                                              const std::string& key);
-  // The names AddComponent and SetComponentEnable accept, in table order.
-  static std::vector<std::string> componentTypeNames();
 
   // Showing, hiding and order of children.
   static void ShowChild(Id wndId, Id nodeId, Name name);
