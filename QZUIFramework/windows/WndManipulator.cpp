@@ -1,14 +1,47 @@
 #include "QZUIFramework/windows/WndManipulator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
-#include "QZUIFramework/windows/WndBase.h"
-#include "QZUIFramework/windows/WndPool.h"
+#include "QZUIFramework/sorting/CanvasShifter.h"
+#include "QZUIFramework/sorting/PropertyObject.h"
+#include "QZUIFramework/sorting/RaycastTarget.h"
+#include "QZUIFramework/sorting/SortingOrder.h"
+#include "QZUIFramework/widgets/EventListener.h"
+#include "QZUIFramework/widgets/GlobalMouseEventListener.h"
+#include "QZUIFramework/widgets/UIBase.h"
+#include "QZUIFramework/windows/UIWnd.h"
+#include "QZUtility/log/Common.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/Material.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "support/PrefabList.h"
 
 namespace QZ::Framework {
 
 namespace {
+
+using engine::GameObject;
+using L = WndLogLevel;
+
 // Scripts hold ids; a dead one is a script error, raised with the id. Plain concatenation: the
 // composite formatter's argument list trips GCC's -Wmaybe-uninitialized at -O1.
 WndBase& LiveWindow(const char* operation, int32_t wndId) {
@@ -19,17 +52,466 @@ WndBase& LiveWindow(const char* operation, int32_t wndId) {
   }
   return *wnd;
 }
+
+// The float arguments of this class: a NaN or an infinity is a bad argument.
+bool Finite(std::initializer_list<float> values) {
+  for (const float v : values) {
+    if (!std::isfinite(v)) {
+      Common::LogError("参数错误");
+      return false;
+    }
+  }
+  return true;
+}
+
+uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// The component kinds AddComponent and SetComponentEnable accept by name.
+struct ComponentKind {
+  const char* name;
+  engine::Component* (*get)(GameObject*);
+  engine::Component* (*add)(GameObject*);
+};
+template <class T>
+engine::Component* GetKind(GameObject* go) {
+  return go->GetComponent<T>();
+}
+template <class T>
+engine::Component* AddKind(GameObject* go) {
+  return go->AddComponent<T>();
+}
+template <class T>
+constexpr ComponentKind Kind(const char* name) {
+  return {name, &GetKind<T>, &AddKind<T>};
+}
+constexpr ComponentKind s_ComponentTypes[] = {
+    Kind<engine::Image>("Image"),
+    Kind<CanvasShifter>("CanvasShifter"),
+    Kind<engine::HorizontalLayoutGroup>("HorizontalLayoutGroup"),
+    {"RectTransform",
+     [](GameObject* go) -> engine::Component* { return engine::RectTransform::Of(go); },
+     [](GameObject* go) -> engine::Component* { return engine::RectTransform::Upgrade(go); }},
+    Kind<engine::VerticalLayoutGroup>("VerticalLayoutGroup"),
+    Kind<engine::GridLayoutGroup>("GridLayoutGroup"),
+    Kind<engine::ContentSizeFitter>("ContentSizeFitter"),
+    Kind<engine::LayoutElement>("LayoutElement"),
+    Kind<engine::Mask>("Mask"),
+    Kind<engine::RawImage>("RawImage"),
+    Kind<engine::Text>("Text"),
+};
+
+const ComponentKind* FindKind(std::string_view typeName) {
+  for (const ComponentKind& kind : s_ComponentTypes)
+    if (typeName == kind.name) return &kind;
+  engine::Debug::LogWarning("Type Name: " + std::string(typeName) + " not found");
+  return nullptr;
+}
+
+// One shared material per shader name (s_NoArgsMaterials), for the engine's life, and the reused
+// image list of Images_SetShader (s_SubImagesCache).
+struct MaterialState {
+  std::unordered_map<std::string, engine::Ref<engine::Material>> s_NoArgsMaterials;
+  std::vector<engine::Image*> s_SubImagesCache;
+};
+MaterialState& Materials() { return engine::EngineOwned<MaterialState>(); }
+
+// The material for `shaderName` ("" is the default, which is no material object); false with a
+// warning for a shader no one has.
+bool MaterialFor(const std::string& shaderName, engine::Material*& material) {
+  material = nullptr;
+  if (shaderName.empty()) return true;
+  engine::Ref<engine::Material>& slot = Materials().s_NoArgsMaterials[shaderName];
+  if (!slot) {
+    engine::Shader* shader = engine::Shader::Find(shaderName);
+    if (!shader) {
+      Materials().s_NoArgsMaterials.erase(shaderName);
+      Common::LogWarning("WndManipulator.Image_SetShader: shader not found: " + shaderName);
+      return false;
+    }
+    slot = engine::Material::Create(shader);
+  }
+  material = slot.get();
+  return true;
+}
+
+void ApplyMaterial(engine::Image* image, engine::Material* material) {
+  image->set_sharedMaterial(material);
+  if (!material) image->set_material({});
+}
+
+// The sibling rows act on the node itself and raise when it has no object.
+GameObject& NodeObject(const char* operation, int32_t wndId, int32_t nodeId) {
+  GameObject* go = WndManipulator::GetChildGameObject(wndId, nodeId, {}, L::Log);
+  if (!go) {
+    throw std::runtime_error(std::string("WndManipulator.") + operation + ": no object at node " +
+                             std::to_string(nodeId) + " of window " + std::to_string(wndId));
+  }
+  return *go;
+}
+
+int32_t SiblingCount(const GameObject& go) {
+  const engine::Transform* parent = go.transform()->parent();
+  if (parent) return parent->childCount();
+  return static_cast<int32_t>(engine::SceneManager::roots().size());
+}
+
+// The engine text label, or else the rich one; false when the object has neither.
+bool MeasureText(GameObject* go, const std::string& str, bool restore, float& width,
+                 float& height) {
+  width = height = 0;
+  if (!go) return false;
+  auto measure = [&](auto* label) {
+    std::string previous = label->text();
+    label->set_text(str);
+    width = label->preferredWidth();
+    height = label->preferredHeight();
+    if (restore) label->set_text(std::move(previous));
+  };
+  if (auto* text = go->GetComponent<engine::Text>()) measure(text);
+  else if (auto* rich = go->GetComponent<engine::RichText>()) measure(rich);
+  else return false;
+  return true;
+}
+
 }  // namespace
 
-void WndManipulator::ShowWindow(int32_t wndId) { LiveWindow("ShowWindow", wndId).ShowWindow(true); }
+// ---------------------------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::ReportDeadWindow(std::string_view lookup, Id wndId) {
+  Common::LogException(std::runtime_error("WndManipulator." + std::string(lookup) +
+                                          ": WndBase is null. wndId: " + std::to_string(wndId)));
+}
 
-void WndManipulator::HideWindow(int32_t wndId) { LiveWindow("HideWindow", wndId).HideWindow(); }
-
-void WndManipulator::Destroy(int32_t wndId) { WndPool::Free(wndId); }
-
-int32_t WndManipulator::GetSubWnd(int32_t wndId, int32_t nodeId, const std::string& name) {
+GameObject* WndManipulator::GetChildGameObject(Id wndId, Id rootId, Name name,
+                                               WndLogLevel logLevel) {
   WndBase* wnd = WndPool::Get(wndId);
-  return wnd ? wnd->GetChildNodeId(nodeId, name, WndLogLevel::Log).intValue() : RAID::NULL_ID;
+  if (!wnd) return ReportDeadWindow("GetChildGameObject", wndId), nullptr;
+  return wnd->GetChildGameObject(rootId, name, logLevel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and nodes
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::ShowWindow(Id wndId) { LiveWindow("ShowWindow", wndId).ShowWindow(true); }
+
+void WndManipulator::HideWindow(Id wndId) { LiveWindow("HideWindow", wndId).HideWindow(); }
+
+void WndManipulator::Destroy(Id wndId) { WndPool::Free(wndId); }
+
+int32_t WndManipulator::GetSubWnd(Id wndId, Id nodeId, Name name) {
+  WndBase* wnd = WndPool::Get(wndId);
+  return wnd ? wnd->GetChildNodeId(nodeId, name, L::Log).intValue() : RAID::NULL_ID;
+}
+
+int32_t WndManipulator::CreateNode(Id wndId, Id nodeId, Name name, Name newNodeName) {
+  return LiveWindow("CreateNode", wndId)
+      .CreateChildGameObject(nodeId, name, newNodeName)
+      .intValue();
+}
+
+int32_t WndManipulator::CreateNodeFromPrefab(Id wndId, Id nodeId, Name name, Name newNodeName,
+                                             Id prefabRootId, Name prefabListName,
+                                             Name prefabName) {
+  WndBase& wnd = LiveWindow("CreateNodeFromPrefab", wndId);
+  PrefabList* list = GetChildComponent<PrefabList>(wndId, prefabRootId, prefabListName, L::Warning);
+  if (!list) return RAID::NULL_ID;
+  const engine::Ref<engine::Template> prefab = list->GetPrefab(prefabName);
+  if (!prefab) {
+    engine::Debug::LogWarning("PrefabList: " + std::string(prefabListName) +
+                              " not found prefab: " + std::string(prefabName));
+    return RAID::NULL_ID;
+  }
+  return wnd.CreateChildGameObjectFromPrefab(nodeId, name, newNodeName, prefab).intValue();
+}
+
+void WndManipulator::DestroyNode(Id wndId, Id nodeId, Name name) {
+  LiveWindow("DestroyNode", wndId).DestroyChildGameObject(nodeId, name);
+}
+
+bool WndManipulator::HasChild(Id wndId, Id nodeId, Name name) {
+  return GetChildGameObject(wndId, nodeId, name, L::None) != nullptr;
+}
+
+bool WndManipulator::AddComponent(Id wndId, Id nodeId, Name name, Name typeName) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Warning);
+  if (!go) return false;
+  const ComponentKind* kind = FindKind(typeName);
+  if (!kind || kind->get(go)) return false;
+  // A refused add (a second graphic, say) is logged by the engine and is no success.
+  return kind->add(go) != nullptr;
+}
+
+void WndManipulator::SetComponentEnable(Id wndId, Id nodeId, Name name, Name typeName,
+                                        bool enable) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Warning);
+  if (!go) return;
+  const ComponentKind* kind = FindKind(typeName);
+  if (!kind) return;
+  if (auto* behaviour = dynamic_cast<engine::Behaviour*>(kind->get(go)))
+    behaviour->set_enabled(enable);
+}
+
+void WndManipulator::SendMessage(Id wndId, Id nodeId, Name name, Name message) {
+  if (GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Warning))
+    go->SendMessage(message);
+}
+
+void WndManipulator::SendMessageWithParam(Id wndId, Id nodeId, Name name, Name message,
+                                          const std::any& param) {
+  if (GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Warning))
+    go->SendMessage(message, param);
+}
+
+std::string WndManipulator::PropertyObject_GetValue(Id wndId, Id nodeId, Name name,
+                                                    const std::string& key) {
+  const PropertyObject* property = GetChildComponent<PropertyObject>(wndId, nodeId, name, L::None);
+  const std::string* value = property ? property->GetValue(key) : nullptr;
+  return value ? *value : std::string();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Showing, hiding and order of children
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::ShowChild(Id wndId, Id nodeId, Name name) {
+  if (UIWnd* wnd = GetOrAddChildComponent<UIWnd>(wndId, nodeId, name, L::Log)) {
+    wnd->set_IsShow(false);
+    wnd->ShowWindow();
+  }
+}
+
+void WndManipulator::HideChild(Id wndId, Id nodeId, Name name) {
+  if (UIWnd* wnd = GetOrAddChildComponent<UIWnd>(wndId, nodeId, name, L::Log)) {
+    wnd->set_IsShow(true);
+    wnd->HideWindow();
+  }
+}
+
+bool WndManipulator::GetChildShowState(Id wndId, Id nodeId, Name name) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return false;
+  const UIWnd* wnd = go->GetComponent<UIWnd>();
+  return !wnd || wnd->IsShow();
+}
+
+void WndManipulator::SetChildAlpha(Id wndId, Id nodeId, Name name, float alpha) {
+  if (!Finite({alpha})) return;
+  if (UIWnd* wnd = GetOrAddChildComponent<UIWnd>(wndId, nodeId, name, L::Log))
+    wnd->set_alpha(alpha);
+}
+
+void WndManipulator::SetSiblingIndex(Id wndId, Id nodeId, int64_t index) {
+  GameObject& go = NodeObject("SetSiblingIndex", wndId, nodeId);
+  const int64_t count = SiblingCount(go);
+  // 64 bits: count - index must not wrap for any index a script can pass.
+  const int64_t place = std::clamp<int64_t>(count - index, 0, std::max<int64_t>(count - 1, 0));
+  go.transform()->SetSiblingIndex(static_cast<int>(place));
+  SortingOrder::Resort();
+}
+
+int32_t WndManipulator::GetSiblingCount(Id wndId, Id nodeId) {
+  return SiblingCount(NodeObject("GetSiblingCount", wndId, nodeId));
+}
+
+int32_t WndManipulator::GetSiblingIndex(Id wndId, Id nodeId) {
+  const GameObject& go = NodeObject("GetSiblingIndex", wndId, nodeId);
+  return SiblingCount(go) - go.transform()->GetSiblingIndex();
+}
+
+void WndManipulator::CanvasShifter_SetOffset(Id wndId, Id nodeId, Name name, int32_t offset) {
+  if (CanvasShifter* shifter = GetChildComponent<CanvasShifter>(wndId, nodeId, name, L::Log))
+    shifter->SetSortingOrderOffset(offset);
+}
+
+void WndManipulator::RaycastBlocker_SetBlock(Id wndId, Id nodeId, Name name, bool isBlock) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return;
+  UIWnd* wnd = go->GetComponent<UIWnd>();
+  if (!wnd) wnd = go->AddComponent<UIWnd>();
+  if (wnd) wnd->SetBlock(isBlock);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer input
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::SetClickListener(Id wndId, Id nodeId, Name name, Action action,
+                                      int32_t raycastTargetAction) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return;
+  engine::Graphic* graphic = go->GetComponent<engine::Graphic>();
+  if (!graphic) {
+    auto* target = go->AddComponent<RaycastTarget>();
+    if (target) target->set_color(engine::Color::clear());
+    graphic = target;
+  }
+  if (graphic && raycastTargetAction == 1) graphic->set_raycastTarget(true);
+  else if (graphic && raycastTargetAction == 2) graphic->set_raycastTarget(false);
+  EventListener* listener = go->GetComponent<EventListener>();
+  if (!listener) listener = go->AddComponent<EventListener>();
+  if (listener) listener->OnClick = std::move(action);
+}
+
+void WndManipulator::GlobalMouseEvent_SetOnDown(Id wndId, Id nodeId, Name name, BoolAction onDown) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return;
+  auto* listener = go->GetComponent<GlobalMouseEventListener>();
+  if (!listener) listener = go->AddComponent<GlobalMouseEventListener>();
+  if (!listener) return;
+  const bool set = IsCallbackSet(onDown);
+  listener->_onGlobalMouseDown = std::move(onDown);
+  listener->set_enabled(set);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graphics and images
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::Graphic_SetRaycastTarget(Id wndId, Id nodeId, Name name, bool raycastTarget) {
+  if (auto* graphic = GetChildComponent<engine::Graphic>(wndId, nodeId, name, L::Log))
+    graphic->set_raycastTarget(raycastTarget);
+}
+
+void WndManipulator::Graphic_SetColorFloat(Id wndId, Id nodeId, Name name, float r, float g,
+                                           float b, float a) {
+  if (!Finite({r, g, b, a})) return;
+  if (auto* graphic = GetChildComponent<engine::Graphic>(wndId, nodeId, name, L::Log))
+    graphic->set_color({r, g, b, a});
+}
+
+void WndManipulator::Graphic_SetColor32(Id wndId, Id nodeId, Name name, int32_t r, int32_t g,
+                                        int32_t b, int32_t a) {
+  if (auto* graphic = GetChildComponent<engine::Graphic>(wndId, nodeId, name, L::Log)) {
+    graphic->set_color(
+        engine::Color32{ClampByte(r), ClampByte(g), ClampByte(b), ClampByte(a)}.ToColor());
+  }
+}
+
+bool WndManipulator::Graphic_TryGetColorFloat(Id wndId, Id nodeId, Name name, float& r, float& g,
+                                              float& b, float& a) {
+  r = g = b = a = 0;
+  const auto* graphic = GetChildComponent<engine::Graphic>(wndId, nodeId, name, L::Log);
+  if (!graphic) return false;
+  const engine::Color c = graphic->color();
+  r = c.r, g = c.g, b = c.b, a = c.a;
+  return true;
+}
+
+bool WndManipulator::Graphic_TryGetColor32(Id wndId, Id nodeId, Name name, int32_t& r, int32_t& g,
+                                           int32_t& b, int32_t& a) {
+  r = g = b = a = 0;
+  const auto* graphic = GetChildComponent<engine::Graphic>(wndId, nodeId, name, L::Log);
+  if (!graphic) return false;
+  const engine::Color32 c = engine::Color32::FromColor(graphic->color());
+  r = c.r, g = c.g, b = c.b, a = c.a;
+  return true;
+}
+
+void WndManipulator::Image_SetFillAmount(Id wndId, Id nodeId, Name name, float fillAmount) {
+  if (!Finite({fillAmount})) return;
+  if (auto* image = GetChildComponent<engine::Image>(wndId, nodeId, name, L::Log))
+    image->set_fillAmount(fillAmount);
+}
+
+void WndManipulator::Image_SetShader(Id wndId, Id nodeId, Name name,
+                                     const std::string& shaderName) {
+  auto* image = GetChildComponent<engine::Image>(wndId, nodeId, name, L::Log);
+  engine::Material* material = nullptr;
+  if (image && MaterialFor(shaderName, material)) ApplyMaterial(image, material);
+}
+
+void WndManipulator::Images_SetShader(Id wndId, Id nodeId, Name name,
+                                      const std::string& shaderName) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  engine::Material* material = nullptr;
+  if (!go || !MaterialFor(shaderName, material)) return;
+  std::vector<engine::Image*>& images = Materials().s_SubImagesCache;
+  go->GetComponentsInChildren(images);
+  for (engine::Image* image : images) ApplyMaterial(image, material);
+  images.clear();
+}
+
+void WndManipulator::Mask_SetShowMaskGraphic(Id wndId, Id nodeId, Name name, bool show) {
+  if (auto* mask = GetOrAddChildComponent<engine::Mask>(wndId, nodeId, name, L::Log))
+    mask->set_showMaskGraphic(show);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and scrolling
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::LayoutElement_IgnoreLayout(Id wndId, Id nodeId, Name name) {
+  if (auto* element = GetOrAddChildComponent<engine::LayoutElement>(wndId, nodeId, name, L::Log))
+    element->set_ignoreLayout(true);
+}
+
+void WndManipulator::LayoutElement_RestoreLayout(Id wndId, Id nodeId, Name name) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (auto* element = go ? go->GetComponent<engine::LayoutElement>() : nullptr)
+    element->set_ignoreLayout(false);
+}
+
+void WndManipulator::ForceRebuildLayoutImmediate(Id wndId, Id nodeId, Name name) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (engine::RectTransform* rt = engine::RectTransform::Of(go))
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+}
+
+void WndManipulator::LayoutGroup(Id wndId, Id nodeId, Name name) {
+  GetChildComponent<engine::HorizontalOrVerticalLayoutGroup>(wndId, nodeId, name, L::Log);
+}
+
+void WndManipulator::ScrollRect_SetScroll(Id wndId, Id nodeId, Name name, bool horizontal,
+                                          bool vertical) {
+  if (auto* scroll = GetChildComponent<engine::ScrollRect>(wndId, nodeId, name, L::Log)) {
+    scroll->set_horizontal(horizontal);
+    scroll->set_vertical(vertical);
+  }
+}
+
+void WndManipulator::ScrollRect_SetInertia(Id wndId, Id nodeId, Name name, bool inertia) {
+  if (auto* scroll = GetChildComponent<engine::ScrollRect>(wndId, nodeId, name, L::Log))
+    scroll->set_inertia(inertia);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine controls
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::Button_SetInteractable(Id wndId, Id nodeId, Name name, bool interactable) {
+  if (auto* button = GetChildComponent<engine::Button>(wndId, nodeId, name, L::Log))
+    button->set_interactable(interactable);
+}
+
+void WndManipulator::Slider_SetOnValueChanged(Id wndId, Id nodeId, Name name, FloatAction action) {
+  auto* slider = GetChildComponent<engine::Slider>(wndId, nodeId, name, L::Log);
+  if (!slider) return;
+  slider->onValueChanged().RemoveAllListeners();
+  slider->onValueChanged().AddListener(std::move(action));
+}
+
+void WndManipulator::Slider_SetValue(Id wndId, Id nodeId, Name name, float value) {
+  if (!Finite({value})) return;
+  if (auto* slider = GetChildComponent<engine::Slider>(wndId, nodeId, name, L::Log))
+    slider->set_value(value);
+}
+
+bool WndManipulator::Slider_TryGetValue(Id wndId, Id nodeId, Name name, float& value) {
+  value = 0;
+  const auto* slider = GetChildComponent<engine::Slider>(wndId, nodeId, name, L::Log);
+  if (!slider) return false;
+  value = slider->value();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine text labels
+// ---------------------------------------------------------------------------------------------
+bool WndManipulator::Text_SetTextAndGetSize(Id wndId, Id nodeId, Name name, const std::string& str,
+                                            float& width, float& height) {
+  return MeasureText(GetChildGameObject(wndId, nodeId, name, L::Log), str, false, width, height);
+}
+
+bool WndManipulator::Text_GetPreferredSize(Id wndId, Id nodeId, Name name, const std::string& str,
+                                           float& width, float& height) {
+  return MeasureText(GetChildGameObject(wndId, nodeId, name, L::Log), str, true, width, height);
 }
 
 }  // namespace QZ::Framework

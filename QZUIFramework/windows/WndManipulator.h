@@ -1,28 +1,188 @@
 #pragma once
-// WndManipulator: the window operations scripts call by window id (Lua:
-// QZ.Framework.WndManipulator). Static; main thread only.
+// WndManipulator: everything scripts do to the inside of a window, by id (Lua:
+// QZ.Framework.WndManipulator). Static; main thread only; no per-window state.
 //
-// - ShowWindow(wndId) / HideWindow(wndId): WndBase::ShowWindow(true) / HideWindow on the live
-//   window; a dead id throws std::runtime_error "WndManipulator.<op>: WndBase is null. wndId: <id>"
-//   (a script error once it crosses into Lua).
-// - Destroy(wndId): frees the window (WndPool::Free): its objects are destroyed and the id dies,
-//   without any callback. A dead id does nothing.
-// - GetSubWnd(wndId, nodeId, name): the child's node id, RAID::NULL_ID when the window is dead, not
-//   loaded, or has no such child (logged).
+// Addressing: (wndId, nodeId, name)
+// - wndId: a window id (WndPool); nodeId: the node `name` is resolved from (node 0 is the window's
+//   root; others come from GetSubWnd, CreateNode, CreateNodeFromPrefab); name: empty for the node
+//   itself, a plain name searched anywhere below it, or a "/" path of direct children (GOTree).
+// - Every call resolves the triple again. The lookups:
+//   GetChildGameObject / GetChildComponent<T> / GetOrAddChildComponent<T>(wndId, nodeId, name,
+//   level): for an id of no live window the exception entry "WndManipulator.<lookup>: WndBase is
+//   null. wndId: <id>" is written (Common::LogException, not thrown) and the result is null;
+//   otherwise WndBase's lookup of the same name, which reports a missing child or component at
+//   `level` (WndBase.h).
+// - Each row below names its level (None, Log, Warning) and target: G the object, C a component
+//   looked up, A a component added when missing. A missing target does nothing, a getter returns
+//   its default, a TryGet returns false with its outputs 0.
 //
-// These are the window-level rows of the manipulator; the widget rows join this class when they are
-// written.
+// Failures raised to the caller (std::runtime_error, a Lua error once it crosses): ShowWindow,
+// HideWindow, CreateNode, CreateNodeFromPrefab's window and DestroyNode on a dead window id
+// ("WndManipulator.<op>: WndBase is null. wndId: <id>"); the sibling rows when the node has no
+// object ("WndManipulator.<op>: no object at node <nodeId> of window <wndId>"); SetChildAlpha on an
+// object without a canvas group (engine::NullReferenceError).
+//
+// Arguments: a non-finite float among the colour, fill, alpha and slider values logs "参数错误"
+// and changes nothing. Colour bytes clamp to 0..255; float colours become bytes by
+// engine::Color32::FromColor (clamp to 0..1, x 255, rounded half away from zero).
+//
+// Rows (the triple first unless shown):
+// - Windows: ShowWindow(wndId), HideWindow(wndId), Destroy(wndId) (Lua "__Destroy": frees the
+//   window, no callback; a dead id does nothing), GetSubWnd -> node id (-1 when missing; Log).
+// - Nodes: CreateNode(newNodeName) -> node id (-1 on failure); CreateNodeFromPrefab(newNodeName,
+//   prefabRootId, prefabListName, prefabName) -> node id: the PrefabList at (wndId, prefabRootId,
+//   prefabListName) at Warning, -1 when there is none; a missing template writes the engine warning
+//   "PrefabList: <list> not found prefab: <prefab>" and gives -1. DestroyNode(): the node, its ids
+//   and its object. HasChild / IsChildExist (None). AddComponent(typeName) (G, Warning): by a
+//   name of the table: "Image", "CanvasShifter", "HorizontalLayoutGroup", "RectTransform" (a plain
+//   transform becomes a rect transform), "VerticalLayoutGroup", "GridLayoutGroup",
+//   "ContentSizeFitter", "LayoutElement", "Mask", "RawImage", "Text"; another name warns "Type
+//   Name: <name> not found" and gives false. False when the object has that kind already or the
+//   engine refuses the add (its error is the message); true when added.
+//   SetComponentEnable(typeName, enable): enables or disables that component
+//   when it is a behaviour. SendMessage(message) / SendMessageWithParam(message, param): the
+//   engine's GameObject::SendMessage (Warning). PropertyObject_GetValue(key) -> value or "" (None).
+// - Children: ShowChild / HideChild (A UIWnd, Log): the show or hide steps always run.
+//   GetChildShowState (G, Log): false when missing, true without UIWnd, else its flag.
+//   SetChildAlpha(alpha) (A UIWnd). SetSiblingIndex / SetLayerInSibling(wndId, nodeId, index):
+//   sibling index := count - index, computed in 64 bits and clamped to 0 .. count - 1 (1 is the
+//   last place, drawn on top; 0 or less the last, above count the first), then a resort.
+//   GetSiblingCount / GetSiblingIndex(wndId, nodeId): count of the parent's children / count - the
+//   index (the last sibling is 1). CanvasShifter_SetOffset(offset) (C). RaycastBlocker_SetBlock
+//   (G; UIWnd added): UIWnd::SetBlock.
+// - Pointer: SetClickListener(action, raycastTargetAction) (G, Log): a graphic is made sure of (an
+//   invisible RaycastTarget coloured (0, 0, 0, 0)); raycastTargetAction 1 turns its raycast target
+//   on, 2 off, others leave it; `action` becomes OnClick of the object's EventListener (added when
+//   missing), which the event system's pointer click calls. A second call replaces the action.
+//   GlobalMouseEvent_SetOnDown(onDown) (G, Log): the GlobalMouseEventListener (added) gets onDown
+//   and is enabled exactly while one is set.
+// - Graphics (C graphic, Log): Graphic_SetRaycastTarget, Graphic_SetColorFloat, Graphic_SetColor32,
+//   Graphic_TryGetColorFloat, Graphic_TryGetColor32. Images (C image, Log): Image_SetFillAmount,
+//   Image_SetShader(shaderName): "" resets the material to the default; otherwise the one material
+//   kept per shader name (made from engine::Shader::Find on first use); an unknown shader warns
+//   "WndManipulator.Image_SetShader: shader not found: <name>" and changes nothing.
+//   Images_SetShader (G): the same for every active image of the subtree, the object's own
+//   included. Mask_SetShowMaskGraphic (A mask).
+// - Layout (G unless said): LayoutElement_IgnoreLayout (element added when missing),
+//   LayoutElement_RestoreLayout, ForceRebuildLayoutImmediate (the object's rect transform),
+//   LayoutGroup() (C horizontal-or-vertical group: looked up, reported when missing, nothing else).
+// - Controls (C, Log): ScrollRect_SetScroll(horizontal, vertical), ScrollRect_SetInertia,
+//   Button_SetInteractable, Slider_SetOnValueChanged(action) (every listener removed, then one
+//   calling action(value)), Slider_SetValue, Slider_TryGetValue.
+// - Text labels (G, Log; the engine Text, else the RichText): Text_SetTextAndGetSize(str) -> true,
+//   width, height (the preferred size after setting the text); Text_GetPreferredSize(str) -> the
+//   same, with the label's previous text put back. False and zeros without a label.
+#include <any>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "QZUIFramework/windows/WndBase.h"
+#include "QZUIFramework/windows/WndPool.h"
+#include "engine/core/Delegate.h"
+#include "engine/core/Math.h"
 
 namespace QZ::Framework {
 
 class WndManipulator {
  public:
-  static void ShowWindow(int32_t wndId);
-  static void HideWindow(int32_t wndId);
-  static void Destroy(int32_t wndId);
-  static int32_t GetSubWnd(int32_t wndId, int32_t nodeId, const std::string& name);
+  using Action = engine::Delegate<void()>;
+  using BoolAction = engine::Delegate<void(bool)>;
+  using FloatAction = engine::Delegate<void(float)>;
+  using Id = int32_t;
+  using Name = std::string_view;
+
+  // Lookups.
+  static engine::GameObject* GetChildGameObject(Id wndId, Id rootId, Name name,
+                                                WndLogLevel logLevel);
+  template <class T>
+  static T* GetChildComponent(Id wndId, Id rootId, Name name, WndLogLevel logLevel) {
+    WndBase* wnd = WndPool::Get(wndId);
+    if (!wnd) return ReportDeadWindow("GetChildComponent", wndId), nullptr;
+    return wnd->GetChildComponent<T>(rootId, name, logLevel);
+  }
+  template <class T>
+  static T* GetOrAddChildComponent(Id wndId, Id rootId, Name name, WndLogLevel logLevel) {
+    WndBase* wnd = WndPool::Get(wndId);
+    if (!wnd) return ReportDeadWindow("GetOrAddChildComponent", wndId), nullptr;
+    return wnd->GetOrAddChildComponent<T>(rootId, name, logLevel);
+  }
+  // Writes "WndManipulator.<lookup>: WndBase is null. wndId: <id>" as an exception entry.
+  static void ReportDeadWindow(std::string_view lookup, Id wndId);
+
+  // Windows and nodes.
+  static void ShowWindow(Id wndId);
+  static void HideWindow(Id wndId);
+  static void Destroy(Id wndId);
+  static Id GetSubWnd(Id wndId, Id nodeId, Name name);
+  static Id CreateNode(Id wndId, Id nodeId, Name name, Name newNodeName);
+  static Id CreateNodeFromPrefab(Id wndId, Id nodeId, Name name, Name newNodeName, Id prefabRootId,
+                                 Name prefabListName, Name prefabName);
+  static void DestroyNode(Id wndId, Id nodeId, Name name);
+  static bool HasChild(Id wndId, Id nodeId, Name name);
+  static bool IsChildExist(Id wndId, Id nodeId, Name name) { return HasChild(wndId, nodeId, name); }
+  static bool AddComponent(Id wndId, Id nodeId, Name name, Name typeName);
+  static void SetComponentEnable(Id wndId, Id nodeId, Name name, Name typeName, bool enable);
+  static void SendMessage(Id wndId, Id nodeId, Name name, Name message);
+  static void SendMessageWithParam(Id wndId, Id nodeId, Name name, Name message,
+                                   const std::any& param);
+  static std::string PropertyObject_GetValue(Id wndId, Id nodeId, Name name,
+                                             const std::string& key);
+
+  // Showing, hiding and order of children.
+  static void ShowChild(Id wndId, Id nodeId, Name name);
+  static void HideChild(Id wndId, Id nodeId, Name name);
+  static bool GetChildShowState(Id wndId, Id nodeId, Name name);
+  static void SetChildAlpha(Id wndId, Id nodeId, Name name, float alpha);
+  static void SetSiblingIndex(Id wndId, Id nodeId, int64_t index);
+  static void SetLayerInSibling(Id wndId, Id nodeId, int64_t index) {
+    SetSiblingIndex(wndId, nodeId, index);
+  }
+  static int32_t GetSiblingCount(Id wndId, Id nodeId);
+  static int32_t GetSiblingIndex(Id wndId, Id nodeId);
+  static void CanvasShifter_SetOffset(Id wndId, Id nodeId, Name name, int32_t offset);
+  static void RaycastBlocker_SetBlock(Id wndId, Id nodeId, Name name, bool isBlock);
+
+  // Pointer input.
+  static void SetClickListener(Id wndId, Id nodeId, Name name, Action action,
+                               int32_t raycastTargetAction);
+  static void GlobalMouseEvent_SetOnDown(Id wndId, Id nodeId, Name name, BoolAction onDown);
+
+  // Graphics and images.
+  static void Graphic_SetRaycastTarget(Id wndId, Id nodeId, Name name, bool raycastTarget);
+  static void Graphic_SetColorFloat(Id wndId, Id nodeId, Name name, float r, float g, float b,
+                                    float a);
+  static void Graphic_SetColor32(Id wndId, Id nodeId, Name name, int32_t r, int32_t g, int32_t b,
+                                 int32_t a);
+  static bool Graphic_TryGetColorFloat(Id wndId, Id nodeId, Name name, float& r, float& g, float& b,
+                                       float& a);
+  static bool Graphic_TryGetColor32(Id wndId, Id nodeId, Name name, int32_t& r, int32_t& g,
+                                    int32_t& b, int32_t& a);
+  static void Image_SetFillAmount(Id wndId, Id nodeId, Name name, float fillAmount);
+  static void Image_SetShader(Id wndId, Id nodeId, Name name, const std::string& shaderName);
+  static void Images_SetShader(Id wndId, Id nodeId, Name name, const std::string& shaderName);
+  static void Mask_SetShowMaskGraphic(Id wndId, Id nodeId, Name name, bool show);
+
+  // Layout and scrolling.
+  static void LayoutElement_IgnoreLayout(Id wndId, Id nodeId, Name name);
+  static void LayoutElement_RestoreLayout(Id wndId, Id nodeId, Name name);
+  static void ForceRebuildLayoutImmediate(Id wndId, Id nodeId, Name name);
+  static void LayoutGroup(Id wndId, Id nodeId, Name name);
+  static void ScrollRect_SetScroll(Id wndId, Id nodeId, Name name, bool horizontal, bool vertical);
+  static void ScrollRect_SetInertia(Id wndId, Id nodeId, Name name, bool inertia);
+
+  // Engine controls.
+  static void Button_SetInteractable(Id wndId, Id nodeId, Name name, bool interactable);
+  static void Slider_SetOnValueChanged(Id wndId, Id nodeId, Name name, FloatAction action);
+  static void Slider_SetValue(Id wndId, Id nodeId, Name name, float value);
+  static bool Slider_TryGetValue(Id wndId, Id nodeId, Name name, float& value);
+
+  // Engine text labels.
+  static bool Text_SetTextAndGetSize(Id wndId, Id nodeId, Name name, const std::string& str,
+                                     float& width, float& height);
+  static bool Text_GetPreferredSize(Id wndId, Id nodeId, Name name, const std::string& str,
+                                    float& width, float& height);
 };
 
 }  // namespace QZ::Framework

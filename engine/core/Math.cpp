@@ -39,7 +39,11 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
 
 Vector3 Quaternion::eulerAngles() const {
   constexpr float deg = 180.0f / std::numbers::pi_v<float>;
-  auto wrap = [](float a) { return a < 0 ? a + 360.0f : a; };
+  // Into [0, 360): a tiny negative angle plus 360 rounds to 360 in floats.
+  auto wrap = [](float a) {
+    if (a < 0) a += 360.0f;
+    return a >= 360.0f ? 0.0f : a;
+  };
   const float sinX = 2 * (w * x - y * z);
   const float ex = std::abs(sinX) >= 1 ? std::copysign(90.0f, sinX) : std::asin(sinX) * deg;
   const float ey = std::atan2(2 * (w * y + x * z), 1 - 2 * (x * x + y * y)) * deg;

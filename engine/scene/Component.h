@@ -10,7 +10,9 @@
 // - A class may declare `static constexpr int kExecutionOrder`: lower runs earlier in every phase;
 //   equal orders run in the order the behaviours were enabled. Default 0.
 // - An exception thrown by a callback is logged with the object as context; the frame goes on.
+#include <any>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -29,6 +31,15 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
   std::string ToString() const override;
+
+  // Messages (GameObject::SendMessage): a component declares the messages it receives by
+  // overriding this; it returns true when `message` names one of them (and handles it with
+  // `param`, empty when the sender gave none). Called on disabled components too.
+  virtual bool ReceiveMessage(std::string_view message, const std::any& param) {
+    (void)message;
+    (void)param;
+    return false;
+  }
 
  protected:
   Component() = default;

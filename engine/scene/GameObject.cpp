@@ -92,6 +92,42 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   if (auto* b = dynamic_cast<Behaviour*>(c)) Engine::instance().impl_->Attached(b);
 }
 
+int GameObject::SendMessage(std::string_view message, const std::any& param) {
+  // A receiver may add or destroy components: walk handles to the ones there now.
+  std::vector<Ref<Component>> receivers;
+  receivers.reserve(components_.size());
+  for (auto& c : components_) receivers.emplace_back(c.get());
+  int received = 0;
+  for (auto& r : receivers)
+    if (Component* c = r.get(); c && c->ReceiveMessage(message, param)) ++received;
+  if (received == 0 && !destroyed())
+    Debug::LogWarning("SendMessage " + std::string(message) + " has no receiver!", this);
+  return received;
+}
+
+Transform* GameObject::ReplaceTransform(std::unique_ptr<Transform> next) {
+  if (destroyed() || !next) return nullptr;
+  Transform* old = transform_;
+  Transform* t = next.get();
+  t->gameObject_ = this;
+  t->set_name(name());
+  t->parent_ = old->parent_;
+  t->localPosition_ = old->localPosition_;
+  t->localRotation_ = old->localRotation_;
+  t->localScale_ = old->localScale_;
+  for (auto& child : children_) child->transform_->parent_ = t;
+  std::unique_ptr<Component> previous = std::move(components_.front());
+  components_.front() = std::move(next);
+  transform_ = t;
+  previous->MarkDestroyed();
+  Bury(std::move(previous));
+  ++Transform::hierarchyVersion_;
+  t->Changed();
+  t->OnParentChanged();
+  for (auto& child : children_) child->transform_->OnParentChanged();
+  return t;
+}
+
 void GameObject::ReportRefusedAdd(const std::type_info& type, const std::string& reason) {
   Debug::LogError(
       "Can't add component '" + DemangledTypeName(type) + "' to " + name() + " because " + reason,

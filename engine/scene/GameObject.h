@@ -9,6 +9,7 @@
 //   released after the current frame (so a callback that destroys its own object may return safely).
 // - Destroying a Transform is refused (destroy the object instead).
 // Persistence: DontDestroyOnLoad(root) and the don't-save hide flags keep an object across scene loads.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +104,17 @@ class GameObject final : public Object {
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Calls ReceiveMessage(message, param) on each of the object's components, in order (components
+  // added by a receiver are not called; removed ones are skipped). Returns how many received it;
+  // none logs the warning "SendMessage <message> has no receiver!" with the object as context.
+  int SendMessage(std::string_view message, const std::any& param = {});
+
+  // Puts `next` in place of the object's transform, for a change of transform kind (see
+  // RectTransform::Upgrade): local position, rotation and scale, parent, children and sibling
+  // place carry over; the old transform is destroyed (its Refs read null). Returns `next`; null
+  // (and `next` dropped) for a destroyed object.
+  Transform* ReplaceTransform(std::unique_ptr<Transform> next);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -336,6 +336,12 @@ void Graphic::set_material(std::string name) {
   SetMaterialDirty();
 }
 
+void Graphic::set_sharedMaterial(Material* material) {
+  if (sharedMaterial_ == material) return;
+  sharedMaterial_ = material;
+  SetMaterialDirty();
+}
+
 // A walk rather than the cache: layout code asks this while rects move, which would rebuild it.
 Canvas* Graphic::canvas() const {
   for (const RectTransform* rt = rectTransform(); rt; rt = rt->parentRectTransform())

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/graphics/Material.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -114,6 +115,9 @@ struct UIMesh {
 
 class Graphic : public UIBehaviour {
  public:
+  // One graphic per object: its rect transform registers one, and a second add is refused.
+  using DisallowMultipleComponent = Graphic;
+
   Color color() const { return m_Color; }
   void set_color(Color c);
   bool raycastTarget() const { return m_RaycastTarget; }
@@ -121,6 +125,10 @@ class Graphic : public UIBehaviour {
   // Material by name; empty means the default UI material.
   const std::string& material() const { return m_Material; }
   void set_material(std::string name);
+  // A material object given by code (engine/graphics/Material.h), shared between graphics; null
+  // (the default) leaves the named material above in charge. Not authored.
+  Material* sharedMaterial() const { return sharedMaterial_.get(); }
+  void set_sharedMaterial(Material* material);
 
   Canvas* canvas() const;
   int depth() const;
@@ -169,6 +177,7 @@ class Graphic : public UIBehaviour {
   friend const ui_detail::GraphicEntry* ui_detail::EntryOf(const Graphic* g);
 
   UIMesh mesh_;
+  Ref<Material> sharedMaterial_;
   uint64_t cacheGeneration_ = 0;
   int cacheIndex_ = -1;
   bool verticesDirty_ = true;

@@ -46,6 +46,20 @@ RectTransform* RectTransform::Of(Transform* t) {
 }
 RectTransform* RectTransform::Of(GameObject* go) { return go ? Of(go->transform()) : nullptr; }
 
+RectTransform* RectTransform::Upgrade(GameObject* go) {
+  if (!go || go->destroyed()) return nullptr;
+  if (RectTransform* rt = Of(go)) return rt;
+  const Vector3 local = go->transform()->localPosition();
+  auto* rt = static_cast<RectTransform*>(go->ReplaceTransform(std::make_unique<RectTransform>()));
+  if (!rt) return nullptr;
+  // UI components enabled before had no rect transform to register with.
+  for (auto& c : go->components())
+    if (auto* b = dynamic_cast<UIBehaviour*>(c.get()); b && b->isActiveAndEnabled())
+      rt->Register(b);
+  rt->set_localPosition(local);  // placed against the parent: the anchored position takes it up
+  return rt;
+}
+
 void RectTransform::set_anchorMin(Vector2 v) {
   if (v == anchorMin_) return;
   anchorMin_ = v;

@@ -75,6 +75,10 @@ class RectTransform final : public Transform {
   static GameObject* CreateUIObject(std::string name, Transform* parent = nullptr);
   static RectTransform* Of(GameObject* go);
   static RectTransform* Of(Transform* t);
+  // The object's rect transform, replacing its plain transform when it has one
+  // (GameObject::ReplaceTransform: local position, rotation, scale and place in the hierarchy
+  // kept; anchors, pivot and size the defaults). Null for a null or destroyed object.
+  static RectTransform* Upgrade(GameObject* go);
 
   Vector2 anchorMin() const { return anchorMin_; }
   void set_anchorMin(Vector2 v);

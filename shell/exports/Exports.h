@@ -21,7 +21,9 @@
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
 //   QZFramework/Update.cpp          HttpRequestAgent (global)
-//   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
+//   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager
+//   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
+//                                   WndTransformManipulator (opened by OpenUIWindows)
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
 namespace qz::lua {
 

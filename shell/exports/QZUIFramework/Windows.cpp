@@ -1,22 +1,23 @@
-// The scripts' windows: the UI manager, instance windows and the window manipulator
-// (QZUIFramework/windows/). Window callbacks go to the framework as they are; a script's nil arrives
-// as the delegate's no-op, which the framework counts as not set (IsCallbackSet).
+// The scripts' windows: the UI manager and instance windows (QZUIFramework/windows/); the window
+// manipulators are in Manipulators.cpp beside this file. Window callbacks go to the framework as
+// they are; a script's nil arrives as the delegate's no-op, which the framework counts as not set
+// (IsCallbackSet).
 #include <memory>
 #include <string>
 
 #include "QZUIFramework/windows/UIManager.h"
 #include "QZUIFramework/windows/WndInstanceManager.h"
-#include "QZUIFramework/windows/WndManipulator.h"
 #include "QZUtility/log/Common.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 
 namespace qz::lua {
 
+void OpenUIManipulators(LuaState& state);  // Manipulators.cpp
+
 namespace {
 using QZ::Framework::UIManager;
 using QZ::Framework::WndInstanceManager;
-using QZ::Framework::WndManipulator;
 using Action = engine::Delegate<void()>;
 using WaitingProcess = UIManager::WaitingProcess;
 
@@ -83,19 +84,7 @@ void OpenUIWindows(LuaState& state) {
       .Constructor<>()
       .Method<&InstanceLoadWnd>("LoadWnd");
 
-  /*# QZ.Framework.WndManipulator.ShowWindow(wndId) — shows the window; the first show loads its
-      template (with the waiting indicator when the load does not finish at once).
-      HideWindow(wndId) — hides it (a top window then times out after LuaGameConfig.wndTimeout
-      seconds). A dead id raises an error for both.
-      __Destroy(wndId) — frees the window: its objects are destroyed and the id dies, without any
-      callback; a dead id does nothing.
-      GetSubWnd(wndId, nodeId, name) -> node id — the child's node id, -1 when the window is dead, not
-      loaded, or has no such child (logged). */
-  state.Class<WndManipulator>("QZ.Framework.WndManipulator")
-      .Function<&WndManipulator::ShowWindow>("ShowWindow")
-      .Function<&WndManipulator::HideWindow>("HideWindow")
-      .Function<&WndManipulator::Destroy>("__Destroy")
-      .Function<&WndManipulator::GetSubWnd>("GetSubWnd");
+  OpenUIManipulators(state);
 }
 
 }  // namespace qz::lua

@@ -282,7 +282,8 @@ TEST_F(GraphicTest, RegisteredComponentsSurviveATemplateRoundTrip) {
   auto* group = img->gameObject()->AddComponent<engine::VerticalLayoutGroup>();
   group->set_padding({1, 2, 3, 4});
   group->set_spacing(7);
-  img->gameObject()->AddComponent<engine::EmptyGraphic>();
+  // One graphic per object: the empty graphic rides on a child.
+  RectTransform::CreateUIObject("Hit", rt)->AddComponent<engine::EmptyGraphic>();
 
   GameObject* copy = engine::Instantiate(img->gameObject(), canvas_->transform());
   ASSERT_NE(nullptr, copy);
@@ -305,7 +306,9 @@ TEST_F(GraphicTest, RegisteredComponentsSurviveATemplateRoundTrip) {
   ASSERT_NE(nullptr, cgroup);
   EXPECT_EQ((engine::RectOffset{1, 2, 3, 4}), cgroup->padding());
   EXPECT_FLOAT_EQ(7, cgroup->spacing());
-  EXPECT_NE(nullptr, copy->GetComponent<engine::EmptyGraphic>());
+  ASSERT_EQ(1, copy->transform()->childCount());
+  EXPECT_NE(nullptr,
+            copy->transform()->GetChild(0)->gameObject()->GetComponent<engine::EmptyGraphic>());
 }
 
 }  // namespace
