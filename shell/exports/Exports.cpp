@@ -24,6 +24,7 @@ void OpenExports(LuaState& state) {
   OpenEngineMath(state);
   OpenEngineInput(state);
   OpenEnginePhysics2D(state);
+  OpenEngineGraphics(state);
   OpenEngineUi(state);
   OpenEngineAssets(state);
   OpenEngineNet(state);

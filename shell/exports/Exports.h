@@ -10,6 +10,7 @@
 //   engine/Math.cpp                 Quaternion, Color, Rect (value tables; Values.h converts them)
 //   engine/Input.cpp                Input, KeyCode, Camera
 //   engine/Physics2D.cpp            Collider2D and its shapes, Physics2D
+//   engine/Graphics.cpp             Shader, Material
 //   engine/Ui.cpp                   RectTransform(Utility), Canvas, CanvasGroup, graphics, controls
 //   engine/Assets.cpp               AsyncOperation kinds, AssetBundle, assets, Resources
 //   engine/Net.cpp                  WebRequest, WebRequestResult
@@ -38,6 +39,7 @@ void OpenEngineScene(LuaState& state);
 void OpenEngineMath(LuaState& state);
 void OpenEngineInput(LuaState& state);
 void OpenEnginePhysics2D(LuaState& state);
+void OpenEngineGraphics(LuaState& state);
 void OpenEngineUi(LuaState& state);
 void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);

@@ -98,6 +98,28 @@ t.case("value types: Color and Rect", function()
   t.eq(Screen.safeArea, Rect(0, 0, Screen.width, Screen.height), "a C++ Rect reads as one")
 end)
 
+t.case("shaders by name, materials with properties, shared between graphics", function()
+  t.eq(Shader.Find("UI/Nowhere"), nil, "an unknown shader is nil")
+  local gray = Shader.Find("UI/Gray")
+  t.eq(rawequal(Shader.Find("UI/Gray"), gray), true, "one object per name")
+  local m = Material.Create(gray)
+  t.eq(m.shader, gray)
+  m:SetFloat("_Threshold", 0.25)
+  m:SetColor("_Tint", Color(1, 0, 0, 1))
+  t.eq(m:GetFloat("_Threshold"), 0.25)
+  t.eq(m:GetColor("_Tint"), Color(1, 0, 0, 1))
+  t.eq(m:GetFloat("_Never"), 0, "unset float")
+  t.eq(m:HasProperty("_Never"), false)
+  t.eq(Material.Create(nil), nil, "no shader, no material")
+  local a = RectTransform.CreateUIObject("matA", GameObject.Find("UICanvas").transform):AddComponent(Image)
+  local b = RectTransform.CreateUIObject("matB", GameObject.Find("UICanvas").transform):AddComponent(Text)
+  a.sharedMaterial = m
+  b.sharedMaterial = m
+  t.eq(rawequal(a.sharedMaterial, b.sharedMaterial), true, "one material, two graphics")
+  Object.DestroyImmediate(m)
+  t.eq(a.sharedMaterial, nil, "a destroyed material reads nil")
+end)
+
 t.case("the camera maps screen pixels; the input queue moves the mouse", function()
   local cam = Camera.main
   t.eq(cam ~= nil, true, "the first scene's camera")

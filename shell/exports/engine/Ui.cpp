@@ -30,6 +30,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
+#include "engine/graphics/Material.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 #include "shell/exports/engine/Components.h"
@@ -256,12 +257,14 @@ void OpenEngineUi(LuaState& state) {
           "ignoreParentGroups");
 
   /*# Graphic — the base of drawable UI: color (Color), raycastTarget, material (a material name;
-      "" the default UI material) (read/write); canvas (the nearest enabled canvas or nil), depth
+      "" the default UI material), sharedMaterial (a Material shared between graphics, or nil:
+      the named material is in charge) (read/write); canvas (the nearest enabled canvas or nil), depth
       (drawing order on its canvas, -1 on none) (read only); SetAllDirty(). */
   EngineClass<Graphic, UIBehaviour>(state, "Graphic")
       .Property<&Graphic::color, &Graphic::set_color>("color")
       .Property<&Graphic::raycastTarget, &Graphic::set_raycastTarget>("raycastTarget")
       .Property<&Graphic::material, &SetMaterial>("material")
+      .Property<&Graphic::sharedMaterial, &Graphic::set_sharedMaterial>("sharedMaterial")
       .Property<&Graphic::canvas>("canvas")
       .Property<&Graphic::depth>("depth")
       .Method<&Graphic::SetAllDirty>("SetAllDirty");
