@@ -418,6 +418,16 @@ engine::Routine UpdateManager::_DownloadRoutine() {
       co_return;
     }
   }
+  // Content every later start would fail on is never committed, signed or not.
+  const auto check = WorkerJob::Start([installer] { return installer->CheckStaged(); });
+  while (!check->finished()) co_yield nullptr;
+  if (!check->ok) {
+    Common::LogError("热更新: 更新内容无效，本次更新中止: {0}",
+                     check->error.empty() ? installer->error() : check->error);
+    installer->Abandon();
+    _Finish(false);
+    co_return;
+  }
   auto replaced = std::make_shared<std::vector<std::string>>();
   auto placed = std::make_shared<std::vector<std::string>>();
   const auto commit =

@@ -111,7 +111,9 @@ class UpdateManager {
   // the latest version; finishedProcess(false) when there was no NeedUpdate before it (called at
   // once), another update runs, the plan cannot reach the latest version, or a package failed
   // kDownloadAttempts times (non-2xx, short body, size or digest mismatch, an archive that does not
-  // open, a refused entry, a bad CRC, a failed write). After false the device's content and
+  // open, a refused entry, a bad CRC, a failed write), or the staged content is broken (a
+  // "Manifest.json" that does not read, a container it lists that does not open:
+  // PackageInstaller::CheckStaged). After false the device's content and
   // "Version.txt" are as before, and the next start plans again. A null finishedProcess logs
   // "参数错误" and does nothing.
   // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,18 @@ std::vector<ZipItem> VersionPackage(const std::string& fileName, const std::stri
   return {{"ui.ab", "ui " + version}, {"applied/" + fileName + ".txt", version}};
 }
 
+// A content manifest that reads (the update checks the one it carries before committing it).
+const std::string kManifest102 = R"({"version": "1.0.2"})";
+
+// A container (a zip of one stored entry) as bytes, to be carried inside a package.
+std::string ContainerBytes(const fs::path& scratch, const std::string& text) {
+  const fs::path path = scratch / "container.tmp";
+  qztest::MakeZip(path, {{"Hello.txt", text, false, true}});
+  std::string bytes = ReadAll(path);
+  fs::remove(path);
+  return bytes;
+}
+
 // Downloads need the real server and unpacking the real disk, so the bound is real time; frames are
 // stepped the whole while.
 bool UntilDone(const std::function<bool()>& done, const std::function<void()>& step) {
@@ -133,7 +145,7 @@ class UpdateManagerTest : public qztest::NginxTest {
     publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
     auto second = VersionPackage("1.0.2.zip", "1.0.2");
     second.push_back({"shop.ab", "shop 1.0.2"});
-    second.push_back({"Manifest.json", "manifest 1.0.2"});
+    second.push_back({"Manifest.json", kManifest102});
     publisher_->Package("1.0.2.zip", second);
     publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
   }
@@ -145,7 +157,7 @@ class UpdateManagerTest : public qztest::NginxTest {
             {"AssetBundle/applied/1.0.2.zip.txt", "1.0.2"},
             {"AssetBundle/shop.ab", "shop 1.0.2"},
             {"AssetBundle/ui.ab", "ui 1.0.2"},
-            {"Manifest.json", "manifest 1.0.2"},
+            {"Manifest.json", kManifest102},
             {"Version.txt", "1.0.2"}};
   }
   // The device already holds an earlier hot update of ui.ab: content that a failed update must keep.
@@ -369,6 +381,63 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
     EXPECT_EQ(Update(), false) << c.name;
     EXPECT_EQ(Content(), OldContent()) << c.name;
     EXPECT_TRUE(log_.Contains(c.error)) << c.name;
+  }
+}
+
+// A signed package is still refused when its content would fail every later start; the device keeps
+// what it had and the next start plans the update again.
+TEST_F(UpdateManagerTest, ABrokenContentManifestOrAListedContainerIsNeverCommitted) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新内容无效，本次更新中止", 5);
+  ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData)", 2);
+  const std::string listsUi = R"({"assetBundleDictionary": {"UI": {"name": "UI"}}})";
+  std::string damaged = ContainerBytes(root_, "hello 1.0.1");
+  const std::size_t at = damaged.find("hello 1.0.1");
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at, 11, "hello 6.6.6");  // stored bytes no longer match the entry's CRC
+  struct Case {
+    const char* name;
+    std::vector<ZipItem> entries;
+    const char* error;  // nullptr: the update applies
+  };
+  const Case cases[] = {
+      {"ManifestNotJson", {{"Manifest.json", R"({"version": )"}}, "不是有效的资源清单"},
+      {"ManifestOfTheWrongShape",
+       {{"Manifest.json", R"({"assetBundleDictionary": [1]})"}},
+       "不是有效的资源清单"},
+      {"ListedContainerNotAZip",
+       {{"Manifest.json", listsUi}, {"ui.ab", "ui 1.0.1"}},
+       "资源清单中的容器(AssetBundle/ui.ab)无法打开"},
+      {"ListedContainerWithABadCrc",
+       {{"Manifest.json", listsUi}, {"ui.ab", damaged}},
+       "资源清单中的容器(AssetBundle/ui.ab)损坏(Hello.txt)"},
+      {"ListedNameClimbsOut",
+       {{"Manifest.json", R"({"assetBundleDictionary": {"X": {"name": "../x"}}})"}},
+       "资源清单中的容器名无效(X)"},
+      // Containers the package does not carry are the device's own and are not read.
+      {"ListedContainerNotCarried", {{"Manifest.json", listsUi}}, nullptr},
+      {"ListedContainerGood",
+       {{"Manifest.json", listsUi}, {"ui.ab", ContainerBytes(root_, "hello 1.0.1")}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    UseDevice(c.name);
+    SeedOldContent();
+    publisher_->Package("1.0.1.zip", c.entries);
+    publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+    log_.Clear();
+    ASSERT_EQ(Check(), UpdateStatus::NeedUpdate) << c.name;
+    EXPECT_EQ(Update(), c.error == nullptr) << c.name;
+    if (c.error) {
+      EXPECT_EQ(Content(), OldContent()) << c.name;
+      EXPECT_FALSE(fs::exists(Folder() / PackageInstaller::WORK_FOLDER)) << c.name;
+      EXPECT_TRUE(log_.Contains(c.error)) << c.name;
+      UseDevice(c.name);  // the next start: the old content, and the update is planned again
+      EXPECT_EQ(Content(), OldContent()) << c.name;
+      EXPECT_EQ(Check(), UpdateStatus::NeedUpdate) << c.name;
+    } else {
+      EXPECT_EQ(ReadAll(Folder() / "Version.txt"), "1.0.1") << c.name;
+      EXPECT_EQ(ReadAll(Folder() / "Manifest.json"), listsUi) << c.name;
+    }
   }
 }
 
