@@ -30,12 +30,22 @@
 #include "QZFramework/update/Version.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Routine.h"
+#include "engine/net/WebRequest.h"
 
 namespace QZ::Framework {
 
 struct PreConfig;
 
 enum class UpdateStatus : int32_t { InstallVersionToLow = 0, NeedUpdate = 1, NoNeedUpdate = 2 };
+
+// What the last status check reported, and why: `cause` is one line for the log ("安装版本1.0.0低于
+// 可热更新的最低版本1.0.1，需要安装新版本", "获取VersionLiteConfig.json失败: ..."); `failed` is true
+// when the check did not get a usable, trusted answer (the status is then NoNeedUpdate).
+struct UpdateCheckOutcome {
+  UpdateStatus status = UpdateStatus::NoNeedUpdate;
+  std::string cause;
+  bool failed = false;
+};
 
 class UpdateManager {
  public:
@@ -46,7 +56,11 @@ class UpdateManager {
   //   ("HotUpdatePublicKey"). Empty: no manifest is trusted unless allowUnsignedHotUpdate.
   // - allowUnsignedHotUpdate ("AllowUnsignedHotUpdate"): accept a manifest without a valid signature
   //   and packages without a listed digest. For development servers only.
-  // - ApplyPreConfig: sets the three from the pre-configuration, read by PreConfig::Read (its type
+  // - hotUpdateCACertificates ("HotUpdateCACertificates"): PEM text of CA certificates the update's
+  //   HTTPS requests trust beside the system's store (a private CA). Empty: the store alone.
+  // - lowSpeedAbortSeconds: a request of the update that moves less than 1 byte a second for this
+  //   long ends as failed (and is tried again, see kDownloadAttempts); 30 by default.
+  // - ApplyPreConfig: sets the four keys from the pre-configuration, read by PreConfig::Read (its type
   //   rules: a numeric "HotUpdateUrl" is taken as its text); a missing key leaves its setting as it
   //   is. The text form is false with one error naming the bad key when PreConfig::Read refuses the
   //   text; nothing changes then.
@@ -59,10 +73,13 @@ class UpdateManager {
   static std::string& hotUpdatePublicKey;
   static bool& allowUnsignedHotUpdate;
   static UnpackLimits& unpackLimits;
+  static std::string& hotUpdateCACertificates;
+  static double& lowSpeedAbortSeconds;
   static bool ApplyPreConfig(std::string_view preConfigJson);
   static void ApplyPreConfig(const PreConfig& config);
 
-  // A package is tried this often (download, checks, unpacking) before the update gives up.
+  // A package is tried this often (download, checks, unpacking) before the update gives up, and a
+  // manifest or signature fetch whose connection failed (refused, dropped, stalled) this often.
   static constexpr int kDownloadAttempts = 3;
   // Manifests and signatures are small; a larger answer is not one of them.
   static constexpr uint64_t kMaxManifestBytes = 4ull << 20;
@@ -90,6 +107,8 @@ class UpdateManager {
   static const std::vector<std::string>& replacedFiles() { return _replacedFiles; }
   static int32_t packageCount() { return _packageCount; }
   static bool isUpdating() { return _updating; }
+  // The last status check's outcome (the empty outcome before the first).
+  static const UpdateCheckOutcome& lastCheck() { return _lastCheck; }
 
   // URL of a file in this platform's server folder; the file name is percent-encoded (a batch's
   // "1.0.0 - 1.0.2.zip" becomes "1.0.0%20-%201.0.2.zip").
@@ -99,7 +118,8 @@ class UpdateManager {
 
   // ---------------------------------------------------------------------------------------------
   // CheckUpdateStatus: reports exactly one status to finishedProcess, on the main thread, in a later
-  // frame. NoNeedUpdate (with an error logged) when a manifest cannot be fetched, is not a manifest
+  // frame; lastCheck() then says why. NoNeedUpdate (with an error logged) when a manifest cannot
+  // be fetched (a failed connection is tried kDownloadAttempts times, one warning per retry), is not a manifest
   // of the right shape (an HTML page answered with 200), carries an unusable version text, or the
   // full manifest's signature does not verify. InstallVersionToLow when the installed version is
   // older than allowedUpdateLowestVersion. NeedUpdate once the verified full manifest shows newer
@@ -140,6 +160,7 @@ class UpdateManager {
   static std::function<void(bool)>& _updateFinishedProcess;
   static std::function<void(float)>& _progressProcess;
   static std::vector<std::string>& _replacedFiles;
+  static UpdateCheckOutcome& _lastCheck;
 
   // The state behind the names above: engine-owned, so it is back to these values whenever an
   // engine has gone (engine::EngineOwned).
@@ -151,6 +172,8 @@ class UpdateManager {
     std::string hotUpdatePublicKey;
     bool allowUnsignedHotUpdate = false;
     UnpackLimits unpackLimits;
+    std::string hotUpdateCACertificates;
+    double lowSpeedAbortSeconds = engine::WebRequest::kDefaultLowSpeedSeconds;
     Version _installVersion;
     Version _assetVersion;
     UpdateConfigData _updateConfig;
@@ -162,6 +185,7 @@ class UpdateManager {
     std::function<void(bool)> _updateFinishedProcess;
     std::function<void(float)> _progressProcess;
     std::vector<std::string> _replacedFiles;
+    UpdateCheckOutcome _lastCheck;
   };
   static State& s() { return engine::EngineOwned<State>(); }
 };

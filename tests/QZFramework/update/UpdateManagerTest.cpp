@@ -18,6 +18,8 @@
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
 #include "fixtures/NginxTest.h"
+#include "fixtures/StallServer.h"
+#include "fixtures/TestCertificates.h"
 
 extern char** environ;
 
@@ -64,8 +66,8 @@ class UpdateManagerTest : public qztest::NginxTest {
     root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "server");
-    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }",
-                false};
+    options_ = {(root_ / "server").string(),
+                "location = /LinuxPlayer/gone.zip { return 404; }\n" + extraConfig_, false};
     NginxTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
@@ -167,6 +169,7 @@ class UpdateManagerTest : public qztest::NginxTest {
   }
 
   fs::path root_, writable_;
+  std::string extraConfig_;  // more of nginx's server block, set by a derived fixture
   std::unique_ptr<qztest::UpdatePublisher> publisher_;
 };
 
@@ -552,7 +555,104 @@ TEST_F(UpdateManagerTest, NullCallbacksAreRefused) {
   EXPECT_EQ(log_.CountContaining("参数错误"), 2);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Stalled servers: the transfer starts, then stops moving. The limit is 1 s here (30 s by default);
+// each request is tried three times, so the cover waits at most 3 x 1 s and a little, and every
+// failed attempt says so. The bound is real time: this is the network's own timing.
+// ---------------------------------------------------------------------------------------------
+class UpdateManagerStallTest : public UpdateManagerTest {
+ protected:
+  UpdateManagerStallTest() {
+    // The package goes through nginx to the stalling server; the manifests do not.
+    extraConfig_ = "location = /LinuxPlayer/1.0.1.zip { proxy_buffering off; proxy_pass " +
+                   stall_.url("/") + "; }";
+  }
+  void SetUp() override {
+    ASSERT_TRUE(stall_.started());
+    UpdateManagerTest::SetUp();
+    UpdateManager::lowSpeedAbortSeconds = 1;
+  }
+  static double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  qztest::StallServer stall_{100};  // fewer bytes than the package's size cap
+};
+
+TEST_F(UpdateManagerStallTest, AStalledManifestIsTriedThreeTimesAndEndsAsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
+  UpdateManager::updateUrl = stall_.url("/");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 3 * 0.9);
+  EXPECT_LE(seconds, 3 * 1 + 2);
+  EXPECT_EQ(stall_.connections(), 3);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第1/3次失败，重试"), 1);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第2/3次失败，重试"), 1);
+  EXPECT_FALSE(log_.Contains("第3/3次失败，重试"));
+  EXPECT_TRUE(UpdateManager::lastCheck().failed);
+  EXPECT_NE(UpdateManager::lastCheck().cause.find("too slow"), std::string::npos)
+      << UpdateManager::lastCheck().cause;
+}
+
+TEST_F(UpdateManagerStallTest, AStalledPackageIsTriedThreeTimesAndTheUpdateFails) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.1.zip)下载失败，本次更新中止");
+  SeedOldContent();
+  publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
+  publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Update(), false);
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 3 * 0.9);
+  EXPECT_LE(seconds, 3 * 1 + 2);
+  EXPECT_EQ(stall_.connections(), 3);
+  for (const char* attempt :
+       {"(1.0.1.zip)第1/3次失败", "(1.0.1.zip)第2/3次失败", "(1.0.1.zip)第3/3次失败"}) {
+    EXPECT_EQ(log_.CountContaining(attempt), 1) << attempt;
+  }
+  EXPECT_EQ(Content(), OldContent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A private CA: the update server's certificate chains to a CA the pre-configuration names.
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, APrivateCaFromThePreConfigurationIsTrustedForTheWholeUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
+  const qztest::TestCertificate ca({.commonName = "QZ Update CA", .ca = true}, nullptr);
+  const qztest::TestCertificate leaf({.commonName = "127.0.0.1", .subjectAltName = "IP:127.0.0.1"},
+                                     &ca);
+  const std::string base = (root_ / "update-server").string();
+  leaf.WriteTo(base);
+  qztest::NginxServer tls({(root_ / "server").string(), {}, true, base + ".pem", base + ".key"});
+  ASSERT_TRUE(tls.started()) << tls.error();
+  PublishTwoSteps();
+  UpdateManager::updateUrl = tls.tlsUrl("/");
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);  // the system's store alone
+  EXPECT_NE(UpdateManager::lastCheck().cause.find("certificate"), std::string::npos)
+      << UpdateManager::lastCheck().cause;
+
+  const nlohmann::json preConfig{{"HotUpdateCACertificates", ca.certificatePem()}};
+  ASSERT_TRUE(UpdateManager::ApplyPreConfig(preConfig.dump()));
+  EXPECT_EQ(UpdateManager::hotUpdateCACertificates, ca.certificatePem());
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  EXPECT_EQ(Update(), true);  // the packages come over the same trust
+  EXPECT_EQ(Content(), NewContent());
+}
+
 class UpdateManagerConfigTest : public qztest::EngineTest {};
+
+TEST_F(UpdateManagerConfigTest, TheStallLimitIsThirtySecondsAndNoPrivateCaByDefault) {
+  EXPECT_EQ(UpdateManager::lowSpeedAbortSeconds, 30.0);
+  EXPECT_EQ(UpdateManager::lowSpeedAbortSeconds, engine::WebRequest::kDefaultLowSpeedSeconds);
+  EXPECT_TRUE(UpdateManager::hotUpdateCACertificates.empty());
+  EXPECT_EQ(UpdateManager::kDownloadAttempts, 3);
+  EXPECT_FALSE(
+      UpdateManager::ApplyPreConfig(R"({"HotUpdateCACertificates": "not a certificate"})"));
+  ExpectLogged(engine::LogType::Error,
+               "预配置的热更新设置有误: \"HotUpdateCACertificates\" needs PEM certificates");
+  EXPECT_TRUE(UpdateManager::hotUpdateCACertificates.empty());
+}
 
 TEST_F(UpdateManagerConfigTest, PackageNamesArePercentEncodedUnderThePlatformFolder) {
   UpdateManager::updateUrl = "http://host/updates/";
