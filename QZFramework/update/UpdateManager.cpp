@@ -1,7 +1,14 @@
 #include "QZFramework/update/UpdateManager.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -42,6 +49,7 @@ int32_t& UpdateManager::_packageCount = s()._packageCount;
 std::function<void(bool)>& UpdateManager::_updateFinishedProcess = s()._updateFinishedProcess;
 std::function<void(float)>& UpdateManager::_progressProcess = s()._progressProcess;
 std::vector<std::string>& UpdateManager::_replacedFiles = s()._replacedFiles;
+std::optional<UpdateFolderFault>& UpdateManager::_updateFolderFault = s()._updateFolderFault;
 std::string& UpdateManager::hotUpdateCACertificates = s().hotUpdateCACertificates;
 double& UpdateManager::lowSpeedAbortSeconds = s().lowSpeedAbortSeconds;
 UpdateCheckOutcome& UpdateManager::_lastCheck = s()._lastCheck;
@@ -243,15 +251,59 @@ void UpdateManager::ApplyPreConfig(const PreConfig& config) {
   if (config.hotUpdateCACertificates) hotUpdateCACertificates = *config.hotUpdateCACertificates;
 }
 
+namespace {
+
+// Why `path` (a folder when `folder`) is there but cannot be read; "" when it reads or is absent.
+std::string ReadProblem(const std::string& path, bool folder) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? std::string() : std::strerror(errno);
+  if (folder != S_ISDIR(info.st_mode)) return folder ? "不是文件夹" : "不是文件";
+  if (folder) {
+    DIR* listing = ::opendir(path.c_str());
+    if (!listing) return std::strerror(errno);
+    ::closedir(listing);
+    if (::access(path.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+  }
+  return {};
+}
+
+// The first part of the hot-update folder that is there but unreadable, as "<what>: <why>".
+std::string UpdateFolderProblem(const std::string& folder) {
+  if (std::string why = ReadProblem(folder, true); !why.empty()) return why;
+  const std::pair<std::string_view, bool> parts[] = {{PackageInstaller::VERSION_FILE_NAME, false},
+                                                     {PackageInstaller::MANIFEST_FILE_NAME, false},
+                                                     {PackageInstaller::ASSET_BUNDLE_FOLDER, true}};
+  for (const auto& [name, isFolder] : parts) {
+    if (std::string why = ReadProblem((fs::path(folder) / name).string(), isFolder); !why.empty())
+      return std::string(name) + ": " + why;
+  }
+  return {};
+}
+
+}  // namespace
+
 void UpdateManager::Initialize(std::string_view installVersion) {
   _installVersion = installVersion.empty() ? Version() : Version(installVersion);
-  if (const std::string folder = updateFullPath(); !folder.empty())
-    PackageInstaller::Recover(folder);
+  _updateFolderFault.reset();
+  const std::string& writable = engine::Application::persistentDataPath();
+  if (writable.empty() || _installVersion.text().empty()) return;
+  const std::string folder = PathExtend::Combine(writable, _installVersion.text());
+  // What cannot be read is not used at all: half of a version is worse than the installed one.
+  if (std::string why = UpdateFolderProblem(folder); !why.empty()) {
+    _updateFolderFault = UpdateFolderFault{folder, std::move(why)};
+    return;
+  }
+  PackageInstaller::Recover(folder);
 }
 
 std::string UpdateManager::updateFullPath() {
   const std::string& writable = engine::Application::persistentDataPath();
-  if (writable.empty() || _installVersion.text().empty()) return {};
+  if (writable.empty() || _installVersion.text().empty() || _updateFolderFault) return {};
   return PathExtend::Combine(writable, _installVersion.text());
 }
 
@@ -323,6 +375,19 @@ void UpdateManager::CheckUpdateStatus(std::function<void(UpdateStatus)> finished
       process(UpdateStatus::NoNeedUpdate);
       co_return;
     }(std::move(finishedProcess)));
+    return;
+  }
+  if (_updateFolderFault) {
+    // Nothing could be installed there either; the boot has said why the folder is not used.
+    UtilExtend::Run([](std::function<void(UpdateStatus)> process) -> engine::Routine {
+      _lastCheck = {
+          UpdateStatus::NoNeedUpdate,
+          "热更新文件夹(" + _updateFolderFault->folder + ")无法读取: " + _updateFolderFault->reason,
+          true};
+      process(UpdateStatus::NoNeedUpdate);
+      co_return;
+    }(std::move(finishedProcess)));
+    _assetVersion = _installVersion;
     return;
   }
   const std::string local = _ReadLocalVersion();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ struct UpdateCheckOutcome {
   UpdateStatus status = UpdateStatus::NoNeedUpdate;
   std::string cause;
   bool failed = false;
+};
+
+// A hot-update folder that is there but cannot be read (a file in its place, no permission, a link
+// loop, or the same of its "Version.txt", "Manifest.json" or "AssetBundle/").
+struct UpdateFolderFault {
+  std::string folder;
+  std::string reason;  // "Permission denied", "AssetBundle: 不是文件夹"
 };
 
 class UpdateManager {
@@ -91,8 +99,13 @@ class UpdateManager {
   //   folder holds one whole version before anything reads it.
   // - installVersion / assetVersion: the texts, "" while unset. assetVersion is the content on the
   //   device, read by CheckUpdateStatus ("Version.txt", else the installed version).
-  // - updateFullPath: <writable data folder>/<installVersion>, "" while either is unset. The
-  //   resource manager resolves content files there first.
+  // - updateFullPath: <writable data folder>/<installVersion>, "" while either is unset, and ""
+  //   when Initialize found that folder unreadable (updateFolderFault): then nothing of it is used,
+  //   the resource manager finds the installed (packaged) content alone, and CheckUpdateStatus
+  //   reports NoNeedUpdate with the fault as its cause. Otherwise the resource manager resolves
+  //   content files there first.
+  // - updateFolderFault: set by Initialize when the folder is there but cannot be read; the boot
+  //   logs it. A folder that does not exist yet is no fault.
   // - platformName: the folder of this platform on the server ("Android" on Android phones,
   //   "LinuxPlayer" on this desktop build).
   // - replacedFiles: the files (relative to updateFullPath, "AssetBundle/ui.ab", "Manifest.json")
@@ -103,6 +116,7 @@ class UpdateManager {
   static std::string installVersion() { return _installVersion.text(); }
   static std::string assetVersion() { return _assetVersion.text(); }
   static std::string updateFullPath();
+  static const std::optional<UpdateFolderFault>& updateFolderFault() { return _updateFolderFault; }
   static std::string_view platformName();
   static const std::vector<std::string>& replacedFiles() { return _replacedFiles; }
   static int32_t packageCount() { return _packageCount; }
@@ -161,6 +175,7 @@ class UpdateManager {
   static std::function<void(float)>& _progressProcess;
   static std::vector<std::string>& _replacedFiles;
   static UpdateCheckOutcome& _lastCheck;
+  static std::optional<UpdateFolderFault>& _updateFolderFault;
 
   // The state behind the names above: engine-owned, so it is back to these values whenever an
   // engine has gone (engine::EngineOwned).
@@ -186,6 +201,7 @@ class UpdateManager {
     std::function<void(float)> _progressProcess;
     std::vector<std::string> _replacedFiles;
     UpdateCheckOutcome _lastCheck;
+    std::optional<UpdateFolderFault> _updateFolderFault;
   };
   static State& s() { return engine::EngineOwned<State>(); }
 };
