@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QZFramework/update/UpdateTestServer.h"
 #include "QZUtility/crypto/Signature.h"
 #include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
@@ -147,6 +148,46 @@ TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
   EXPECT_EQ(r.output.find("更新完成"), std::string::npos);
   EXPECT_THAT(Undeclared(r, {"更新包(1.0.1.zip)下载失败"}), testing::IsEmpty()) << r.output;
   EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt"));
+}
+
+// A signed package whose content would fail every boot (a content manifest that does not read, a
+// container it lists that does not open) is not committed: the update fails, and this boot and the
+// next run the content on the device.
+TEST_F(PublishedDemo, ASignedPackageWithBrokenContentIsNotCommittedAndEveryBootStillRuns) {
+  const std::string key = qztest::ReadText(scratch_ / "keys/private.pem");
+  const std::string container = qztest::ReadText(scratch_ / "v2/AssetBundle/ui.common.ab");
+  struct Case {
+    const char* name;
+    std::vector<qztest::ZipItem> entries;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ManifestDoesNotRead",
+       {{"Manifest.json", R"({"version": )"},
+        {"lua64.ab", qztest::ReadText(scratch_ / "v2/AssetBundle/lua64.ab")}},
+       "不是有效的资源清单"},
+      {"ListedContainerTruncated",
+       {{"Manifest.json", qztest::ReadText(scratch_ / "v2/Manifest.json")},
+        {"ui.common.ab", container.substr(0, container.size() / 2)}},
+       "资源清单中的容器(AssetBundle/ui.common.ab)无法打开"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(scratch_ / "save");
+    qztest::UpdatePublisher publisher(server_);
+    publisher.Package("1.0.1.zip", c.entries);
+    publisher.Publish("1.0.1", {"1.0.0", "1.0.1"}, {}, "0", key);
+    for (int boot = 1; boot <= 2; ++boot) {
+      const auto r = Boot();
+      EXPECT_EQ(r.status, 0) << c.name << " boot " << boot << "\n" << r.output;
+      ExpectInOrder(r.output, {"发现新版本，开始下载", c.error, "更新失败", "正在载入文件",
+                               "scripts as shipped (1.0.0)", "WndHello: onShow"});
+      EXPECT_THAT(Undeclared(r, {"更新内容无效", "清单格式错误(VersionConfigData)"}),
+                  testing::IsEmpty())
+          << c.name << " boot " << boot << "\n"
+          << r.output;
+      EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt")) << c.name;
+    }
+  }
 }
 
 // "已经是最新版本" stands for every status but NeedUpdate; the log beside it says which and why.
