@@ -258,14 +258,15 @@ std::string ReadProblem(const std::string& path, bool folder) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0)
     return errno == ENOENT ? std::string() : std::strerror(errno);
-  if (folder != S_ISDIR(info.st_mode)) return folder ? "不是文件夹" : "不是文件";
+  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+    return folder ? "不是文件夹" : "不是文件";
   if (folder) {
     DIR* listing = ::opendir(path.c_str());
     if (!listing) return std::strerror(errno);
     ::closedir(listing);
     if (::access(path.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
   } else {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
   }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -679,6 +680,57 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
+}
+
+// A hot-update folder that is there but cannot be read is not used at all, and says why; one that
+// is not there yet (nothing updated) is no fault.
+TEST_F(UpdateManagerConfigTest, AnUnreadableUpdateFolderIsAFaultWithItsReasonAndIsNotUsed) {
+  const fs::path writable = fs::temp_directory_path() / ("qz-folder-" + std::to_string(::getpid()));
+  const fs::path folder = writable / "1.0.0";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // nullptr: no fault
+  };
+  const Case cases[] = {
+      {"Absent", [] {}, nullptr},
+      {"Readable", [&] { qztest::WriteAll(folder / "AssetBundle/ui.ab", "ui"); }, nullptr},
+      {"AFileInItsPlace", [&] { qztest::WriteAll(folder, "x"); }, "不是文件夹"},
+      {"VersionFileIsAFolder", [&] { fs::create_directories(folder / "Version.txt"); },
+       "Version.txt: 不是文件"},
+      {"ManifestIsAPipe",
+       [&] {
+         fs::create_directories(folder);
+         ASSERT_EQ(::mkfifo((folder / "Manifest.json").c_str(), 0644), 0);
+       },
+       "Manifest.json: 不是文件"},
+      {"ContainersAreAFile", [&] { qztest::WriteAll(folder / "AssetBundle", "x"); },
+       "AssetBundle: 不是文件夹"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(writable);
+    fs::create_directories(writable);
+    c.make();
+    engine::Application::SetDataPaths((writable / "packaged").string(), writable.string());
+    UpdateManager::Initialize("1.0.0");
+    const auto& fault = UpdateManager::updateFolderFault();
+    if (!c.reason) {
+      EXPECT_FALSE(fault) << c.name;
+      EXPECT_EQ(UpdateManager::updateFullPath(), folder.string()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(fault) << c.name;
+    EXPECT_EQ(fault->folder, folder.string()) << c.name;
+    EXPECT_EQ(fault->reason, c.reason) << c.name;
+    EXPECT_EQ(UpdateManager::updateFullPath(), "") << c.name;
+    std::optional<UpdateStatus> status;
+    UpdateManager::CheckUpdateStatus([&](UpdateStatus s) { status = s; });
+    Step(3);
+    EXPECT_EQ(status, UpdateStatus::NoNeedUpdate) << c.name;
+    EXPECT_TRUE(UpdateManager::lastCheck().failed) << c.name;
+    EXPECT_NE(UpdateManager::lastCheck().cause.find(c.reason), std::string::npos) << c.name;
+  }
+  fs::remove_all(writable);
 }
 
 // The boot took a numeric URL while this refused it and dropped the key, so the check then found
