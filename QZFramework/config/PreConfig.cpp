@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/net/WebRequest.h"
+
 namespace QZ::Framework {
 
 std::optional<PreConfig> PreConfig::Read(std::string_view json, std::string& error) {
@@ -33,6 +35,17 @@ std::optional<PreConfig> PreConfig::Read(std::string_view json, std::string& err
       it != config.end() && !it->is_null()) {
     if (!it->is_boolean()) return refuse(ALLOW_UNSIGNED_HOT_UPDATE_KEY, "true or false");
     read.allowUnsignedHotUpdate = it->get<bool>();
+  }
+  if (const auto it = config.find(HOT_UPDATE_CA_CERTIFICATES_KEY);
+      it != config.end() && !it->is_null()) {
+    if (!it->is_string()) return refuse(HOT_UPDATE_CA_CERTIFICATES_KEY, "PEM text (a string)");
+    std::string why;
+    if (engine::WebRequest::CheckCertificates(it->get_ref<const std::string&>(), why) == 0) {
+      error =
+          "\"" + std::string(HOT_UPDATE_CA_CERTIFICATES_KEY) + "\" needs PEM certificates: " + why;
+      return std::nullopt;
+    }
+    read.hotUpdateCACertificates = it->get<std::string>();
   }
   return read;
 }

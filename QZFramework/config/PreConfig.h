@@ -7,6 +7,9 @@
 //   value, null included, is an error naming the key.
 // - "HotUpdatePublicKey": a string; "AllowUnsignedHotUpdate": a boolean. Absent or null: nullopt.
 //   Any other type is an error naming the key.
+// - "HotUpdateCACertificates": a string of PEM certificates (one or more CAs) that the update's
+//   HTTPS requests trust beside the system's CA store (a private CA). Absent or null: nullopt. A
+//   text without a certificate, or with one that does not read, is an error naming the key.
 // - Read returns nullopt with `error` set (one message, naming the first bad key) on any error.
 #include <optional>
 #include <string>
@@ -18,10 +21,12 @@ struct PreConfig {
   static constexpr std::string_view HOT_UPDATE_URL_KEY = "HotUpdateUrl";
   static constexpr std::string_view HOT_UPDATE_PUBLIC_KEY_KEY = "HotUpdatePublicKey";
   static constexpr std::string_view ALLOW_UNSIGNED_HOT_UPDATE_KEY = "AllowUnsignedHotUpdate";
+  static constexpr std::string_view HOT_UPDATE_CA_CERTIFICATES_KEY = "HotUpdateCACertificates";
 
   std::optional<std::string> hotUpdateUrl;
   std::optional<std::string> hotUpdatePublicKey;
   std::optional<bool> allowUnsignedHotUpdate;
+  std::optional<std::string> hotUpdateCACertificates;
 
   static std::optional<PreConfig> Read(std::string_view json, std::string& error);
 };

@@ -16,8 +16,10 @@
 #include <system_error>
 #include <thread>
 
+#include "QZFramework/update/VersionConfigData.h"
 #include "QZUtility/crypto/Sha256.h"
 #include "QZUtility/log/Common.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/core/AtomicFile.h"
@@ -437,6 +439,40 @@ bool PackageInstaller::Stage(const std::string& packagePath, const UnpackLimits&
     }
   }
   fs::remove_all(own, ec);
+  return true;
+}
+
+bool PackageInstaller::CheckStaged() {
+  const fs::path tree = fs::path(_updateFolder) / WORK_FOLDER / kStagingFolder / kTreeFolder;
+  const fs::path manifestPath = tree / MANIFEST_FILE_NAME;
+  std::error_code ec;
+  if (!fs::exists(manifestPath, ec)) return true;  // the device's manifest stays
+  std::ifstream in(manifestPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in.good() && !in.eof()) return Fail("无法读取包内的" + std::string(MANIFEST_FILE_NAME));
+  VersionConfigData manifest;
+  if (!VersionConfigData::TryFromJson(text.str(), manifest))
+    return Fail("包内的" + std::string(MANIFEST_FILE_NAME) + "不是有效的资源清单");
+  std::vector<char> buffer(kCopyBufferBytes);
+  for (const auto& [key, bundle] : manifest.assetBundleDictionary) {
+    const auto name = engine::NormaliseRelativePath(engine::AssetBundle::ToLowerAscii(bundle.name));
+    if (!name) return Fail("资源清单中的容器名无效(" + key + "): \"" + bundle.name + "\"");
+    const std::string relative = std::string(ASSET_BUNDLE_FOLDER) + "/" + *name + ".ab";
+    const fs::path container = tree / relative;
+    if (!fs::exists(container, ec)) continue;
+    std::string error;
+    const auto archive = engine::ZipArchive::Open(container.string(), error);
+    if (!archive) return Fail("资源清单中的容器(" + relative + ")无法打开: " + error);
+    for (const engine::ZipArchive::Entry& entry : archive->entries()) {
+      const auto end =
+          archive->Stream(entry, buffer, [](const char*, std::size_t) { return true; }, error);
+      if (end != engine::ZipArchive::StreamEnd::Done) {
+        if (error.empty()) error = "数据大小与声明的不符";
+        return Fail("资源清单中的容器(" + relative + ")损坏(" + entry.name + "): " + error);
+      }
+    }
+  }
   return true;
 }
 

@@ -11,7 +11,10 @@
 //   .update/commit         present while staged files are being moved into place; holds the version
 //
 // An update is a transaction:
-//   Begin -> (Verify, Stage) per package -> Commit.
+//   Begin -> (Verify, Stage) per package -> CheckStaged -> Commit.
+// - CheckStaged refuses staged content that every later start would fail on: a staged
+//   "Manifest.json" must read as a content manifest, and each container it lists that the packages
+//   carry must open and read back with good CRCs. The caller abandons the transaction after false.
 // - Nothing outside .update/ changes before Commit. Commit writes the commit marker, moves the staged
 //   files into place (container files first, "Manifest.json" last), writes "Version.txt", then
 //   removes the marker and .update/.
@@ -99,6 +102,12 @@ class PackageInstaller {
   // Unpacks a downloaded package and merges it into the staged tree (a later package's file wins);
   // the downloaded file is deleted either way.
   bool Stage(const std::string& packagePath, const UnpackLimits& limits = {});
+  // The staged "Manifest.json" (when a package carried one) reads as a content manifest
+  // (VersionConfigData) and every container it lists that is staged (AssetBundle/<name lower-cased>.ab)
+  // opens as the engine opens containers, every entry read back with its CRC checked. A listed name
+  // that is not a safe relative path fails too. Containers the packages did not carry are the
+  // device's and are not read. False with error() naming the file and why.
+  bool CheckStaged();
   // Moves everything staged into place and writes versionText as "Version.txt". `replaced` gets the
   // files (relative to the update folder) that existed there before and were replaced; `placed`
   // (when given) every file moved into place, in the order of the moves.

@@ -1,7 +1,14 @@
 #include "QZFramework/update/UpdateManager.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -42,6 +49,10 @@ int32_t& UpdateManager::_packageCount = s()._packageCount;
 std::function<void(bool)>& UpdateManager::_updateFinishedProcess = s()._updateFinishedProcess;
 std::function<void(float)>& UpdateManager::_progressProcess = s()._progressProcess;
 std::vector<std::string>& UpdateManager::_replacedFiles = s()._replacedFiles;
+std::optional<UpdateFolderFault>& UpdateManager::_updateFolderFault = s()._updateFolderFault;
+std::string& UpdateManager::hotUpdateCACertificates = s().hotUpdateCACertificates;
+double& UpdateManager::lowSpeedAbortSeconds = s().lowSpeedAbortSeconds;
+UpdateCheckOutcome& UpdateManager::_lastCheck = s()._lastCheck;
 namespace {
 
 // 100 ns ticks from 0001-01-01 to 1970-01-01.
@@ -60,36 +71,88 @@ int64_t LocalTicks() {
   return kTicksAtUnixEpoch + sinceEpoch + static_cast<int64_t>(local.tm_gmtoff) * 10000000;
 }
 
-std::unique_ptr<engine::WebRequest> ManifestRequest(const std::string& url) {
-  auto request = engine::WebRequest::Get(url);
-  request->DownloadToBuffer(UpdateManager::kMaxManifestBytes);
-  return request;
+// Every request of the update: the stall limit and the private CA of the configuration.
+void Configure(engine::WebRequest& request) {
+  request.SetLowSpeedAbort(engine::WebRequest::kDefaultLowSpeedBytesPerSecond,
+                           UpdateManager::lowSpeedAbortSeconds);
+  if (!UpdateManager::hotUpdateCACertificates.empty() &&
+      !request.SetTrustedCertificates(UpdateManager::hotUpdateCACertificates)) {
+    Common::LogError("热更新: HotUpdateCACertificates中的证书无法读取，只信任系统的证书");
+  }
 }
 
 std::string DescribeFailure(const engine::WebRequest& request) {
   return request.url() + " (" + std::to_string(request.responseCode()) + ") " + request.error();
 }
 
-// The lite manifest's verdict: the status to report at once, or nullopt when the full manifest
+// One manifest (or signature) fetch. A transfer that failed on the connection (refused, dropped,
+// stalled) is sent again, up to kDownloadAttempts in all, with one warning per failed attempt; an
+// answer of the server (any status) is final.
+class ManifestFetch {
+ public:
+  ManifestFetch(std::string fileName, std::function<std::string()> url)
+      : _fileName(std::move(fileName)), _url(std::move(url)) {
+    _Send();
+  }
+  // True while the fetch goes on; polled once per frame.
+  bool Poll() {
+    if (!_request->isDone()) return true;
+    if (_request->result() != engine::WebRequestResult::ConnectionError ||
+        _attempt >= UpdateManager::kDownloadAttempts)
+      return false;
+    Common::LogWarning("热更新: 获取{0}第{1}/{2}次失败，重试: {3}", _fileName, _attempt,
+                       UpdateManager::kDownloadAttempts, DescribeFailure(*_request));
+    ++_attempt;
+    _Send();
+    return true;
+  }
+  const engine::WebRequest& request() const { return *_request; }
+
+ private:
+  void _Send() {
+    _request = engine::WebRequest::Get(_url());
+    _request->DownloadToBuffer(UpdateManager::kMaxManifestBytes);
+    Configure(*_request);
+    _request->SendWebRequest();
+  }
+
+  std::string _fileName;
+  std::function<std::string()> _url;
+  std::unique_ptr<engine::WebRequest> _request;
+  int _attempt = 1;
+};
+
+// The lite manifest's verdict: the outcome to report at once, or nullopt when the full manifest
 // must decide (the lite one shows newer content that this installation may take).
-std::optional<UpdateStatus> JudgeLiteManifest(const engine::WebRequest& lite,
-                                              const std::string& fileName,
-                                              const Version& installVersion,
-                                              const Version& assetVersion) {
+std::optional<UpdateCheckOutcome> JudgeLiteManifest(const engine::WebRequest& lite,
+                                                    const std::string& fileName,
+                                                    const Version& installVersion,
+                                                    const Version& assetVersion) {
+  const auto failed = [](std::string cause) {
+    return UpdateCheckOutcome{UpdateStatus::NoNeedUpdate, std::move(cause), true};
+  };
   if (lite.result() != engine::WebRequestResult::Success) {
     Common::LogError("热更新: 获取{0}失败: {1}", fileName, DescribeFailure(lite));
-    return UpdateStatus::NoNeedUpdate;
+    return failed("获取" + fileName + "失败: " + DescribeFailure(lite));
   }
   UpdateLiteConfigData config;
-  if (!UpdateLiteConfigData::TryFromJson(lite.text(), config)) return UpdateStatus::NoNeedUpdate;
+  if (!UpdateLiteConfigData::TryFromJson(lite.text(), config)) return failed(fileName + "格式错误");
   if (!UpdatePlan::IsSafeVersionText(config.latestVersion) ||
       !UpdatePlan::IsSafeVersionText(config.allowedUpdateLowestVersion)) {
     Common::LogError("热更新: {0}的版本号无效", fileName);
-    return UpdateStatus::NoNeedUpdate;
+    return failed(fileName + "的版本号无效");
   }
-  if (installVersion < Version(config.allowedUpdateLowestVersion))
-    return UpdateStatus::InstallVersionToLow;
-  if (!(assetVersion < Version(config.latestVersion))) return UpdateStatus::NoNeedUpdate;
+  if (installVersion < Version(config.allowedUpdateLowestVersion)) {
+    return UpdateCheckOutcome{UpdateStatus::InstallVersionToLow,
+                              "安装版本" + installVersion.text() + "低于可热更新的最低版本" +
+                                  config.allowedUpdateLowestVersion + "，需要安装新版本",
+                              false};
+  }
+  if (!(assetVersion < Version(config.latestVersion))) {
+    return UpdateCheckOutcome{
+        UpdateStatus::NoNeedUpdate,
+        "内容版本" + assetVersion.text() + "不低于服务器的最新版本" + config.latestVersion, false};
+  }
   return std::nullopt;
 }
 
@@ -99,20 +162,23 @@ struct ManifestTrust {
   bool allowUnsigned = false;
 };
 
-// The full manifest once fetched, trusted and well formed; nullopt (with the reason logged)
-// otherwise. `signature` is the fetched signature, null when none was asked for (the manifest
-// failed, unsigned manifests are allowed, or no key is configured).
+// The full manifest once fetched, trusted and well formed; nullopt (with the reason logged and
+// put in `cause`) otherwise. `signature` is the fetched signature, null when none was asked for
+// (the manifest failed, unsigned manifests are allowed, or no key is configured).
 std::optional<UpdateConfigData> VerifiedFullManifest(const engine::WebRequest& full,
                                                      const engine::WebRequest* signature,
-                                                     const ManifestTrust& trust) {
+                                                     const ManifestTrust& trust,
+                                                     std::string& cause) {
   if (full.result() != engine::WebRequestResult::Success) {
     Common::LogError("热更新: 获取{0}失败: {1}", trust.fileName, DescribeFailure(full));
+    cause = "获取" + trust.fileName + "失败: " + DescribeFailure(full);
     return std::nullopt;
   }
   if (trust.allowUnsigned) {
     Common::LogWarning("热更新: 已允许未签名的更新，不校验{0}的签名", trust.fileName);
   } else if (trust.publicKey.empty() || !signature) {
     Common::LogError("热更新: 未配置公钥(HotUpdatePublicKey)，不接受更新");
+    cause = "未配置公钥(HotUpdatePublicKey)";
     return std::nullopt;
   } else {
     std::string error;
@@ -120,13 +186,18 @@ std::optional<UpdateConfigData> VerifiedFullManifest(const engine::WebRequest& f
     if (!fetched) error = DescribeFailure(*signature);
     if (!fetched || !Signature::Verify(trust.publicKey, full.text(), signature->text(), error)) {
       Common::LogError("热更新: {0}签名校验失败: {1}", trust.fileName, error);
+      cause = trust.fileName + "签名校验失败: " + error;
       return std::nullopt;
     }
   }
   UpdateConfigData config;
-  if (!UpdateConfigData::TryFromJson(full.text(), config)) return std::nullopt;
+  if (!UpdateConfigData::TryFromJson(full.text(), config)) {
+    cause = trust.fileName + "格式错误";
+    return std::nullopt;
+  }
   if (!UpdatePlan::IsSafeVersionText(config.latestVersion)) {
     Common::LogError("热更新: {0}的版本号无效", trust.fileName);
+    cause = trust.fileName + "的版本号无效";
     return std::nullopt;
   }
   return config;
@@ -177,17 +248,63 @@ void UpdateManager::ApplyPreConfig(const PreConfig& config) {
   if (config.hotUpdateUrl) updateUrl = *config.hotUpdateUrl;
   if (config.hotUpdatePublicKey) hotUpdatePublicKey = *config.hotUpdatePublicKey;
   if (config.allowUnsignedHotUpdate) allowUnsignedHotUpdate = *config.allowUnsignedHotUpdate;
+  if (config.hotUpdateCACertificates) hotUpdateCACertificates = *config.hotUpdateCACertificates;
 }
+
+namespace {
+
+// Why `path` (a folder when `folder`) is there but cannot be read; "" when it reads or is absent.
+std::string ReadProblem(const std::string& path, bool folder) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? std::string() : std::strerror(errno);
+  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+    return folder ? "不是文件夹" : "不是文件";
+  if (folder) {
+    DIR* listing = ::opendir(path.c_str());
+    if (!listing) return std::strerror(errno);
+    ::closedir(listing);
+    if (::access(path.c_str(), R_OK | X_OK) != 0) return std::strerror(errno);
+  } else {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+  }
+  return {};
+}
+
+// The first part of the hot-update folder that is there but unreadable, as "<what>: <why>".
+std::string UpdateFolderProblem(const std::string& folder) {
+  if (std::string why = ReadProblem(folder, true); !why.empty()) return why;
+  const std::pair<std::string_view, bool> parts[] = {{PackageInstaller::VERSION_FILE_NAME, false},
+                                                     {PackageInstaller::MANIFEST_FILE_NAME, false},
+                                                     {PackageInstaller::ASSET_BUNDLE_FOLDER, true}};
+  for (const auto& [name, isFolder] : parts) {
+    if (std::string why = ReadProblem((fs::path(folder) / name).string(), isFolder); !why.empty())
+      return std::string(name) + ": " + why;
+  }
+  return {};
+}
+
+}  // namespace
 
 void UpdateManager::Initialize(std::string_view installVersion) {
   _installVersion = installVersion.empty() ? Version() : Version(installVersion);
-  if (const std::string folder = updateFullPath(); !folder.empty())
-    PackageInstaller::Recover(folder);
+  _updateFolderFault.reset();
+  const std::string& writable = engine::Application::persistentDataPath();
+  if (writable.empty() || _installVersion.text().empty()) return;
+  const std::string folder = PathExtend::Combine(writable, _installVersion.text());
+  // What cannot be read is not used at all: half of a version is worse than the installed one.
+  if (std::string why = UpdateFolderProblem(folder); !why.empty()) {
+    _updateFolderFault = UpdateFolderFault{folder, std::move(why)};
+    return;
+  }
+  PackageInstaller::Recover(folder);
 }
 
 std::string UpdateManager::updateFullPath() {
   const std::string& writable = engine::Application::persistentDataPath();
-  if (writable.empty() || _installVersion.text().empty()) return {};
+  if (writable.empty() || _installVersion.text().empty() || _updateFolderFault) return {};
   return PathExtend::Combine(writable, _installVersion.text());
 }
 
@@ -255,9 +372,23 @@ void UpdateManager::CheckUpdateStatus(std::function<void(UpdateStatus)> finished
     // Still exactly one report, and in a later frame like every other answer.
     Common::LogError("热更新: 已有检查或更新在进行");
     UtilExtend::Run([](std::function<void(UpdateStatus)> process) -> engine::Routine {
+      _lastCheck = {UpdateStatus::NoNeedUpdate, "已有检查或更新在进行", true};
       process(UpdateStatus::NoNeedUpdate);
       co_return;
     }(std::move(finishedProcess)));
+    return;
+  }
+  if (_updateFolderFault) {
+    // Nothing could be installed there either; the boot has said why the folder is not used.
+    UtilExtend::Run([](std::function<void(UpdateStatus)> process) -> engine::Routine {
+      _lastCheck = {
+          UpdateStatus::NoNeedUpdate,
+          "热更新文件夹(" + _updateFolderFault->folder + ")无法读取: " + _updateFolderFault->reason,
+          true};
+      process(UpdateStatus::NoNeedUpdate);
+      co_return;
+    }(std::move(finishedProcess)));
+    _assetVersion = _installVersion;
     return;
   }
   const std::string local = _ReadLocalVersion();
@@ -269,38 +400,52 @@ void UpdateManager::CheckUpdateStatus(std::function<void(UpdateStatus)> finished
 
 engine::Routine UpdateManager::_CheckUpdateStatusRoutine(
     std::function<void(UpdateStatus)> finishedProcess) {
-  const auto report = [&finishedProcess](UpdateStatus status) {
+  const auto report = [&finishedProcess](UpdateCheckOutcome outcome) {
     _checking = false;
-    _needUpdate = status == UpdateStatus::NeedUpdate;
-    finishedProcess(status);
+    _needUpdate = outcome.status == UpdateStatus::NeedUpdate;
+    _lastCheck = std::move(outcome);
+    finishedProcess(_lastCheck.status);
+  };
+  const auto url = [](const std::string& fileName) {
+    return [fileName] { return _ManifestUrl(fileName); };
   };
 
-  const auto lite = ManifestRequest(_ManifestUrl(versionConfigLiteFileName));
-  co_yield lite->SendWebRequest();
-  if (const auto verdict =
-          JudgeLiteManifest(*lite, versionConfigLiteFileName, _installVersion, _assetVersion)) {
-    report(*verdict);
+  ManifestFetch lite(versionConfigLiteFileName, url(versionConfigLiteFileName));
+  while (lite.Poll()) co_yield nullptr;
+  if (auto verdict = JudgeLiteManifest(lite.request(), versionConfigLiteFileName, _installVersion,
+                                       _assetVersion)) {
+    report(std::move(*verdict));
     co_return;
   }
 
-  const auto full = ManifestRequest(_ManifestUrl(versionConfigFileName));
-  co_yield full->SendWebRequest();
-  std::unique_ptr<engine::WebRequest> signature;
-  if (full->result() == engine::WebRequestResult::Success && !allowUnsignedHotUpdate &&
+  ManifestFetch full(versionConfigFileName, url(versionConfigFileName));
+  while (full.Poll()) co_yield nullptr;
+  std::optional<ManifestFetch> signature;
+  if (full.request().result() == engine::WebRequestResult::Success && !allowUnsignedHotUpdate &&
       !hotUpdatePublicKey.empty()) {
-    signature =
-        ManifestRequest(_ManifestUrl(versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX)));
-    co_yield signature->SendWebRequest();
+    const std::string name = versionConfigFileName + std::string(SIGNATURE_FILE_SUFFIX);
+    signature.emplace(name, url(name));
+    while (signature->Poll()) co_yield nullptr;
   }
+  std::string cause;
   std::optional<UpdateConfigData> config = VerifiedFullManifest(
-      *full, signature.get(), {versionConfigFileName, hotUpdatePublicKey, allowUnsignedHotUpdate});
-  // The signed manifest decides: an unsigned lite manifest may be older or newer than it.
-  if (!config || !(_assetVersion < Version(config->latestVersion))) {
-    report(UpdateStatus::NoNeedUpdate);
+      full.request(), signature ? &signature->request() : nullptr,
+      {versionConfigFileName, hotUpdatePublicKey, allowUnsignedHotUpdate}, cause);
+  if (!config) {
+    report({UpdateStatus::NoNeedUpdate, std::move(cause), true});
     co_return;
   }
+  // The signed manifest decides: an unsigned lite manifest may be older or newer than it.
+  if (!(_assetVersion < Version(config->latestVersion))) {
+    report(
+        {UpdateStatus::NoNeedUpdate,
+         "内容版本" + _assetVersion.text() + "不低于已签名清单的最新版本" + config->latestVersion,
+         false});
+    co_return;
+  }
+  const std::string latest = config->latestVersion;
   _updateConfig = std::move(*config);
-  report(UpdateStatus::NeedUpdate);
+  report({UpdateStatus::NeedUpdate, "有新版本" + latest, false});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,6 +520,7 @@ engine::Routine UpdateManager::_DownloadRoutine() {
       std::error_code ec;
       fs::remove(path, ec);
       const auto request = engine::WebRequest::Get(GetServerFileUrl(fileName));
+      Configure(*request);
       request->DownloadToFile(path, listed && listed->size >= 0
                                         ? static_cast<uint64_t>(listed->size)
                                         : unpackLimits.maxTotalBytes);
@@ -417,6 +563,16 @@ engine::Routine UpdateManager::_DownloadRoutine() {
       _Finish(false);
       co_return;
     }
+  }
+  // Content every later start would fail on is never committed, signed or not.
+  const auto check = WorkerJob::Start([installer] { return installer->CheckStaged(); });
+  while (!check->finished()) co_yield nullptr;
+  if (!check->ok) {
+    Common::LogError("热更新: 更新内容无效，本次更新中止: {0}",
+                     check->error.empty() ? installer->error() : check->error);
+    installer->Abandon();
+    _Finish(false);
+    co_return;
   }
   auto replaced = std::make_shared<std::vector<std::string>>();
   auto placed = std::make_shared<std::vector<std::string>>();

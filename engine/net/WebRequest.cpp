@@ -1,11 +1,17 @@
 #include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -84,6 +90,16 @@ struct WebRequestPump {
       if (it != pump.active.end())
         done.push_back({msg->easy_handle, it->second->serial_, msg->data.result});
     }
+    // After the transfers' own ends: a stalled one that has just finished is not a stall.
+    const auto now = std::chrono::steady_clock::now();
+    const std::size_t ended = done.size();
+    for (const auto& [easy, request] : pump.active) {
+      const auto endedAlready = [easy = easy](const Done& d) { return d.easy == easy; };
+      if (std::none_of(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(ended),
+                       endedAlready) &&
+          request->Stalled(now))
+        done.push_back({easy, request->serial_, CURLE_OPERATION_TIMEDOUT});
+    }
     // A completion callback may destroy or start other requests, so each one is looked up again.
     for (const Done& d : done) {
       auto it = pump.active.find(d.easy);
@@ -148,6 +164,90 @@ std::string SchemeOf(const std::string& url) {
 }
 
 bool Is2xx(long code) { return code >= 200 && code < 300; }
+
+// An environment variable that is set and not empty, else null.
+const char* EnvValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// OpenSSL's reason for the last failure, and the error queue emptied.
+std::string OpenSslReason() {
+  const unsigned long code = ERR_peek_last_error();
+  char text[256] = "";
+  if (code) ERR_error_string_n(code, text, sizeof text);
+  ERR_clear_error();
+  return text[0] ? text : "unknown OpenSSL error";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Trusted certificates
+// ---------------------------------------------------------------------------------------------
+struct WebRequest::CertificateList {
+  std::vector<X509*> certificates;
+  CertificateList() = default;
+  CertificateList(const CertificateList&) = delete;
+  CertificateList& operator=(const CertificateList&) = delete;
+  ~CertificateList() {
+    for (X509* certificate : certificates) X509_free(certificate);
+  }
+};
+
+namespace {
+
+// Reads every certificate of the PEM text; null with `error` when there is none or one does not
+// read. Text between blocks is ignored, as in a CA bundle.
+std::shared_ptr<WebRequest::CertificateList> ReadCertificates(std::string_view pem,
+                                                              std::string& error) {
+  auto list = std::make_shared<WebRequest::CertificateList>();
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  ERR_clear_error();
+  for (std::size_t at = pem.find(kBegin); at != std::string_view::npos;
+       at = pem.find(kBegin, at + kBegin.size())) {
+    const std::string_view block = pem.substr(at);
+    BIO* bio = BIO_new_mem_buf(block.data(), static_cast<int>(block.size()));
+    X509* certificate = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(bio);
+    if (!certificate) {
+      error = "certificate " + std::to_string(list->certificates.size() + 1) +
+              " does not read: " + OpenSslReason();
+      return nullptr;
+    }
+    list->certificates.push_back(certificate);
+  }
+  if (list->certificates.empty()) {
+    error = "no \"" + std::string(kBegin) + "\" block";
+    return nullptr;
+  }
+  return list;
+}
+
+}  // namespace
+
+int WebRequest::CheckCertificates(std::string_view pemText, std::string& error) {
+  const auto list = ReadCertificates(pemText, error);
+  return list ? static_cast<int>(list->certificates.size()) : 0;
+}
+
+namespace {
+
+// CURLOPT_SSL_CTX_FUNCTION: adds the request's certificates to the store libcurl has loaded.
+CURLcode AddTrustedCertificates(CURL* /*easy*/, void* sslContext, void* list) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  if (!store) return CURLE_SSL_CERTPROBLEM;
+  for (X509* certificate : static_cast<const WebRequest::CertificateList*>(list)->certificates) {
+    // A certificate that is in the store already is no failure.
+    if (!X509_STORE_add_cert(store, certificate) &&
+        ERR_GET_REASON(ERR_peek_last_error()) != X509_R_CERT_ALREADY_IN_HASH_TABLE) {
+      ERR_clear_error();
+      return CURLE_SSL_CERTPROBLEM;
+    }
+  }
+  ERR_clear_error();
+  return CURLE_OK;
+}
 
 }  // namespace
 
@@ -265,9 +365,12 @@ bool WebRequest::SetLowSpeedAbort(long lowSpeedBytesPerSecond, double seconds) {
   return true;
 }
 
-bool WebRequest::SetTrustedCertificates(std::string pemFile) {
-  if (isSent() || pemFile.empty()) return false;
-  caFile_ = std::move(pemFile);
+bool WebRequest::SetTrustedCertificates(std::string_view pemText) {
+  if (isSent()) return false;
+  std::string error;
+  auto list = ReadCertificates(pemText, error);
+  if (!list) return false;
+  trusted_ = std::move(list);
   return true;
 }
 
@@ -306,14 +409,34 @@ void WebRequest::Start() {
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::ceil(connectTimeout_ * 1000)));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedLimit_);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(std::ceil(lowSpeedTime_))));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+  if (const char* bundle = EnvValue("CURL_CA_BUNDLE")) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+  } else {
+    if (const char* folder = EnvValue("SSL_CERT_DIR"))
+      curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+    if (const char* file = EnvValue("SSL_CERT_FILE")) curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+  }
+  if (trusted_) {
+    if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddTrustedCertificates) != CURLE_OK) {
+      curl_easy_cleanup(easy);
+      easy_ = nullptr;
+      return Fail(WebRequestResult::ConnectionError,
+                  "this libcurl cannot add trusted certificates (its TLS library is not OpenSSL)");
+    }
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, const_cast<CertificateList*>(trusted_.get()));
+    // The store, the connection and the TLS session verified with these certificates stay with
+    // this request: none is cached where a request without them could pick it up.
+#if LIBCURL_VERSION_NUM >= 0x075700
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  }
   if (target_ == Target::File) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   curl_slist* headers = nullptr;
@@ -341,6 +464,8 @@ void WebRequest::Start() {
   if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
   serial_ = pump.nextSerial++;
+  speedMark_ = std::chrono::steady_clock::now();
+  speedMarkBytes_ = 0;
   if (curl_multi_add_handle(pump.multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
     easy_ = nullptr;
@@ -354,6 +479,33 @@ void WebRequest::Fail(WebRequestResult result, std::string error) {
   error_ = std::move(error);
   // A callback may destroy this request, and with it the last other owner of the operation.
   if (auto op = operation_) op->Finish();
+}
+
+bool WebRequest::Stalled(std::chrono::steady_clock::time_point now) {
+  if (lowSpeedLimit_ <= 0 || !easy_) return false;
+  auto* easy = static_cast<CURL*>(easy_);
+  curl_off_t down = 0, up = 0;
+  long headers = 0;
+  curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+  curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+  curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
+  const uint64_t moved = static_cast<uint64_t>(std::max<curl_off_t>(0, down)) +
+                         static_cast<uint64_t>(std::max<curl_off_t>(0, up)) +
+                         static_cast<uint64_t>(std::max(0L, headers));
+  // A window starts again whenever it has seen the bytes the rate asks for.
+  const double needed = std::max(1.0, static_cast<double>(lowSpeedLimit_) * lowSpeedTime_);
+  if (static_cast<double>(moved - speedMarkBytes_) >= needed) {
+    speedMark_ = now;
+    speedMarkBytes_ = moved;
+    return false;
+  }
+  if (std::chrono::duration<double>(now - speedMark_).count() < lowSpeedTime_) return false;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", lowSpeedTime_);
+  localResult_ = WebRequestResult::ConnectionError;
+  localError_ = "Operation too slow: less than " + std::to_string(lowSpeedLimit_) +
+                " bytes/sec transferred the last " + seconds + " seconds";
+  return true;
 }
 
 void WebRequest::Complete(int curlCode) {

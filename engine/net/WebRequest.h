@@ -9,10 +9,17 @@
 //   to http is refused (ConnectionError).
 // - A connect time-out (10 s) and a low-speed abort (below 1 byte/s for 30 s); no total time limit,
 //   so a long download may take as long as it keeps moving, and a dead peer still ends the request.
+//   The low-speed clock is the engine's own, checked every frame against the bytes moved (headers,
+//   body and upload, from the send on): a stall ends that many seconds after the last bytes that
+//   kept the rate, where libcurl's own check averages over a few seconds and ends up to 6 s later.
+// - The CA store is chosen as the curl tool chooses it: the file named by CURL_CA_BUNDLE; else the
+//   folder named by SSL_CERT_DIR and the file named by SSL_CERT_FILE; else libcurl's default
+//   (the system's). SetTrustedCertificates adds certificates to that store, never replaces it.
 // - A buffered body has a size cap (64 MiB); going over it fails the request (DataProcessingError).
 // Together: every sent request ends and completes its operation, unless the request or the engine is
 // destroyed first (see Lifetime).
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -102,15 +109,22 @@ class WebRequest {
   //   new file at `path` is always a complete 2xx body; other bodies are discarded). A cap counts
   //   the bytes received; a Content-Length above the cap fails before the body is read.
   // - Time-outs in seconds; lowSpeedBytesPerSecond 0 turns the low-speed abort off (not advised).
-  // - SetTrustedCertificates: verify HTTPS servers against the CA certificates in this PEM file
-  //   instead of the system's (a private CA, a test server); verification itself stays on.
+  // - SetTrustedCertificates: PEM text of CA certificates (a private CA, a test server) trusted for
+  //   HTTPS beside the CA store above; verification itself stays on. False, with nothing changed,
+  //   when the text holds no certificate or a block that does not read (CheckCertificates says
+  //   why). Such a request opens a connection of its own and leaves none behind for others, so
+  //   what it trusts never carries over to a request that does not.
   bool SetRequestHeader(std::string name, std::string value);
   bool SetUploadData(std::string body, std::string contentType = {});
   bool DownloadToBuffer(uint64_t maxBytes = kDefaultMaxBodyBytes);
   bool DownloadToFile(std::string path, uint64_t maxBytes = kUnlimited);
   bool SetConnectTimeout(double seconds);
   bool SetLowSpeedAbort(long lowSpeedBytesPerSecond, double seconds);
-  bool SetTrustedCertificates(std::string pemFile);
+  bool SetTrustedCertificates(std::string_view pemText);
+  // The number of certificates in PEM text; 0 with `error` set when there is none or a block does
+  // not read.
+  static int CheckCertificates(std::string_view pemText, std::string& error);
+  struct CertificateList;  // read certificates (opaque)
 
   // Sending
   // - Starts the transfer; the first bytes move in the next frame's EarlyUpdate.
@@ -166,6 +180,8 @@ class WebRequest {
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   bool BeginBody();
+  // True once the transfer has moved fewer than lowSpeedLimit_ bytes a second for lowSpeedTime_.
+  bool Stalled(std::chrono::steady_clock::time_point now);
 
   std::string url_;
   WebRequestMethod method_;
@@ -176,7 +192,7 @@ class WebRequest {
   Target target_ = Target::Discard;
   uint64_t maxBytes_ = kUnlimited;
   std::string path_;
-  std::string caFile_;
+  std::shared_ptr<const CertificateList> trusted_;
   double connectTimeout_ = kDefaultConnectTimeoutSeconds;
   long lowSpeedLimit_ = kDefaultLowSpeedBytesPerSecond;
   double lowSpeedTime_ = kDefaultLowSpeedSeconds;
@@ -186,6 +202,8 @@ class WebRequest {
   void* headerList_ = nullptr;        // curl_slist*
   std::unique_ptr<AtomicFile> file_;  // a file download, as "<path>.part" until it completes
   uint64_t serial_ = 0;  // tells a finished transfer from a later one on a reused handle
+  std::chrono::steady_clock::time_point speedMark_;  // the low-speed window's start
+  uint64_t speedMarkBytes_ = 0;                      // bytes moved by then
   bool bodyStarted_ = false;
   std::string localError_;  // why a callback stopped the transfer
   WebRequestResult localResult_ = WebRequestResult::InProgress;

@@ -191,6 +191,11 @@ void Game::_Prepare() {
   // no other script source to switch from.
   ResourceManager::isEditor = false;
   UpdateManager::Initialize(_instance ? _instance->customConfig.version : std::string());
+  if (const auto& fault = UpdateManager::updateFolderFault()) {
+    Common::LogError(
+        "Game: hot-update content at {0} unreadable ({1}); running the installed content",
+        fault->folder, fault->reason);
+  }
   if (!_hooksInstalled) {
     // The engine's hooks, installed once per engine however often the boot runs. Removed first:
     // whether the engine's events outlive an engine is the engine's business, and a handler must
@@ -291,7 +296,19 @@ engine::Task<> Game::_CheckUpdateAsync() {
 
 void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
   if (updateStatus != UpdateStatus::NeedUpdate) {
+    // The line is the same for every status; the log says which it was and why.
     _SetDescription(DESCRIPTION_IS_LATEST_VERSION);
+    const char* name =
+        updateStatus == UpdateStatus::InstallVersionToLow ? "InstallVersionToLow" : "NoNeedUpdate";
+    if (_checkUpdateSkipped) {
+      Common::Log("Game: update status {0}: the check is skipped (customConfig.needSkipHotUpdate)",
+                  name);
+    } else if (const auto& check = UpdateManager::lastCheck();
+               check.failed || updateStatus == UpdateStatus::InstallVersionToLow) {
+      Common::LogWarning("Game: update status {0}: {1}", name, check.cause);
+    } else {
+      Common::Log("Game: update status {0}: {1}", name, check.cause);
+    }
     _checkUpdateFinished = true;
     return;
   }

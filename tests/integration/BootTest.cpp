@@ -20,6 +20,7 @@
 #include "shell/boot/Game.h"
 #include "shell/sdk/AndroidOstrel.h"
 #include "tests/fixtures/EngineFixture.h"
+#include "tests/fixtures/StallServer.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,7 @@ struct Moment {
   double time;
   float target;
   std::string message;
+  std::chrono::steady_clock::time_point real = std::chrono::steady_clock::now();
 };
 
 class BootTest : public ::testing::Test {
@@ -79,6 +81,7 @@ class BootTest : public ::testing::Test {
     engine_ = std::make_unique<engine::Engine>();
     engine::Application::SetDataPaths(data.string(), (scratch_ / "save").string());
     QZ::Shell::RegisterAllComponentTypes();
+    if (beforeScene_) beforeScene_();
     handler_ = engine::Delegate<void(const engine::LogEntry&)>([this](const engine::LogEntry& e) {
       const auto* progress = Game::startupProgress();
       moments_.push_back(
@@ -116,6 +119,7 @@ class BootTest : public ::testing::Test {
   }
 
   fs::path scratch_, src_;
+  std::function<void()> beforeScene_;  // settings of the new engine, before its first scene
   int boots_ = 0;
   std::unique_ptr<engine::Engine> engine_;
   qztest::LogCapture log_;
@@ -200,6 +204,35 @@ TEST_F(BootTest, AMissingPreloadFileFailsTheBootWithItsNameAndKeepsTheCover) {
   ASSERT_NE(Game::descriptionText(), nullptr);
   EXPECT_EQ(Game::descriptionText()->text(), Game::DESCRIPTION_BOOT_FAILED);
   EXPECT_FALSE(log_.Contains("lua: Main.lua top level"));
+}
+
+// A server that answers and then stalls: with the low-speed limit at 1 s (30 s by default) the
+// cover waits for three tries of the lite manifest and a little more, and each retry is logged.
+// Real time is what this is about, so the bound is real time.
+TEST_F(BootTest, AStalledUpdateServerHoldsTheCoverForThreeLimitsAtMost) {
+  log_.ExpectLogged(engine::LogType::Exception,
+                    "AndroidOstrel: this build has no Android platform SDK");
+  log_.ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
+  qztest::StallServer stall;
+  ASSERT_TRUE(stall.started());
+  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": true",
+                                    "\"needSkipHotUpdate\": false"));
+  beforeScene_ = [&] {
+    Game::hotUpdateUrlOverride = stall.url("/");
+    QZ::Framework::UpdateManager::lowSpeedAbortSeconds = 1;
+  };
+  Boot();
+  ASSERT_TRUE(Game::bootFinished()) << Game::bootError();
+  const Moment* check = Find("检查更新");
+  const Moment* latest = Find("已经是最新版本");
+  ASSERT_TRUE(check && latest);
+  const double seconds = std::chrono::duration<double>(latest->real - check->real).count();
+  EXPECT_GE(seconds, 3 * 0.9);
+  EXPECT_LE(seconds, 3 * 1 + 2);
+  EXPECT_EQ(stall.connections(), 3);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第1/3次失败，重试"), 1);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第2/3次失败，重试"), 1);
+  EXPECT_TRUE(log_.Contains("Game: update status NoNeedUpdate: 获取VersionLiteConfig.json失败"));
 }
 
 TEST_F(BootTest, EveryStatusButNeedUpdateContinuesAsUpToDate) {

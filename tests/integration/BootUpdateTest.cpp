@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "QZFramework/update/UpdateTestServer.h"
+#include "QZUtility/crypto/Signature.h"
 #include "integration/ContentFiles.h"
 #include "integration/ProcessRun.h"
 #include "tests/fixtures/NginxServer.h"
@@ -145,6 +148,145 @@ TEST_F(PublishedDemo, AFailedDownloadSaysSoAndBootsTheContentOnTheDevice) {
   EXPECT_EQ(r.output.find("更新完成"), std::string::npos);
   EXPECT_THAT(Undeclared(r, {"更新包(1.0.1.zip)下载失败"}), testing::IsEmpty()) << r.output;
   EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt"));
+}
+
+// A signed package whose content would fail every boot (a content manifest that does not read, a
+// container it lists that does not open) is not committed: the update fails, and this boot and the
+// next run the content on the device.
+TEST_F(PublishedDemo, ASignedPackageWithBrokenContentIsNotCommittedAndEveryBootStillRuns) {
+  const std::string key = qztest::ReadText(scratch_ / "keys/private.pem");
+  const std::string container = qztest::ReadText(scratch_ / "v2/AssetBundle/ui.common.ab");
+  struct Case {
+    const char* name;
+    std::vector<qztest::ZipItem> entries;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ManifestDoesNotRead",
+       {{"Manifest.json", R"({"version": )"},
+        {"lua64.ab", qztest::ReadText(scratch_ / "v2/AssetBundle/lua64.ab")}},
+       "不是有效的资源清单"},
+      {"ListedContainerTruncated",
+       {{"Manifest.json", qztest::ReadText(scratch_ / "v2/Manifest.json")},
+        {"ui.common.ab", container.substr(0, container.size() / 2)}},
+       "资源清单中的容器(AssetBundle/ui.common.ab)无法打开"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(scratch_ / "save");
+    qztest::UpdatePublisher publisher(server_);
+    publisher.Package("1.0.1.zip", c.entries);
+    publisher.Publish("1.0.1", {"1.0.0", "1.0.1"}, {}, "0", key);
+    for (int boot = 1; boot <= 2; ++boot) {
+      const auto r = Boot();
+      EXPECT_EQ(r.status, 0) << c.name << " boot " << boot << "\n" << r.output;
+      ExpectInOrder(r.output, {"发现新版本，开始下载", c.error, "更新失败", "正在载入文件",
+                               "scripts as shipped (1.0.0)", "WndHello: onShow"});
+      EXPECT_THAT(Undeclared(r, {"更新内容无效", "清单格式错误(VersionConfigData)"}),
+                  testing::IsEmpty())
+          << c.name << " boot " << boot << "\n"
+          << r.output;
+      EXPECT_FALSE(fs::exists(scratch_ / "save/1.0.0/Version.txt")) << c.name;
+    }
+  }
+}
+
+// "已经是最新版本" stands for every status but NeedUpdate; the log beside it says which and why.
+TEST_F(PublishedDemo, BesideTheLatestVersionLineTheStatusAndItsCauseAreLogged) {
+  const fs::path folder = server_ / "LinuxPlayer";
+  const std::string lite = qztest::ReadText(folder / "VersionLiteConfig.json");
+  const std::string full = qztest::ReadText(folder / "VersionNewConfig.json");
+  const std::string signature = qztest::ReadText(folder / "VersionNewConfig.json.sig");
+  // A manifest that is signed and still not a manifest: the publisher's mistake.
+  const auto signHtml = [&] {
+    std::string error;
+    const auto signed_ = QZ::Framework::Signature::Sign(
+        qztest::ReadText(scratch_ / "keys/private.pem"), "<html>", error);
+    ASSERT_TRUE(signed_) << error;
+    qztest::WriteFile(folder / "VersionNewConfig.json", "<html>");
+    qztest::WriteFile(folder / "VersionNewConfig.json.sig", *signed_);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* line;
+    std::initializer_list<std::string_view> errors;
+  };
+  const Case cases[] = {
+      {"InstallTooOld",
+       [&] {
+         qztest::WriteFile(folder / "VersionLiteConfig.json",
+                           R"({"latestVersion": "1.0.1", "allowedUpdateLowestVersion": "9.0"})");
+       },
+       "[Warning] Game: update status InstallVersionToLow: 安装版本1.0.0低于可热更新的最低版本9.0",
+       {}},
+      {"MalformedLite",
+       [&] { qztest::WriteFile(folder / "VersionLiteConfig.json", "<html>"); },
+       "[Warning] Game: update status NoNeedUpdate: VersionLiteConfig.json格式错误",
+       {"清单格式错误(UpdateLiteConfigData)"}},
+      {"MalformedFull",
+       signHtml,
+       "[Warning] Game: update status NoNeedUpdate: VersionNewConfig.json格式错误",
+       {"清单格式错误(UpdateConfigData)"}},
+      {"Current",
+       [&] {
+         qztest::WriteFile(folder / "VersionLiteConfig.json",
+                           R"({"latestVersion": "1.0.0", "allowedUpdateLowestVersion": "0"})");
+       },
+       "[Info] Game: update status NoNeedUpdate: 内容版本1.0.0不低于服务器的最新版本1.0.0",
+       {}},
+  };
+  for (const Case& c : cases) {
+    qztest::WriteFile(folder / "VersionLiteConfig.json", lite);
+    qztest::WriteFile(folder / "VersionNewConfig.json", full);
+    qztest::WriteFile(folder / "VersionNewConfig.json.sig", signature);
+    c.damage();
+    const auto r = Boot();
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    ExpectInOrder(r.output, {"检查更新", "已经是最新版本", c.line, "正在载入文件",
+                             "scripts as shipped (1.0.0)"});
+    EXPECT_THAT(Undeclared(r, c.errors), testing::IsEmpty()) << c.name << "\n" << r.output;
+  }
+}
+
+// The hot-update folder is there but cannot be read: the boot says where and why, and the installed
+// content runs, all of it (nothing of a half-readable folder is mixed in).
+TEST_F(PublishedDemo, AnUnreadableHotUpdateFolderIsLoggedAndTheInstalledContentRuns) {
+  const fs::path save = scratch_ / "save";
+  const fs::path folder = save / "1.0.0";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"AFileInItsPlace", [&] { qztest::WriteFile(folder, "not a folder"); }, "不是文件夹"},
+      {"ALinkLoop", [&] { fs::create_symlink(folder, folder); },
+       "Too many levels of symbolic links"},
+      {"ItsContainersAFile",
+       [&] {
+         // A finished update whose container folder went bad: its manifest alone must not be used.
+         fs::create_directories(folder);
+         qztest::WriteFile(folder / "Version.txt", "1.0.1");
+         qztest::WriteFile(folder / "Manifest.json",
+                           qztest::ReadText(scratch_ / "v1/Manifest.json"));
+         qztest::WriteFile(folder / "AssetBundle", "not a folder");
+       },
+       "AssetBundle: 不是文件夹"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(save);
+    fs::create_directories(save);
+    c.make();
+    const auto r = Boot();
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    const std::string line = "[Error] Game: hot-update content at " + folder.string() +
+                             " unreadable (" + c.reason + "); running the installed content";
+    ExpectInOrder(r.output, {line, "检查更新", "已经是最新版本",
+                             "Game: update status NoNeedUpdate: 热更新文件夹(" + folder.string() +
+                                 ")无法读取",
+                             "scripts as shipped (1.0.0)"});
+    EXPECT_THAT(Undeclared(r, {"unreadable"}), testing::IsEmpty()) << c.name << "\n" << r.output;
+  }
 }
 
 TEST(BootUpdateTest, APreConfigurationWithoutAPlainUrlFailsTheBootNamingTheKey) {

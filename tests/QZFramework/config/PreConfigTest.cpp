@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "fixtures/TestCertificates.h"
+
 using QZ::Framework::PreConfig;
 
 // One reader for the boot and the update manager: a numeric URL is its text, and a bad URL is one
@@ -52,4 +56,34 @@ TEST(PreConfig, TheKeyAndTheUnsignedSwitchAreReadBesideANumericUrl) {
   ASSERT_TRUE(bare);
   EXPECT_FALSE(bare->hotUpdatePublicKey);
   EXPECT_FALSE(bare->allowUnsignedHotUpdate);
+}
+
+// PEM text of CAs for the update's HTTPS requests: read when it holds certificates, an error
+// naming the key otherwise (a typo would leave the update server untrusted with no word).
+TEST(PreConfig, TheCaCertificatesArePemTextThatMustRead) {
+  const qztest::TestCertificate ca({.commonName = "QZ Config CA", .ca = true}, nullptr);
+  const std::string pem = ca.certificatePem();
+  struct Case {
+    nlohmann::json value;
+    bool read;
+  };
+  const Case cases[] = {
+      {pem, true},     {pem + pem, true},
+      {nullptr, true},  // as if absent
+      {"", false},     {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
+      {3, false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto read =
+        PreConfig::Read(nlohmann::json{{"HotUpdateCACertificates", c.value}}.dump(), error);
+    EXPECT_EQ(read.has_value(), c.read) << c.value.dump() << ": " << error;
+    if (!c.read) {
+      EXPECT_NE(error.find("\"HotUpdateCACertificates\""), std::string::npos) << error;
+    } else if (c.value.is_string()) {
+      EXPECT_EQ(read->hotUpdateCACertificates, c.value.get<std::string>());
+    } else {
+      EXPECT_FALSE(read->hotUpdateCACertificates);
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include "engine/core/Time.h"
 #include "fixtures/EngineFixture.h"
 #include "fixtures/NginxTest.h"
+#include "fixtures/StallServer.h"
+#include "fixtures/TestCertificates.h"
 
 extern char** environ;
 
@@ -36,6 +39,18 @@ std::vector<ZipItem> VersionPackage(const std::string& fileName, const std::stri
   return {{"ui.ab", "ui " + version}, {"applied/" + fileName + ".txt", version}};
 }
 
+// A content manifest that reads (the update checks the one it carries before committing it).
+const std::string kManifest102 = R"({"version": "1.0.2"})";
+
+// A container (a zip of one stored entry) as bytes, to be carried inside a package.
+std::string ContainerBytes(const fs::path& scratch, const std::string& text) {
+  const fs::path path = scratch / "container.tmp";
+  qztest::MakeZip(path, {{"Hello.txt", text, false, true}});
+  std::string bytes = ReadAll(path);
+  fs::remove(path);
+  return bytes;
+}
+
 // Downloads need the real server and unpacking the real disk, so the bound is real time; frames are
 // stepped the whole while.
 bool UntilDone(const std::function<bool()>& done, const std::function<void()>& step) {
@@ -52,8 +67,8 @@ class UpdateManagerTest : public qztest::NginxTest {
     root_ = fs::temp_directory_path() / ("qz-update-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "server");
-    options_ = {(root_ / "server").string(), "location = /LinuxPlayer/gone.zip { return 404; }",
-                false};
+    options_ = {(root_ / "server").string(),
+                "location = /LinuxPlayer/gone.zip { return 404; }\n" + extraConfig_, false};
     NginxTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     publisher_ = std::make_unique<qztest::UpdatePublisher>(root_ / "server");
@@ -133,7 +148,7 @@ class UpdateManagerTest : public qztest::NginxTest {
     publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
     auto second = VersionPackage("1.0.2.zip", "1.0.2");
     second.push_back({"shop.ab", "shop 1.0.2"});
-    second.push_back({"Manifest.json", "manifest 1.0.2"});
+    second.push_back({"Manifest.json", kManifest102});
     publisher_->Package("1.0.2.zip", second);
     publisher_->Publish("1.0.2", {"1.0.0", "1.0.1", "1.0.2"});
   }
@@ -145,7 +160,7 @@ class UpdateManagerTest : public qztest::NginxTest {
             {"AssetBundle/applied/1.0.2.zip.txt", "1.0.2"},
             {"AssetBundle/shop.ab", "shop 1.0.2"},
             {"AssetBundle/ui.ab", "ui 1.0.2"},
-            {"Manifest.json", "manifest 1.0.2"},
+            {"Manifest.json", kManifest102},
             {"Version.txt", "1.0.2"}};
   }
   // The device already holds an earlier hot update of ui.ab: content that a failed update must keep.
@@ -155,6 +170,7 @@ class UpdateManagerTest : public qztest::NginxTest {
   }
 
   fs::path root_, writable_;
+  std::string extraConfig_;  // more of nginx's server block, set by a derived fixture
   std::unique_ptr<qztest::UpdatePublisher> publisher_;
 };
 
@@ -372,6 +388,63 @@ TEST_F(UpdateManagerTest, PackagesThatFailTheirChecksAreRefusedWithTheContentUnt
   }
 }
 
+// A signed package is still refused when its content would fail every later start; the device keeps
+// what it had and the next start plans the update again.
+TEST_F(UpdateManagerTest, ABrokenContentManifestOrAListedContainerIsNeverCommitted) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新内容无效，本次更新中止", 5);
+  ExpectLogged(engine::LogType::Error, "清单格式错误(VersionConfigData)", 2);
+  const std::string listsUi = R"({"assetBundleDictionary": {"UI": {"name": "UI"}}})";
+  std::string damaged = ContainerBytes(root_, "hello 1.0.1");
+  const std::size_t at = damaged.find("hello 1.0.1");
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at, 11, "hello 6.6.6");  // stored bytes no longer match the entry's CRC
+  struct Case {
+    const char* name;
+    std::vector<ZipItem> entries;
+    const char* error;  // nullptr: the update applies
+  };
+  const Case cases[] = {
+      {"ManifestNotJson", {{"Manifest.json", R"({"version": )"}}, "不是有效的资源清单"},
+      {"ManifestOfTheWrongShape",
+       {{"Manifest.json", R"({"assetBundleDictionary": [1]})"}},
+       "不是有效的资源清单"},
+      {"ListedContainerNotAZip",
+       {{"Manifest.json", listsUi}, {"ui.ab", "ui 1.0.1"}},
+       "资源清单中的容器(AssetBundle/ui.ab)无法打开"},
+      {"ListedContainerWithABadCrc",
+       {{"Manifest.json", listsUi}, {"ui.ab", damaged}},
+       "资源清单中的容器(AssetBundle/ui.ab)损坏(Hello.txt)"},
+      {"ListedNameClimbsOut",
+       {{"Manifest.json", R"({"assetBundleDictionary": {"X": {"name": "../x"}}})"}},
+       "资源清单中的容器名无效(X)"},
+      // Containers the package does not carry are the device's own and are not read.
+      {"ListedContainerNotCarried", {{"Manifest.json", listsUi}}, nullptr},
+      {"ListedContainerGood",
+       {{"Manifest.json", listsUi}, {"ui.ab", ContainerBytes(root_, "hello 1.0.1")}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    UseDevice(c.name);
+    SeedOldContent();
+    publisher_->Package("1.0.1.zip", c.entries);
+    publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+    log_.Clear();
+    ASSERT_EQ(Check(), UpdateStatus::NeedUpdate) << c.name;
+    EXPECT_EQ(Update(), c.error == nullptr) << c.name;
+    if (c.error) {
+      EXPECT_EQ(Content(), OldContent()) << c.name;
+      EXPECT_FALSE(fs::exists(Folder() / PackageInstaller::WORK_FOLDER)) << c.name;
+      EXPECT_TRUE(log_.Contains(c.error)) << c.name;
+      UseDevice(c.name);  // the next start: the old content, and the update is planned again
+      EXPECT_EQ(Content(), OldContent()) << c.name;
+      EXPECT_EQ(Check(), UpdateStatus::NeedUpdate) << c.name;
+    } else {
+      EXPECT_EQ(ReadAll(Folder() / "Version.txt"), "1.0.1") << c.name;
+      EXPECT_EQ(ReadAll(Folder() / "Manifest.json"), listsUi) << c.name;
+    }
+  }
+}
+
 TEST_F(UpdateManagerTest, UnsafeEntryNamesRefuseThePackageAndNothingIsWrittenOutsideTheFolder) {
   ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.1.zip)下载失败，本次更新中止", 3);
   for (const char* entry : {"../x", "/abs", "a\\..\\..\\x"}) {
@@ -483,7 +556,104 @@ TEST_F(UpdateManagerTest, NullCallbacksAreRefused) {
   EXPECT_EQ(log_.CountContaining("参数错误"), 2);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Stalled servers: the transfer starts, then stops moving. The limit is 1 s here (30 s by default);
+// each request is tried three times, so the cover waits at most 3 x 1 s and a little, and every
+// failed attempt says so. The bound is real time: this is the network's own timing.
+// ---------------------------------------------------------------------------------------------
+class UpdateManagerStallTest : public UpdateManagerTest {
+ protected:
+  UpdateManagerStallTest() {
+    // The package goes through nginx to the stalling server; the manifests do not.
+    extraConfig_ = "location = /LinuxPlayer/1.0.1.zip { proxy_buffering off; proxy_pass " +
+                   stall_.url("/") + "; }";
+  }
+  void SetUp() override {
+    ASSERT_TRUE(stall_.started());
+    UpdateManagerTest::SetUp();
+    UpdateManager::lowSpeedAbortSeconds = 1;
+  }
+  static double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  qztest::StallServer stall_{100};  // fewer bytes than the package's size cap
+};
+
+TEST_F(UpdateManagerStallTest, AStalledManifestIsTriedThreeTimesAndEndsAsNoUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
+  UpdateManager::updateUrl = stall_.url("/");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 3 * 0.9);
+  EXPECT_LE(seconds, 3 * 1 + 2);
+  EXPECT_EQ(stall_.connections(), 3);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第1/3次失败，重试"), 1);
+  EXPECT_EQ(log_.CountContaining("获取VersionLiteConfig.json第2/3次失败，重试"), 1);
+  EXPECT_FALSE(log_.Contains("第3/3次失败，重试"));
+  EXPECT_TRUE(UpdateManager::lastCheck().failed);
+  EXPECT_NE(UpdateManager::lastCheck().cause.find("too slow"), std::string::npos)
+      << UpdateManager::lastCheck().cause;
+}
+
+TEST_F(UpdateManagerStallTest, AStalledPackageIsTriedThreeTimesAndTheUpdateFails) {
+  ExpectLogged(engine::LogType::Error, "热更新: 更新包(1.0.1.zip)下载失败，本次更新中止");
+  SeedOldContent();
+  publisher_->Package("1.0.1.zip", VersionPackage("1.0.1.zip", "1.0.1"));
+  publisher_->Publish("1.0.1", {"1.0.0", "1.0.1"});
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Update(), false);
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 3 * 0.9);
+  EXPECT_LE(seconds, 3 * 1 + 2);
+  EXPECT_EQ(stall_.connections(), 3);
+  for (const char* attempt :
+       {"(1.0.1.zip)第1/3次失败", "(1.0.1.zip)第2/3次失败", "(1.0.1.zip)第3/3次失败"}) {
+    EXPECT_EQ(log_.CountContaining(attempt), 1) << attempt;
+  }
+  EXPECT_EQ(Content(), OldContent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A private CA: the update server's certificate chains to a CA the pre-configuration names.
+// ---------------------------------------------------------------------------------------------
+TEST_F(UpdateManagerTest, APrivateCaFromThePreConfigurationIsTrustedForTheWholeUpdate) {
+  ExpectLogged(engine::LogType::Error, "热更新: 获取VersionLiteConfig.json失败");
+  const qztest::TestCertificate ca({.commonName = "QZ Update CA", .ca = true}, nullptr);
+  const qztest::TestCertificate leaf({.commonName = "127.0.0.1", .subjectAltName = "IP:127.0.0.1"},
+                                     &ca);
+  const std::string base = (root_ / "update-server").string();
+  leaf.WriteTo(base);
+  qztest::NginxServer tls({(root_ / "server").string(), {}, true, base + ".pem", base + ".key"});
+  ASSERT_TRUE(tls.started()) << tls.error();
+  PublishTwoSteps();
+  UpdateManager::updateUrl = tls.tlsUrl("/");
+  EXPECT_EQ(Check(), UpdateStatus::NoNeedUpdate);  // the system's store alone
+  EXPECT_NE(UpdateManager::lastCheck().cause.find("certificate"), std::string::npos)
+      << UpdateManager::lastCheck().cause;
+
+  const nlohmann::json preConfig{{"HotUpdateCACertificates", ca.certificatePem()}};
+  ASSERT_TRUE(UpdateManager::ApplyPreConfig(preConfig.dump()));
+  EXPECT_EQ(UpdateManager::hotUpdateCACertificates, ca.certificatePem());
+  ASSERT_EQ(Check(), UpdateStatus::NeedUpdate);
+  EXPECT_EQ(Update(), true);  // the packages come over the same trust
+  EXPECT_EQ(Content(), NewContent());
+}
+
 class UpdateManagerConfigTest : public qztest::EngineTest {};
+
+TEST_F(UpdateManagerConfigTest, TheStallLimitIsThirtySecondsAndNoPrivateCaByDefault) {
+  EXPECT_EQ(UpdateManager::lowSpeedAbortSeconds, 30.0);
+  EXPECT_EQ(UpdateManager::lowSpeedAbortSeconds, engine::WebRequest::kDefaultLowSpeedSeconds);
+  EXPECT_TRUE(UpdateManager::hotUpdateCACertificates.empty());
+  EXPECT_EQ(UpdateManager::kDownloadAttempts, 3);
+  EXPECT_FALSE(
+      UpdateManager::ApplyPreConfig(R"({"HotUpdateCACertificates": "not a certificate"})"));
+  ExpectLogged(engine::LogType::Error,
+               "预配置的热更新设置有误: \"HotUpdateCACertificates\" needs PEM certificates");
+  EXPECT_TRUE(UpdateManager::hotUpdateCACertificates.empty());
+}
 
 TEST_F(UpdateManagerConfigTest, PackageNamesArePercentEncodedUnderThePlatformFolder) {
   UpdateManager::updateUrl = "http://host/updates/";
@@ -510,6 +680,57 @@ TEST_F(UpdateManagerConfigTest, TheTrustSettingsComeFromThePreConfiguration) {
   EXPECT_EQ(UpdateManager::updateUrl, "http://u/");  // a refused text changes nothing
   EXPECT_TRUE(UpdateManager::ApplyPreConfig(R"({"HotUpdateUrl": "http://v/"})"));
   EXPECT_TRUE(UpdateManager::allowUnsignedHotUpdate);  // a missing key keeps its setting
+}
+
+// A hot-update folder that is there but cannot be read is not used at all, and says why; one that
+// is not there yet (nothing updated) is no fault.
+TEST_F(UpdateManagerConfigTest, AnUnreadableUpdateFolderIsAFaultWithItsReasonAndIsNotUsed) {
+  const fs::path writable = fs::temp_directory_path() / ("qz-folder-" + std::to_string(::getpid()));
+  const fs::path folder = writable / "1.0.0";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // nullptr: no fault
+  };
+  const Case cases[] = {
+      {"Absent", [] {}, nullptr},
+      {"Readable", [&] { qztest::WriteAll(folder / "AssetBundle/ui.ab", "ui"); }, nullptr},
+      {"AFileInItsPlace", [&] { qztest::WriteAll(folder, "x"); }, "不是文件夹"},
+      {"VersionFileIsAFolder", [&] { fs::create_directories(folder / "Version.txt"); },
+       "Version.txt: 不是文件"},
+      {"ManifestIsAPipe",
+       [&] {
+         fs::create_directories(folder);
+         ASSERT_EQ(::mkfifo((folder / "Manifest.json").c_str(), 0644), 0);
+       },
+       "Manifest.json: 不是文件"},
+      {"ContainersAreAFile", [&] { qztest::WriteAll(folder / "AssetBundle", "x"); },
+       "AssetBundle: 不是文件夹"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(writable);
+    fs::create_directories(writable);
+    c.make();
+    engine::Application::SetDataPaths((writable / "packaged").string(), writable.string());
+    UpdateManager::Initialize("1.0.0");
+    const auto& fault = UpdateManager::updateFolderFault();
+    if (!c.reason) {
+      EXPECT_FALSE(fault) << c.name;
+      EXPECT_EQ(UpdateManager::updateFullPath(), folder.string()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(fault) << c.name;
+    EXPECT_EQ(fault->folder, folder.string()) << c.name;
+    EXPECT_EQ(fault->reason, c.reason) << c.name;
+    EXPECT_EQ(UpdateManager::updateFullPath(), "") << c.name;
+    std::optional<UpdateStatus> status;
+    UpdateManager::CheckUpdateStatus([&](UpdateStatus s) { status = s; });
+    Step(3);
+    EXPECT_EQ(status, UpdateStatus::NoNeedUpdate) << c.name;
+    EXPECT_TRUE(UpdateManager::lastCheck().failed) << c.name;
+    EXPECT_NE(UpdateManager::lastCheck().cause.find(c.reason), std::string::npos) << c.name;
+  }
+  fs::remove_all(writable);
 }
 
 // The boot took a numeric URL while this refused it and dropped the key, so the check then found

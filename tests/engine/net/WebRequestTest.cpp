@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 #include "engine/core/Routine.h"
 #include "engine/scene/Scene.h"
 #include "fixtures/NginxTest.h"
+#include "fixtures/StallServer.h"
 
 using engine::WebRequest;
 using engine::WebRequestResult;
@@ -267,7 +269,9 @@ TEST_F(WebRequestTest, HttpsVerifiesAndNeverRedirectsToHttp) {
     SCOPED_TRACE(c.url);
     auto r = WebRequest::Get(c.url);
     r->DownloadToBuffer();
-    if (c.trust) r->SetTrustedCertificates(server_->certificateFile());
+    if (c.trust) {
+      ASSERT_TRUE(r->SetTrustedCertificates(ReadFile(server_->certificateFile())));
+    }
     r->SendWebRequest();
     ASSERT_TRUE(Finish(*r));
     EXPECT_EQ(r->result(), c.result) << r->error();
@@ -289,6 +293,27 @@ TEST_F(WebRequestTest, AStalledServerEndsByTheLowSpeedAbort) {
   EXPECT_TRUE(called);
   EXPECT_EQ(r->result(), WebRequestResult::ConnectionError);
   EXPECT_NE(r->error().find("too slow"), std::string::npos) << r->error();
+}
+
+// libcurl's own check averages the rate over about 5 s, so a body that started and then stopped
+// ended some 6 s after the limit's 1 s; the engine's check ends it by the limit. Real time is the
+// point here, so the bound is real time, and generous.
+TEST_F(WebRequestTest, ATransferThatStartedAndThenStallsEndsByTheLimit) {
+  qztest::StallServer stall(500);
+  ASSERT_TRUE(stall.started());
+  auto r = WebRequest::Get(stall.url("/big.bin"));
+  r->DownloadToBuffer();
+  r->SetLowSpeedAbort(1, 1);
+  const auto start = std::chrono::steady_clock::now();
+  r->SendWebRequest();
+  ASSERT_TRUE(Finish(*r));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r->result(), WebRequestResult::ConnectionError);
+  EXPECT_NE(r->error().find("too slow"), std::string::npos) << r->error();
+  EXPECT_EQ(r->downloadedBytes(), 500u);
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 2.5);
 }
 
 TEST_F(WebRequestTest, AbortCallsBackDestroyCancelsSilently) {
