@@ -17,7 +17,7 @@ constexpr double kLimit = 0.2;
 #define QZ_TSAN 1
 #endif
 #endif
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) && !defined(QZ_TSAN)
 #define QZ_TSAN 1
 #endif
 
