@@ -226,7 +226,8 @@ bool LuaState::DoString(std::string_view chunk, std::string_view chunkName, std:
   const int base = lua_gettop(L_);
   const std::string name(chunkName);
   const int handler = detail::PushTraceback(L_);
-  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0) return Fail(L_, base, error);
+  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0)
+    return Fail(L_, base, error);
   int status;
   {
     detail::WatchedCall watched(L_, L_, LUA_NOREF, name.c_str());

@@ -170,7 +170,8 @@ std::string EntryName(const WatchedCall* call) {
     lua_getinfo(T, ">S", &ar);
     if (std::string_view(ar.what) == "main") name = ChunkFile(ar.source);
     else if (std::string_view(ar.what) == "C") name = "a C function";
-    else name = "function <" + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + ">";
+    else
+      name = "function <" + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + ">";
   }
   lua_settop(T, top);
   return name;
@@ -216,8 +217,8 @@ void PushWatchdogMessage(lua_State* L) {
   {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g", TheMonitor().limit());
-    const std::string message = "watchdog: " + EntryName(g_watchdogCalls.outermost) +
-                                " ran longer than " + limit + " s";
+    const std::string message =
+        "watchdog: " + EntryName(g_watchdogCalls.outermost) + " ran longer than " + limit + " s";
     lua_pushlstring(L, message.data(), message.size());
   }
 }
@@ -238,7 +239,8 @@ void ForgetWatchdogState(lua_State* L) {
 
 void Watchdog::SetLimit(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0)
-    throw std::invalid_argument("the watchdog limit must be 0 (off) or a positive number of seconds");
+    throw std::invalid_argument(
+        "the watchdog limit must be 0 (off) or a positive number of seconds");
   detail::WatchdogCalls& c = detail::g_watchdogCalls;
   detail::TheMonitor().SetLimit(seconds);
   c.enabled = seconds > 0;

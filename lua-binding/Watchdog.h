@@ -74,11 +74,13 @@ class WatchedCall {
       c.generation.store(c.generation.load(std::memory_order_relaxed) + 1,
                          std::memory_order_release);
     }
-    if (L != c.profiled && c.enabled) [[unlikely]] Enter(L);
+    if (L != c.profiled && c.enabled) [[unlikely]]
+      Enter(L);
   }
   ~WatchedCall() {
     WatchdogCalls& c = g_watchdogCalls;
-    if (previous_) [[unlikely]] Leave();
+    if (previous_) [[unlikely]]
+      Leave();
     if (--c.depth == 0) {
       c.outermost = nullptr;
       c.generation.store(c.generation.load(std::memory_order_relaxed) + 1,

@@ -63,13 +63,12 @@ TEST_F(WatchdogRunTest, ARunawayBeatHandlerIsLoggedAndTheScriptGoesOn) {
       "coroutine.step(3)\n"
       "assert(calls == 2, calls)  -- frames 1 and 2; the script resumes before the beat\n");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(Has(r, "watchdog: function <" + (scratch_ / "script.lua").string()))
-      << r.output;
+  EXPECT_TRUE(Has(r, "watchdog: function <" + (scratch_ / "script.lua").string())) << r.output;
 }
 
 TEST_F(WatchdogRunTest, ErrorObjectsFailAScriptWithTheirTostring) {
-  const auto r = RunScript(
-      "error(setmetatable({}, {__tostring = function() return 'custom error' end}))\n");
+  const auto r =
+      RunScript("error(setmetatable({}, {__tostring = function() return 'custom error' end}))\n");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r, "failed: custom error")) << r.output;
 }

@@ -88,10 +88,11 @@ TEST_F(WatchdogTest, RunawayCallsStopWithinTheLimitAndTheNextCallRuns) {
 
 TEST_F(WatchdogTest, BeatHandlersChunksAndCoroutinesAreWatchedAndNamed) {
   ExpectLogged(engine::LogType::Error, Message("function <beat:1>"));
-  ASSERT_TRUE(state_->DoString("UpdateBeat:Add(function() if spin then spin = false while true "
-                               "do end end end)\nframes = 0\n"
-                               "UpdateBeat:Add(function() frames = frames + 1 end)",
-                               "=beat"));
+  ASSERT_TRUE(
+      state_->DoString("UpdateBeat:Add(function() if spin then spin = false while true "
+                       "do end end end)\nframes = 0\n"
+                       "UpdateBeat:Add(function() frames = frames + 1 end)",
+                       "=beat"));
   Run("spin = true");
   Step(2);
   EXPECT_EQ(Run("return frames"), "2");  // the other handler ran in both frames
@@ -137,9 +138,10 @@ TEST_F(WatchdogTest, WrappedFunctionsBehaveAsLuasOwnWithoutAnExpiry) {
                 "return ok, e:match(':2: [^\\n]*:1: boom$') ~= nil, ok2, "
                 "e2:match(':3: cannot resume dead coroutine$') ~= nil"),
             "false true false true");
-  EXPECT_EQ(Run("local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
-                "return gen(), gen(), gen()"),
-            "1 2 3");
+  EXPECT_EQ(
+      Run("local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+          "return gen(), gen(), gen()"),
+      "1 2 3");
   // Waiting inside pcall inside a coroutine still works: the wrappers are Lua functions.
   ASSERT_EQ(Run("coroutine.start(function() ok = pcall(function() coroutine.step(2) end) end)"),
             "");
@@ -193,9 +195,10 @@ TEST_F(WatchdogTest, DeepCoroutineNestingIsALuaError) {
 TEST_F(WatchdogTest, StepRefusesFrameCountsThatAreNotIntegersInRange) {
   for (const char* bad : {"2^31", "-1", "1.5", "0/0", "1/0", "'x'", "{}"}) {
     SCOPED_TRACE(bad);
-    const std::string out = Run(
-        "local co = coroutine.create(function() coroutine.step(" + std::string(bad) + ") end)\n"
-        "local ok, e = coroutine.resume(co); return ok, e");
+    const std::string out =
+        Run("local co = coroutine.create(function() coroutine.step(" + std::string(bad) +
+            ") end)\n"
+            "local ok, e = coroutine.resume(co); return ok, e");
     EXPECT_EQ(out.rfind("false ", 0), 0u) << out;
     EXPECT_NE(out.find("bad argument #1 to 'step'"), std::string::npos) << out;
   }
@@ -214,7 +217,8 @@ TEST_F(WatchdogTest, StepRefusesFrameCountsThatAreNotIntegersInRange) {
 }
 
 TEST_F(WatchdogTest, ErrorObjectsAreReportedWithTheirTostring) {
-  const std::string object = "setmetatable({}, {__tostring = function() return 'custom error' end})";
+  const std::string object =
+      "setmetatable({}, {__tostring = function() return 'custom error' end})";
   ExpectLogged(engine::LogType::Error, "custom error", 2);
   ASSERT_EQ(Run("coroutine.start(function() error(" + object + ") end)"), "");
   ASSERT_EQ(Run("coroutine.start(function() coroutine.step() error(" + object + ") end)"), "");
@@ -222,8 +226,8 @@ TEST_F(WatchdogTest, ErrorObjectsAreReportedWithTheirTostring) {
   std::string error;
   EXPECT_FALSE(state_->DoString("error(" + object + ")", "=chunk", &error));
   EXPECT_EQ(error.rfind("custom error", 0), 0u) << error;
-  EXPECT_FALSE(state_->DoString("error(setmetatable({}, {__tostring = function() error('no') end}))",
-                                "=chunk", &error));
+  EXPECT_FALSE(state_->DoString(
+      "error(setmetatable({}, {__tostring = function() error('no') end}))", "=chunk", &error));
   EXPECT_NE(error.find("__tostring failed"), std::string::npos) << error;
   EXPECT_FALSE(state_->DoString("error(true)", "=chunk", &error));
   EXPECT_EQ(error.rfind("true", 0), 0u) << error;
