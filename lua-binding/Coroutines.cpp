@@ -110,6 +110,11 @@ int Yield(lua_State* L, CoroutineRecord& record, LuaState::Data& data) {
   return lua_yield(L, 0);
 }
 
+/*# suspends the running coroutine for scaled engine time
+ * @name coroutine.wait
+ * @param seconds [number] it resumes at the first frame whose Time.time reaches now + seconds
+ * @return nothing; outside a coroutine it raises an error
+ */
 int CoWait(lua_State* L) {
   const double seconds = luaL_checknumber(L, 1);
   LuaState::Data& data = CheckInCoroutine(L, "wait");
@@ -119,6 +124,12 @@ int CoWait(lua_State* L) {
   return Yield(L, record, data);
 }
 
+/*# suspends the running coroutine for frames
+ * @name coroutine.step
+ * @param frames [number] optional, default 1: an integer in 0..2147483647 (0 counts as 1); anything
+ *   else raises "bad argument #1 to 'step' (frame count must be an integer in 0..2147483647, got X)"
+ * @return nothing; outside a coroutine it raises an error
+ */
 int CoStep(lua_State* L) {
   lua_Number count = 1;
   if (!IsNil(L, 1)) {
@@ -137,6 +148,12 @@ int CoStep(lua_State* L) {
   return Yield(L, record, data);
 }
 
+/*# runs fn as a coroutine at once, up to its first wait, with the arguments
+ * @name coroutine.start
+ * @param fn [function] @param ... its arguments
+ * @return [thread] the coroutine; an error inside it is logged with its traceback, not raised.
+ *   Nested 200 deep it raises "coroutine nesting too deep"
+ */
 int CoStart(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   LuaState::Data* data = DataOf(L);
@@ -154,6 +171,10 @@ int CoStart(lua_State* L) {
   return 1;  // the coroutine
 }
 
+/*# ends a coroutine for good: it is never resumed again
+ * @name coroutine.stop
+ * @param co [thread] a running one ends when it next waits; anything else does nothing
+ */
 int CoStop(lua_State* L) {
   lua_State* co = lua_tothread(L, 1);
   LuaState::Data* data = DataOf(L);
@@ -216,6 +237,12 @@ LuaState::Data& UpvalueData(lua_State* L, int i) {
   return *static_cast<LuaState::Data*>(lua_touserdata(L, lua_upvalueindex(i)));
 }
 
+/*# Lua's coroutine.resume, bounded
+ * @name coroutine.resume
+ * @param co [thread] @param ... the values passed in
+ * @return [boolean] true and what co yielded or returned, or false and its error. Nested 200 deep
+ *   it raises "coroutine nesting too deep"; a watchdog expiry is raised again, never returned
+ */
 int CoResume(lua_State* L) {
   lua_State* co = lua_tothread(L, 1);
   luaL_argcheck(L, co, 1, "coroutine expected");
@@ -248,6 +275,13 @@ int CoWrapCall(lua_State* L) {
   return lua_error(L);
 }
 
+/*# Lua's coroutine.wrap, bounded
+ * @name coroutine.wrap
+ * @param fn [function]
+ * @return [function] resumes the coroutine with its arguments and returns what it yields; its
+ *   errors are raised (a string with the caller's position first), as is the nesting bound and a
+ *   watchdog expiry
+ */
 int CoWrap(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   lua_State* co = lua_newthread(L);
