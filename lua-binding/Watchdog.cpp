@@ -13,14 +13,14 @@
 #include <thread>
 
 // How it works
-// - Every watched state carries a count hook with a huge count, so LuaJIT keeps the count mask set
+// - Every watched state carries a count hook with a large count, so LuaJIT keeps the count mask set
 //   (the profiler restores the hook mask it saw after each of its callbacks; a hook added inside a
-//   callback would be dropped).
+//   callback would be dropped). The hook itself raises when it finds the call expired.
 // - The profiler runs in line mode on the state being called: compiled code checks for its ticks.
 // - The monitor thread samples the call generation. An odd generation that stays the same for the
 //   limit has run out: the monitor marks it expired. The next profiler tick sets the hook's count to
 //   1, and the hook raises the error at the next instruction, and at every one after it until the
-//   outermost call returns (then the hook finds nothing expired and goes back to the huge count).
+//   outermost call returns (then the hook finds nothing expired and goes back to the large count).
 
 namespace qz::lua {
 
@@ -28,7 +28,10 @@ namespace detail {
 
 namespace {
 
-constexpr int kIdleCount = 0x7fffffff;
+// Between expiries the hook runs every this many interpreted instructions (about a millisecond),
+// so interpreted code is stopped even where the profiler's signal comes late (ThreadSanitizer
+// defers signals to its interceptors).
+constexpr int kIdleCount = 1 << 20;
 constexpr const char* kProfilerMode = "li10";
 
 class Monitor {

@@ -19,10 +19,12 @@
 // Limits
 // - A long C or C++ function called from Lua is not interrupted: the error comes at the first Lua
 //   instruction after it returns. Neither is C++ code between Lua calls.
-// - LuaJIT runs no hooks inside compiled code, so the watchdog keeps LuaJIT's profiler running on
-//   the state being called (line mode, every 10 ms of process CPU time): compiled loops check for
-//   its ticks. The profiler is process-wide; the watchdog owns it, and scripts must not start it.
-//   A script's own debug.sethook replaces the watchdog's hook for that state.
+// - Interpreted code meets the watchdog's count hook about every million instructions. LuaJIT runs
+//   no hooks inside compiled code, so the watchdog keeps LuaJIT's profiler running on the state
+//   being called (line mode, every 10 ms of process CPU time): compiled loops check for its ticks.
+//   The profiler is process-wide; the watchdog owns it, and scripts must not start it. A script's
+//   own debug.sethook replaces the watchdog's hook for that state. Under ThreadSanitizer the
+//   profiler's signal never reaches compiled code: compiled loops are not stopped there.
 // - A thread waits for the limit (no clock read per call); it wakes every limit / 100 (1 to 20 ms),
 //   so a call is stopped within that plus one profiler tick after the limit.
 //

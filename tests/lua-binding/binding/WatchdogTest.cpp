@@ -44,23 +44,24 @@ std::string Message(const std::string& entry) {
   return "watchdog: " + entry + " ran longer than 0.2 s";
 }
 
-// Each runs forever unless stopped. The stopped call's real time is printed with the result.
+// Each runs forever unless stopped; `spin` is an interpreted endless loop. The stopped call's real
+// time is printed with the case.
 struct Runaway {
   const char* name;
   const char* body;
+  bool compiled;  // the endless part is compiled code
 };
 constexpr Runaway kRunaways[] = {
-    {"interpreted", "local function spin() while true do end end; jit.off(spin); spin()"},
-    {"compiled", "local n = 0; while true do n = n + 1 end"},
-    {"catching with pcall", "while true do pcall(function() while true do end end) end"},
-    {"catching with xpcall",
-     "while true do xpcall(function() while true do end end, function(e) return e end) end"},
-    {"catching with coroutine.resume",
-     "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
-    {"catching a coroutine.wrap",
-     "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
-    {"catching in a started coroutine",
-     "while true do coroutine.start(function() while true do end end) end"},
+    {"interpreted", "spin()", false},
+    {"compiled", "local n = 0; while true do n = n + 1 end", true},
+    {"catching with pcall", "while true do pcall(spin) end", false},
+    {"catching with pcall, compiled",
+     "while true do pcall(function() local n = 0; while true do n = n + 1 end end) end", true},
+    {"catching with xpcall", "while true do xpcall(spin, function(e) return e end) end", false},
+    {"catching with coroutine.resume", "while true do coroutine.resume(coroutine.create(spin)) end",
+     false},
+    {"catching a coroutine.wrap", "while true do pcall(coroutine.wrap(spin)) end", false},
+    {"catching in a started coroutine", "while true do coroutine.start(spin) end", false},
 };
 
 TEST_F(WatchdogTest, RunawayCallsStopWithinTheLimitAndTheNextCallRuns) {
@@ -68,9 +69,11 @@ TEST_F(WatchdogTest, RunawayCallsStopWithinTheLimitAndTheNextCallRuns) {
     SCOPED_TRACE(r.name);
 #ifdef QZ_TSAN
     // Under ThreadSanitizer the profiler's signal never reaches a compiled loop.
-    if (std::string(r.name) == "compiled") continue;
+    if (r.compiled) continue;
 #endif
-    ASSERT_EQ(Run("calls = 0\nfunction Tick(spin) calls = calls + 1; if spin then " +
+    ASSERT_EQ(Run("calls = 0\n"
+                  "function spin() while true do end end; jit.off(spin)\n"
+                  "function Tick(runaway) calls = calls + 1; if runaway then " +
                   std::string(r.body) + " end end"),
               "");
     ExpectLogged(engine::LogType::Error, Message("Tick"), kAtLeastOnce);
@@ -87,6 +90,7 @@ TEST_F(WatchdogTest, RunawayCallsStopWithinTheLimitAndTheNextCallRuns) {
 }
 
 TEST_F(WatchdogTest, BeatHandlersChunksAndCoroutinesAreWatchedAndNamed) {
+  Run("jit.off()");  // interpreted loops: this case is about what is watched, not compiled code
   ExpectLogged(engine::LogType::Error, Message("function <beat:1>"));
   ASSERT_TRUE(
       state_->DoString("UpdateBeat:Add(function() if spin then spin = false while true "
