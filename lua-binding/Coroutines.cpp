@@ -4,6 +4,8 @@
 // its first wait/step, until it finishes, fails, is stopped, or yields by itself; nothing else keeps
 // records, so a forgotten coroutine costs nothing.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "lua-binding/Sink.h"
@@ -21,6 +23,11 @@ namespace {
 // frame at frame rates whose frame time rounds down in float (50 fps).
 constexpr double kTimeTolerance = 1e-6;
 
+// Every nested resume takes C stack (LuaJIT crashes near 100,000 levels on an 8 MiB stack); Lua 5.1
+// allowed 200 nested C calls, resumes included. No script needs more.
+constexpr int kMaxCoroutineNesting = 200;
+constexpr lua_Number kMaxFrames = 2147483647.0;
+
 void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::string error = {}) {
   auto it = data.coroutines.find(co);
   if (it == data.coroutines.end()) return;
@@ -35,9 +42,19 @@ void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::stri
   if (data.handle->L) luaL_unref(data.L, LUA_REGISTRYINDEX, record.threadRef);
 }
 
-// Resumes co (nargs values on its stack) and files the outcome.
-void Resume(LuaState::Data& data, lua_State* co, int nargs) {
-  const int status = lua_resume(co, nargs);
+// Resumes co (nargs values on its stack) and files the outcome; `from` is the thread making the call.
+void Resume(LuaState::Data& data, lua_State* co, int nargs, lua_State* from) {
+  if (data.resumeDepth >= kMaxCoroutineNesting) {
+    Finish(data, co, CoroutineState::Failed, "coroutine nesting too deep");
+    return;
+  }
+  int status;
+  {
+    WatchedCall watched(data.L, co, LUA_NOREF);
+    ++data.resumeDepth;
+    status = lua_resume(co, nargs);
+    --data.resumeDepth;
+  }
   auto it = data.coroutines.find(co);
   if (it == data.coroutines.end()) return;  // stopped while it ran; already filed
   CoroutineRecord& record = it->second;
@@ -56,10 +73,15 @@ void Resume(LuaState::Data& data, lua_State* co, int nargs) {
     Finish(data, co, CoroutineState::Stopped);
     return;
   }
-  const char* message = lua_tostring(co, -1);
-  luaL_traceback(data.L, co, message ? message : "(error object is not a string)", 0);
-  std::string error = lua_tostring(data.L, -1);
-  lua_pop(data.L, 1);
+  std::string error;
+  {
+    lua_xmove(co, from, 1);
+    const std::string message = ErrorText(from, -1);
+    lua_pop(from, 1);
+    luaL_traceback(from, co, message.c_str(), 0);
+    error = lua_tostring(from, -1);
+    lua_pop(from, 1);
+  }
   Finish(data, co, CoroutineState::Failed, std::move(error));
 }
 
@@ -88,6 +110,11 @@ int Yield(lua_State* L, CoroutineRecord& record, LuaState::Data& data) {
   return lua_yield(L, 0);
 }
 
+/*# suspends the running coroutine for scaled engine time
+ * @name coroutine.wait
+ * @param seconds [number] it resumes at the first frame whose Time.time reaches now + seconds
+ * @return nothing; outside a coroutine it raises an error
+ */
 int CoWait(lua_State* L) {
   const double seconds = luaL_checknumber(L, 1);
   LuaState::Data& data = CheckInCoroutine(L, "wait");
@@ -97,8 +124,23 @@ int CoWait(lua_State* L) {
   return Yield(L, record, data);
 }
 
+/*# suspends the running coroutine for frames
+ * @name coroutine.step
+ * @param frames [number] optional, default 1: an integer in 0..2147483647 (0 counts as 1); anything
+ *   else raises "bad argument #1 to 'step' (frame count must be an integer in 0..2147483647, got X)"
+ * @return nothing; outside a coroutine it raises an error
+ */
 int CoStep(lua_State* L) {
-  const int frames = std::max<int>(1, static_cast<int>(luaL_optinteger(L, 1, 1)));
+  lua_Number count = 1;
+  if (!IsNil(L, 1)) {
+    count = luaL_checknumber(L, 1);
+    if (!(count >= 0 && count <= kMaxFrames && count == std::floor(count))) {
+      lua_pushfstring(L, "frame count must be an integer in 0..2147483647, got %s",
+                      lua_tostring(L, 1));
+      return luaL_argerror(L, 1, lua_tostring(L, -1));
+    }
+  }
+  const auto frames = std::max<std::int64_t>(1, static_cast<std::int64_t>(count));
   LuaState::Data& data = CheckInCoroutine(L, "step");
   CoroutineRecord& record = RecordOf(data, L);
   record.wait = CoroutineRecord::Wait::Frames;
@@ -106,10 +148,17 @@ int CoStep(lua_State* L) {
   return Yield(L, record, data);
 }
 
+/*# runs fn as a coroutine at once, up to its first wait, with the arguments
+ * @name coroutine.start
+ * @param fn [function] @param ... its arguments
+ * @return [thread] the coroutine; an error inside it is logged with its traceback, not raised.
+ *   Nested 200 deep it raises "coroutine nesting too deep"
+ */
 int CoStart(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   LuaState::Data* data = DataOf(L);
   if (!data) return luaL_error(L, "coroutine.start needs a state made by LuaState");
+  if (data->resumeDepth >= kMaxCoroutineNesting) return luaL_error(L, "coroutine nesting too deep");
   const int n = lua_gettop(L);
   lua_State* co = lua_newthread(L);
   for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
@@ -118,10 +167,14 @@ int CoStart(lua_State* L) {
   lua_pushvalue(L, -1);
   record.threadRef = luaL_ref(L, LUA_REGISTRYINDEX);
   record.status = std::make_shared<CoroutineStatus>();
-  Resume(*data, co, n - 1);
+  Resume(*data, co, n - 1, L);
   return 1;  // the coroutine
 }
 
+/*# ends a coroutine for good: it is never resumed again
+ * @name coroutine.stop
+ * @param co [thread] a running one ends when it next waits; anything else does nothing
+ */
 int CoStop(lua_State* L) {
   lua_State* co = lua_tothread(L, 1);
   LuaState::Data* data = DataOf(L);
@@ -136,6 +189,109 @@ int CoStop(lua_State* L) {
   return 0;
 }
 
+// ---- coroutine.resume and coroutine.wrap ------------------------------------------------------------
+// Lua's own, plus the nesting bound and the watchdog: an expired call is re-raised, never returned.
+
+// Why co cannot be resumed by L (LuaJIT's words), or null when it can.
+const char* CannotResume(lua_State* L, lua_State* co) {
+  if (co == L) return "cannot resume non-suspended coroutine";
+  const int status = lua_status(co);
+  if (status == LUA_YIELD) return nullptr;
+  if (status != 0) return "cannot resume dead coroutine";
+  lua_Debug ar;
+  if (lua_getstack(co, 0, &ar) > 0) return "cannot resume non-suspended coroutine";
+  return lua_gettop(co) == 0 ? "cannot resume dead coroutine" : nullptr;
+}
+
+// Resumes co with the top `narg` values of L. Returns the number of results moved to L, or -1 with
+// the error on top of L.
+int AuxResume(lua_State* L, lua_State* co, int narg, LuaState::Data& data) {
+  if (const char* why = CannotResume(L, co)) {
+    lua_pushstring(L, why);
+    return -1;
+  }
+  if (data.resumeDepth >= kMaxCoroutineNesting) luaL_error(L, "coroutine nesting too deep");
+  if (!lua_checkstack(co, narg + LUA_MINSTACK)) {
+    lua_pushliteral(L, "too many arguments to resume");
+    return -1;
+  }
+  lua_xmove(L, co, narg);
+  ++data.resumeDepth;
+  const int status = lua_resume(co, narg);
+  --data.resumeDepth;
+  if (status == 0 || status == LUA_YIELD) {
+    const int results = lua_gettop(co);
+    if (!lua_checkstack(L, results + LUA_MINSTACK)) {
+      lua_settop(co, 0);
+      lua_pushliteral(L, "too many results to resume");
+      return -1;
+    }
+    lua_xmove(co, L, results);
+    return results;
+  }
+  lua_xmove(co, L, 1);
+  return -1;
+}
+
+LuaState::Data& UpvalueData(lua_State* L, int i) {
+  return *static_cast<LuaState::Data*>(lua_touserdata(L, lua_upvalueindex(i)));
+}
+
+/*# Lua's coroutine.resume, bounded
+ * @name coroutine.resume
+ * @param co [thread] @param ... the values passed in
+ * @return [boolean] true and what co yielded or returned, or false and its error. Nested 200 deep
+ *   it raises "coroutine nesting too deep"; a watchdog expiry is raised again, never returned
+ */
+int CoResume(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  luaL_argcheck(L, co, 1, "coroutine expected");
+  const int results = AuxResume(L, co, lua_gettop(L) - 1, UpvalueData(L, 1));
+  if (results < 0) {
+    if (WatchdogExpired()) {
+      PushWatchdogMessage(L);
+      return lua_error(L);
+    }
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+  }
+  lua_pushboolean(L, 1);
+  lua_insert(L, -(results + 1));
+  return results + 1;
+}
+
+int CoWrapCall(lua_State* L) {
+  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+  const int results = AuxResume(L, co, lua_gettop(L), UpvalueData(L, 2));
+  if (results >= 0) return results;
+  if (WatchdogExpired()) {
+    PushWatchdogMessage(L);
+  } else if (lua_type(L, -1) == LUA_TSTRING) {
+    luaL_where(L, 1);  // as LuaJIT's wrap: the caller's position first
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+/*# Lua's coroutine.wrap, bounded
+ * @name coroutine.wrap
+ * @param fn [function]
+ * @return [function] resumes the coroutine with its arguments and returns what it yields; its
+ *   errors are raised (a string with the caller's position first), as is the nesting bound and a
+ *   watchdog expiry
+ */
+int CoWrap(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_State* co = lua_newthread(L);
+  lua_pushvalue(L, 1);
+  lua_xmove(L, co, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushcclosure(L, &CoWrapCall, 2);
+  return 1;
+}
+
 }  // namespace
 
 void OpenCoroutines(lua_State* L) {
@@ -143,6 +299,11 @@ void OpenCoroutines(lua_State* L) {
   for (auto [name, f] : {std::pair{"start", &CoStart}, std::pair{"wait", &CoWait},
                          std::pair{"step", &CoStep}, std::pair{"stop", &CoStop}}) {
     lua_pushcfunction(L, f);
+    lua_setfield(L, -2, name);
+  }
+  for (auto [name, f] : {std::pair{"resume", &CoResume}, std::pair{"wrap", &CoWrap}}) {
+    lua_pushlightuserdata(L, DataOf(L));
+    lua_pushcclosure(L, f, 1);
     lua_setfield(L, -2, name);
   }
   lua_pop(L, 1);
@@ -179,7 +340,7 @@ void ResumeDue(LuaState::Data& data) {
       Finish(data, co, CoroutineState::Abandoned);
       continue;
     }
-    Resume(data, co, 0);
+    Resume(data, co, 0, data.L);
   }
 }
 
@@ -208,7 +369,7 @@ std::shared_ptr<const CoroutineStatus> LuaState::ResumeNew(lua_State* co, int ar
   auto it = data_->coroutines.find(co);
   it->second.reportErrors = reportErrors;
   std::shared_ptr<const CoroutineStatus> status = it->second.status;
-  detail::Resume(*data_, co, args);
+  detail::Resume(*data_, co, args, L_);
   return status;
 }
 

@@ -54,10 +54,7 @@ bool IsExitValue(lua_State* L, int i) {
 }
 
 void ReportError(lua_State* L, const char*) {
-  if (!IsExitValue(L, -1)) {
-    const char* message = lua_tostring(L, -1);
-    LogError(std::string(message ? message : "(error object is not a string)"));
-  }
+  if (!IsExitValue(L, -1)) LogError(ErrorText(L, -1));
   lua_pop(L, 1);
 }
 

@@ -13,7 +13,7 @@
 //   to the main thread (the sink's runOnMainThread, Sink.h).
 // - Calls are protected: a Lua error is logged through the sink (Sink.h) with the Lua traceback, and
 //   the call returns the default value of its result type. A call made off the main thread logs an
-//   error and does nothing.
+//   error and does nothing. Calls are watched (Watchdog.h): one that runs too long fails.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +23,7 @@
 
 #include "lua-binding/Sink.h"
 #include "lua-binding/Stack.h"
+#include "lua-binding/Watchdog.h"
 
 namespace qz::lua {
 
@@ -202,7 +203,12 @@ R LuaFunction::Invoke(const LuaTable* self, const A&... args) const {
   (Stack<A>::push(L, args), ...);
   n += static_cast<int>(sizeof...(A));
   constexpr int kResults = std::is_void_v<R> ? 0 : 1;
-  if (lua_pcall(L, n, kResults, handler) != 0) {
+  int status;
+  {
+    detail::WatchedCall watched(L, L, cell_->ref);
+    status = lua_pcall(L, n, kResults, handler);
+  }
+  if (status != 0) {
     detail::ReportError(L, "LuaFunction.Call");
     lua_settop(L, base);
     return R();

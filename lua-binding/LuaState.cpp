@@ -37,14 +37,52 @@ namespace {
 // passes through untouched.
 int Traceback(lua_State* L) {
   if (IsExitValue(L, 1)) return 1;
-  const char* message = lua_tostring(L, 1);
-  if (!message) {
-    if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) message = lua_tostring(L, -1);
-    else message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  {
+    const std::string message = ErrorText(L, 1);
+    luaL_traceback(L, L, message.c_str(), 1);
   }
-  luaL_traceback(L, L, message, 1);
   return 1;
 }
+
+int ToText(lua_State* L) {
+  if (luaL_callmeta(L, 1, "__tostring")) {
+    if (!lua_isstring(L, -1)) return luaL_error(L, "'__tostring' must return a string");
+    return 1;
+  }
+  switch (lua_type(L, 1)) {
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+      lua_pushvalue(L, 1);
+      lua_tostring(L, -1);
+      break;
+    case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false"); break;
+    case LUA_TNIL:
+    case LUA_TNONE: lua_pushliteral(L, "nil"); break;
+    default: lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1)); break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string ErrorText(lua_State* L, int i) {
+  i = Absolute(L, i);
+  if (lua_type(L, i) == LUA_TSTRING) return std::string(lua_tostring(L, i), lua_objlen(L, i));
+  lua_pushcfunction(L, &ToText);
+  lua_pushvalue(L, i);
+  int status;
+  {
+    WatchedCall watched(DataOf(L) ? DataOf(L)->L : L, L, LUA_NOREF, "=__tostring");
+    status = lua_pcall(L, 1, 1, 0);
+  }
+  std::string text = status == 0 ? std::string(lua_tostring(L, -1))
+                                 : std::string("(error object is a ") + luaL_typename(L, i) +
+                                       " value whose __tostring failed)";
+  lua_pop(L, 1);
+  return text;
+}
+
+namespace {
 
 // The binding's own start-up script: the value types that cross as tables.
 constexpr const char* kStartupScript = R"lua(
@@ -135,6 +173,7 @@ LuaState::LuaState() : L_(luaL_newstate()), data_(std::make_unique<Data>()) {
   data_->L = L_;
   data_->handle->L = L_;
   luaL_openlibs(L_);
+  detail::OpenWatchdog(L_);
   lua_pushlightuserdata(L_, const_cast<char*>(&detail::kDataKey));
   lua_pushlightuserdata(L_, data_.get());
   lua_rawset(L_, LUA_REGISTRYINDEX);
@@ -161,6 +200,7 @@ LuaState::~LuaState() {
   data_->handle->L = nullptr;
   data_->callbacks.clear();
   detail::ClearCoroutines(*data_);
+  detail::ForgetWatchdogState(L_);
   lua_close(L_);
 }
 
@@ -174,8 +214,7 @@ void LuaState::OpenNativeModules() { qz::lua::OpenNativeModules(L_); }
 namespace {
 bool Fail(lua_State* L, int base, std::string* error) {
   const bool exit = detail::IsExitValue(L, -1);
-  const char* message = exit ? "exit requested" : lua_tostring(L, -1);
-  std::string text = message ? message : "(error object is not a string)";
+  std::string text = exit ? std::string("exit requested") : detail::ErrorText(L, -1);
   lua_settop(L, base);
   if (error) *error = std::move(text);
   else if (!exit) detail::LogError(text);
@@ -187,9 +226,14 @@ bool LuaState::DoString(std::string_view chunk, std::string_view chunkName, std:
   const int base = lua_gettop(L_);
   const std::string name(chunkName);
   const int handler = detail::PushTraceback(L_);
-  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0 ||
-      lua_pcall(L_, 0, 0, handler) != 0)
+  if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != 0)
     return Fail(L_, base, error);
+  int status;
+  {
+    detail::WatchedCall watched(L_, L_, LUA_NOREF, name.c_str());
+    status = lua_pcall(L_, 0, 0, handler);
+  }
+  if (status != 0) return Fail(L_, base, error);
   lua_settop(L_, base);
   return true;
 }
@@ -208,8 +252,14 @@ LuaFunction LuaState::LoadFile(const std::string& path, std::string* error) {
 bool LuaState::DoFile(const std::string& path, std::string* error) {
   const int base = lua_gettop(L_);
   const int handler = detail::PushTraceback(L_);
-  if (luaL_loadfile(L_, path.c_str()) != 0 || lua_pcall(L_, 0, 0, handler) != 0)
-    return Fail(L_, base, error);
+  if (luaL_loadfile(L_, path.c_str()) != 0) return Fail(L_, base, error);
+  const std::string name = "@" + path;
+  int status;
+  {
+    detail::WatchedCall watched(L_, L_, LUA_NOREF, name.c_str());
+    status = lua_pcall(L_, 0, 0, handler);
+  }
+  if (status != 0) return Fail(L_, base, error);
   lua_settop(L_, base);
   return true;
 }

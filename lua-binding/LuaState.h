@@ -18,13 +18,16 @@
 // Running code (all protected; errors carry a traceback)
 // - DoString / DoFile return false on an error; the error goes to *error when given, else to the
 //   log (the sink's logError, Sink.h). Chunk names follow Lua: "@path" for files.
+// - Errors are reported as Lua's tostring writes them: an error object's __tostring counts.
+// - Every call from C++ into the state is watched: one that runs too long fails (Watchdog.h).
 // - GetFunction / GetTable look a dotted global name up ("Main", "QZ.Framework.Common"); a missing
 //   one is reported in the log unless logMissing is false, and gives an empty reference.
 //
 // Waiting across frames (driven by Start()'s per-frame driver; without it nothing resumes)
 // - coroutine.start(fn, ...) makes a coroutine, runs it at once up to its first wait, and returns
 //   it. coroutine.wait(seconds) suspends the running coroutine for that much scaled engine time;
-//   coroutine.step([frames]) for that many frames (default 1); coroutine.stop(co) ends one for
+//   coroutine.step([frames]) for that many frames (default 1; an integer in 0..2^31-1, where 0
+//   counts as 1; anything else raises an argument error); coroutine.stop(co) ends one for
 //   good (it is never resumed). A coroutine suspended at frame n with step(k) resumes at frame n+k;
 //   with wait(s) at the first frame whose Time.time reaches its start time + s (wait(0.5) at 60 fps
 //   from frame 0 resumes at frame 30). wait/step work in any coroutine, also ones the script
@@ -32,6 +35,10 @@
 // - Coroutines resume in the driver's Update, before UpdateBeat, in the order they began waiting.
 //   An error inside one is logged with the coroutine's traceback; the others go on.
 // - A coroutine that yields by plain coroutine.yield() is no longer driven (its owner resumes it).
+// - Resumes nest at most 200 deep (coroutine.resume, coroutine.wrap's functions, coroutine.start
+//   and the driver together): one more raises "coroutine nesting too deep" in the resumer, long
+//   before LuaJIT would run out of C stack. coroutine.resume and coroutine.wrap are the binding's
+//   own for that (and for the watchdog); otherwise they behave as LuaJIT's.
 //
 // The driver (Start): a hidden, scene-load-proof object whose Update resumes coroutines and then
 // raises UpdateBeat, and whose LateUpdate raises LateUpdateBeat and sweeps the callback cache.

@@ -1,8 +1,10 @@
 #pragma once
 // Internal to lua-binding: the per-state bookkeeping behind LuaState, and the registry keys.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,13 +44,16 @@ struct CoroutineRecord {
   int threadRef = LUA_NOREF;  // pins the coroutine while it is driven
   Wait wait = Wait::None;
   double resumeAt = 0;
-  int resumeFrame = 0;
+  std::int64_t resumeFrame = 0;
   bool stopped = false;
   bool reportErrors = true;
   std::shared_ptr<CoroutineStatus> status;
 };
 
 LuaState::Data* DataOf(lua_State* L);
+// The value at slot i as Lua's tostring writes it (its __tostring when it has one), for error
+// reports; run protected and watched, so a failing __tostring gives a fixed text instead.
+std::string ErrorText(lua_State* L, int i);
 }  // namespace detail
 
 struct LuaState::Data {
@@ -64,6 +69,7 @@ struct LuaState::Data {
   engine::Event<> updateBeat;
   engine::Event<> lateUpdateBeat;
   std::optional<int> exitCode;
+  int resumeDepth = 0;  // coroutine resumes nested now (Coroutines.cpp bounds it)
   engine::Ref<engine::GameObject> driver;
 };
 

@@ -16,8 +16,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 qz_jobs="$(nproc 2>/dev/null || echo 2)"
 
 # The test programs that start threads (engine core, assets and net; QZUtility's log; QZFramework's
-# core and update) live in these three.
-qz_tsan_programs="test_engine;test_QZUtility;test_QZFramework"
+# core and update; the Lua binding's watchdog) live in these four.
+qz_tsan_programs="test_engine;test_QZUtility;test_QZFramework;test_lua_binding"
 
 # qz_configure <tree> [dir]: configures build/<tree> or <dir> (again each time, so that options edited
 # here reach an existing tree).

@@ -1,6 +1,7 @@
 // qzgame: the runner. Builds the first scene, runs the game headless for a number of frames or
 // seconds (or until the game quits) and exits 0 on a clean quit.
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "QZFramework/core/Updater.h"
 #include "lua-binding/LuaState.h"
 #include "lua-binding/ScriptRunner.h"
+#include "lua-binding/Watchdog.h"
 #include "shell/exports/Exports.h"
 #include "shell/ComponentTypes.h"
 #include "shell/boot/DefaultScene.h"
@@ -50,6 +52,10 @@ options:
                  fails); --seconds and --frames still bound the whole run
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
+  --watchdog S   stop a call into Lua (an entry function, OnUpdate, a callback, a beat handler,
+                 a coroutine resumed by the engine, the script of --script) that runs longer
+                 than S seconds of real time, with a Lua error naming the function (default:
+                 10; 0: off). The game goes on; the error counts as any other script error.
   --help         show this text and exit
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
@@ -61,10 +67,12 @@ options:
                  --fps, without sleeping, until it ends.
                  --seconds and --frames then limit simulated time / frames; running out fails.
 
-exit status: 0 after a clean quit or when a limit is reached, 1 on a failure (a boot that fails
-prints its reason and ends the run at once), 2 on bad arguments.
+exit status: 0 after a clean quit or when a limit is reached, 1 on a failure (a boot that fails,
+a watchdog stop of Main.lua or Main included, prints its reason and ends the run at once), 2 on
+bad arguments.
 With --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1 when it fails
-(the Lua error and its traceback go to stderr) or runs out of --seconds / --frames.
+(a Lua error or a watchdog stop of the script; the error and its traceback go to stderr) or runs
+out of --seconds / --frames.
 )";
 
 std::string DefaultSaveFolder() {
@@ -84,6 +92,7 @@ struct Options {
   std::string logFile;
   std::string hotUpdateUrl;
   double afterBoot = -1;
+  double watchdog = qz::lua::Watchdog::kDefaultLimit;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
   std::optional<std::string> script;  // --script FILE
@@ -137,6 +146,9 @@ Options Parse(int argc, char** argv) {
       o.logFile = value();
     } else if (arg == "--after-boot") {
       o.afterBoot = ParseNumber<double>(arg, value(), 0.0);
+    } else if (arg == "--watchdog") {
+      o.watchdog = ParseNumber<double>(arg, value(), 0.0);
+      if (!std::isfinite(o.watchdog)) BadArguments("--watchdog needs a finite number of seconds");
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
@@ -204,6 +216,7 @@ int main(int argc, char** argv) {
   }
 
   try {
+    qz::lua::Watchdog::SetLimit(options.watchdog);
     if (options.script) return RunScriptMode(options);
     engine::Engine engine;
     engine::Application::SetDataPaths(options.data, options.save);
