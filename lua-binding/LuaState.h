@@ -37,6 +37,7 @@
 // raises UpdateBeat, and whose LateUpdate raises LateUpdateBeat and sweeps the callback cache.
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,9 @@ class LuaState {
   void OpenNativeModules();
 
   template <class T, class Base = void>
-  ClassBuilder<T, Base> Class(std::string_view name) {
-    return ClassBuilder<T, Base>(L_, name);
+  ClassBuilder<T, Base> Class(std::string_view name,
+                              const std::source_location& where = std::source_location::current()) {
+    return ClassBuilder<T, Base>(L_, name, where);
   }
   template <class Sig>
   void RegisterCallback() {

@@ -158,17 +158,21 @@ TEST_F(ConversionTest, BadArgumentsNameTheSlotTheFunctionAndTheTypes) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"C.Int('3')", "bad argument #1 to 'Int' (number expected, got string)"},
-           Case{"C.Int()", "bad argument #1 to 'Int' (number expected, got no value)"},
-           Case{"C.Bool(0)", "bad argument #1 to 'Bool' (boolean expected, got number)"},
-           Case{"C.String({})", "bad argument #1 to 'String' (string expected, got table)"},
+           Case{"C.Int('3')",
+                "bad argument #1 to 'QZ.Test.Conv.Int' (number expected, got string)"},
+           Case{"C.Int()", "bad argument #1 to 'QZ.Test.Conv.Int' (number expected, got no value)"},
+           Case{"C.Bool(0)",
+                "bad argument #1 to 'QZ.Test.Conv.Bool' (boolean expected, got number)"},
+           Case{"C.String({})",
+                "bad argument #1 to 'QZ.Test.Conv.String' (string expected, got table)"},
            Case{"C.Sum({1, 'x'})",
-                "bad argument #1 to 'Sum' (number expected in element 2, got string)"},
-           Case{"C.Doubled({1})", "bad argument #1 to 'Doubled' (table with string keys expected"},
+                "bad argument #1 to 'QZ.Test.Conv.Sum' (number expected in element 2, got string)"},
+           Case{"C.Doubled({1})",
+                "bad argument #1 to 'QZ.Test.Conv.Doubled' (table with string keys expected"},
            Case{"C.Count(1, 2, 'x', 's')",
-                "bad argument #3 to 'Count' (number expected, got string)"},
+                "bad argument #3 to 'QZ.Test.Conv.Count' (number expected, got string)"},
            Case{"C.Scale(Vector3(), 'x')",
-                "bad argument #2 to 'Scale' (number expected, got string)"},
+                "bad argument #2 to 'QZ.Test.Conv.Scale' (number expected, got string)"},
        }) {
     const std::string result = Run(c.chunk);
     EXPECT_NE(result.find(c.message), std::string::npos) << c.chunk << " -> " << result;

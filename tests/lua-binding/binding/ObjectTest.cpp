@@ -131,7 +131,7 @@ TEST_F(ObjectTest, InheritanceExtensionMethodsAndDynamicClass) {
   EXPECT_NE(Run("QZ.Test.Shape('x'):Area(2)").find("attempt to call method 'Area'"),
             std::string::npos);
   EXPECT_NE(Run("local s = QZ.Test.Shape('x'); s.Kind()")
-                .find("bad argument #1 to 'Kind' (QZ.Test.Shape expected, got no value)"),
+                .find("bad argument #1 to 'QZ.Test.Shape.Kind' (QZ.Test.Shape expected, got no value)"),
             std::string::npos);
 }
 
@@ -204,7 +204,7 @@ TEST_F(ObjectTest, DestroyedEngineObjectsReadAsNil) {
 
 TEST_F(ObjectTest, WrongKindsOfObjectsAreRefused) {
   EXPECT_NE(Run("Object.See(QZ.Test.Shape('x'))")
-                .find("bad argument #1 to 'See' (GameObject expected, got userdata)"),
+                .find("bad argument #1 to 'Object.See' (GameObject expected, got userdata)"),
             std::string::npos);
   EXPECT_NE(
       Run("QZ.Test.Shape.Keep(GameObject.New('g'))").find("(QZ.Test.Shape expected, got userdata)"),
