@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/Delegate.h"
 #include "lua-binding/FunctionTraits.h"
 #include "lua-binding/Stack.h"
 #include "lua-binding/Userdata.h"
@@ -61,8 +62,29 @@ inline int Balanced([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, in
   return results;
 }
 
+template <class V>
+std::string TypeNameOf();
+
 template <class T>
 struct IsOptional : std::false_type {};
+
+// Callbacks show their signature: "function(string, number) -> Object".
+template <class T>
+struct CallbackName {
+  static constexpr bool value = false;
+};
+template <class R, class... A>
+struct CallbackName<engine::Delegate<R(A...)>> {
+  static constexpr bool value = true;
+  static std::string Get() {
+    std::string s = "function(";
+    bool first = true;
+    ((s += first ? "" : ", ", s += TypeNameOf<A>(), first = false), ...);
+    s += ')';
+    if constexpr (!std::is_void_v<R>) s += " -> " + TypeNameOf<R>();
+    return s;
+  }
+};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
@@ -72,6 +94,7 @@ std::string TypeNameOf() {
   using U = std::remove_cvref_t<V>;
   if constexpr (std::is_void_v<U>) return "";
   else if constexpr (EngineObject<U>) return ClassInfoOf<U>().name;
+  else if constexpr (CallbackName<U>::value) return CallbackName<U>::Get();
   else if constexpr (IsOptional<U>::value) return TypeNameOf<typename U::value_type>() + "?";
   else if constexpr (Convertible<U>) return Stack<U>::TypeName();
   else return ClassInfoOf<U>().name;

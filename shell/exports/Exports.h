@@ -4,19 +4,20 @@
 // else (the C++ it exports lives in its own library). OpenExports registers the whole tree into a state; calling it twice adds nothing
 // new. It also points the binding core's sink (lua-binding/Sink.h) at the framework's Common.
 //
-//   CallbackTypes.cpp               the callback signatures scripts may pass functions for
+//   CallbackTypes.cpp               the callback signatures scripts may pass functions for (rows:
+//                                   CallbackTypes.h)
+//   QZUtility/Log.cpp               QZ.Framework.Common, and `print` through the log
 //   engine/Core.cpp                 Time, Application, Screen, Debug
 //   engine/Scene.cpp                Object, GameObject, Component, Behaviour, Transform
-//   QZUtility/Log.cpp               QZ.Framework.Common
 //   QZUtility/Text.cpp              QZ.Framework.StringIdManager
 //   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
 //   QZUtility/Net.cpp               QZ.Framework.ILuaSwitchCaller (type only), LuaSwitchCaller
 //   QZFramework/Core.cpp            QZ.Framework.EditorUtil
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
-//   QZFramework/Update.cpp          HttpRequestAgent (global)
+//   QZFramework/Update.cpp          QZ.Framework.Version, HttpRequestAgent (global)
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
-//   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
+//   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
 namespace qz::lua {
 
 class LuaState;
