@@ -12,6 +12,15 @@ std::vector<ApiClass>& Classes() {
   return classes;
 }
 
+struct CallbackRecord {
+  std::string group, name;
+  std::string (*signature)();
+};
+std::vector<CallbackRecord>& Callbacks() {
+  static std::vector<CallbackRecord> callbacks;
+  return callbacks;
+}
+
 ApiClass* Find(const ClassInfo* cls) {
   for (ApiClass& c : Classes())
     if (c.cls == cls) return &c;
@@ -20,7 +29,15 @@ ApiClass* Find(const ClassInfo* cls) {
 }  // namespace
 
 void RecordClass(const ClassInfo* cls, std::string_view name, const std::source_location& where) {
-  if (Find(cls)) return;
+  if (ApiClass* c = Find(cls)) {
+    // A class first made by the binding core (the root "Object") belongs to the export that gives
+    // it members.
+    if (c->members.empty()) {
+      c->file = where.file_name();
+      c->line = static_cast<int>(where.line());
+    }
+    return;
+  }
   Classes().push_back(
       {cls, std::string(name), where.file_name(), static_cast<int>(where.line()), false, {}});
 }
@@ -38,6 +55,12 @@ void RecordMember(const ClassInfo* cls, ApiMember member) {
 
 void RecordSealed(const ClassInfo* cls) {
   if (ApiClass* c = Find(cls)) c->sealed = true;
+}
+
+void RecordCallback(std::string_view group, std::string_view name, std::string (*signature)()) {
+  for (const CallbackRecord& c : Callbacks())
+    if (c.group == group && c.name == name) return;
+  Callbacks().push_back({std::string(group), std::string(name), signature});
 }
 
 const std::vector<ApiClass>& RecordedClasses() { return Classes(); }
@@ -64,7 +87,13 @@ std::string DumpApi() {
                        {"line", c.line},
                        {"members", std::move(members)}});
   }
-  return nlohmann::ordered_json{{"classes", std::move(classes)}}.dump(1) + "\n";
+  nlohmann::ordered_json callbacks = nlohmann::ordered_json::array();
+  for (const CallbackRecord& c : Callbacks())
+    callbacks.push_back({{"group", c.group}, {"name", c.name}, {"signature", c.signature()}});
+  return nlohmann::ordered_json{{"classes", std::move(classes)},
+                                {"callbacks", std::move(callbacks)}}
+             .dump(1) +
+         "\n";
 }
 
 }  // namespace qz::lua

@@ -40,10 +40,14 @@ struct ApiClass {
 void RecordClass(const ClassInfo* cls, std::string_view name, const std::source_location& where);
 void RecordMember(const ClassInfo* cls, ApiMember member);
 void RecordSealed(const ClassInfo* cls);
+// A callback signature scripts may pass functions for: its group, the row's name, and what gives
+// its signature's text (asked when the dump is made).
+void RecordCallback(std::string_view group, std::string_view name, std::string (*signature)());
 
 // Every recorded class, in registration order, and the dump as JSON:
 // {"classes": [{"name", "base", "sealed", "file", "line",
-//               "members": [{"name", "kind", "writable", "params", "results", "file", "line"}]}]}
+//               "members": [{"name", "kind", "writable", "params", "results", "file", "line"}]}],
+//  "callbacks": [{"group", "name", "signature"}]}
 const std::vector<ApiClass>& RecordedClasses();
 std::string DumpApi();
 

@@ -16,7 +16,9 @@
 // its results on the stack.
 #include <cxxabi.h>
 
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +69,22 @@ std::string TypeNameOf();
 
 template <class T>
 struct IsOptional : std::false_type {};
+template <class T>
+struct ElementName {
+  static constexpr bool value = false;
+};
+template <class T, class A>
+struct ElementName<std::vector<T, A>> {
+  static constexpr bool value = true;
+  static std::string Get() { return "{" + TypeNameOf<T>() + "}"; }
+};
+template <class T, class A>
+struct ElementName<std::deque<T, A>> : ElementName<std::vector<T>> {};
+template <class V, class C, class A>
+struct ElementName<std::map<std::string, V, C, A>> {
+  static constexpr bool value = true;
+  static std::string Get() { return "{[string] = " + TypeNameOf<V>() + "}"; }
+};
 
 // Callbacks show their signature: "function(string, number) -> Object".
 template <class T>
@@ -95,6 +113,8 @@ std::string TypeNameOf() {
   if constexpr (std::is_void_v<U>) return "";
   else if constexpr (EngineObject<U>) return ClassInfoOf<U>().name;
   else if constexpr (CallbackName<U>::value) return CallbackName<U>::Get();
+  else if constexpr (ElementName<U>::value && !std::is_same_v<U, ByteArray>)
+    return ElementName<U>::Get();
   else if constexpr (IsOptional<U>::value) return TypeNameOf<typename U::value_type>() + "?";
   else if constexpr (Convertible<U>) return Stack<U>::TypeName();
   else return ClassInfoOf<U>().name;

@@ -12,7 +12,10 @@
 namespace qz::lua {
 
 void RegisterCallbackTypes(LuaState& state) {
-  callbacks::VisitRows([&]<class Sig>(callbacks::Row<Sig>) { state.RegisterCallback<Sig>(); });
+  callbacks::VisitRows([&]<class Sig>(callbacks::Row<Sig> row) {
+    state.RegisterCallback<Sig>();
+    RecordCallback(row.group, row.name, &detail::TypeNameOf<engine::Delegate<Sig>>);
+  });
 }
 
 }  // namespace qz::lua
