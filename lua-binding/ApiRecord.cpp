@@ -28,18 +28,17 @@ ApiClass* Find(const ClassInfo* cls) {
 }
 }  // namespace
 
-void RecordClass(const ClassInfo* cls, std::string_view name, const std::source_location& where) {
+void RecordClass(const ClassInfo* cls, std::string_view name, const Where& where) {
   if (ApiClass* c = Find(cls)) {
     // A class first made by the binding core (the root "Object") belongs to the export that gives
     // it members.
     if (c->members.empty()) {
-      c->file = where.file_name();
-      c->line = static_cast<int>(where.line());
+      c->file = where.file;
+      c->line = where.line;
     }
     return;
   }
-  Classes().push_back(
-      {cls, std::string(name), where.file_name(), static_cast<int>(where.line()), false, {}});
+  Classes().push_back({cls, std::string(name), where.file, where.line, false, {}});
 }
 
 void RecordMember(const ClassInfo* cls, ApiMember member) {

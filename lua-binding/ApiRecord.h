@@ -8,7 +8,6 @@
 //   (another state, a second OpenExports) replaces its record instead of adding one.
 // - Parameter and result types are worked out when the dump is made, so that a class registered
 //   after the member that uses it shows under its Lua name.
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,17 @@
 namespace qz::lua {
 
 struct ClassInfo;
+
+// Where a registration call was written: a default argument `Where where = Where::Here()` gets
+// the caller's file and line (the compilers' builtins; clang 14's library has no
+// std::source_location).
+struct Where {
+  const char* file = "";
+  int line = 0;
+  static Where Here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 struct ApiMember {
   std::string name;
@@ -37,7 +47,7 @@ struct ApiClass {
   std::vector<ApiMember> members;  // in registration order
 };
 
-void RecordClass(const ClassInfo* cls, std::string_view name, const std::source_location& where);
+void RecordClass(const ClassInfo* cls, std::string_view name, const Where& where);
 void RecordMember(const ClassInfo* cls, ApiMember member);
 void RecordSealed(const ClassInfo* cls);
 // A callback signature scripts may pass functions for: its group, the row's name, and what gives

@@ -43,7 +43,6 @@
 // `/*# Class.member(a, b) ... */` doc block, written anywhere in the registering file or beside
 // the wrapped function; nothing else needs to be given here.
 // Argument errors name the member as "Class.member" with the class's full Lua name.
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,9 +73,8 @@ void SealClass(lua_State* L, const ClassInfo* cls);
 void SetOperator(lua_State* L, const ClassInfo* cls, const char* event, lua_CFunction f);
 using Describer = void (*)(std::vector<std::string>&, std::vector<std::string>&);
 inline void Record(const ClassInfo* cls, const char* name, const char* kind, Describer describe,
-                   const std::source_location& where, bool writable = false) {
-  RecordMember(cls,
-               {name, kind, writable, where.file_name(), static_cast<int>(where.line()), describe});
+                   const Where& where, bool writable = false) {
+  RecordMember(cls, {name, kind, writable, where.file, where.line, describe});
 }
 
 template <class Base, class T>
@@ -96,10 +94,9 @@ template <class T, class Base = void>
 class ClassBuilder {
   static_assert(!EngineObject<T> || std::is_same_v<T, engine::Object> || EngineObject<Base>,
                 "engine classes name their registered base class");
-  using Where = std::source_location;
 
  public:
-  ClassBuilder(lua_State* L, std::string_view name, const Where& where = Where::current())
+  ClassBuilder(lua_State* L, std::string_view name, const Where& where = Where::Here())
       : L_(L), cls_(&ClassInfoOf<T>()) {
     if constexpr (std::is_void_v<Base>) {
       detail::RegisterClass(L, cls_, name, nullptr, nullptr, typeid(T));
@@ -112,7 +109,7 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& Function(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& Function(const char* name, const Where& where = Where::Here()) {
     lua_pushcfunction(L_, &detail::StaticThunk<F>);
     detail::SetClassField(L_, cls_, name);
     detail::Record(cls_, name, "function", &detail::Describe<F, false>, where);
@@ -120,7 +117,7 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& Method(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& Method(const char* name, const Where& where = Where::Here()) {
     lua_pushcfunction(L_, (&detail::MethodThunk<F, T>));
     detail::SetClassField(L_, cls_, name);
     detail::Record(cls_, name, "method", &detail::Describe<F, true>, where);
@@ -128,7 +125,7 @@ class ClassBuilder {
   }
 
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& Property(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& Property(const char* name, const Where& where = Where::Here()) {
     using G = decltype(Get);
     bool writable = !std::is_null_pointer_v<decltype(Set)>;
     detail::Describer describe = nullptr;
@@ -153,7 +150,7 @@ class ClassBuilder {
   }
 
   template <auto M>
-  ClassBuilder& ReadOnlyProperty(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& ReadOnlyProperty(const char* name, const Where& where = Where::Here()) {
     static_assert(std::is_member_object_pointer_v<decltype(M)>);
     detail::SetAccessor(L_, cls_, detail::Accessor::Getter, name, &detail::FieldGetter<M, T>);
     detail::Record(cls_, name, "property",
@@ -163,7 +160,7 @@ class ClassBuilder {
   }
 
   template <auto Get, auto Set = nullptr>
-  ClassBuilder& StaticProperty(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& StaticProperty(const char* name, const Where& where = Where::Here()) {
     using G = decltype(Get);
     bool writable = !std::is_null_pointer_v<decltype(Set)>;
     detail::Describer describe = nullptr;
@@ -190,7 +187,7 @@ class ClassBuilder {
   }
 
   template <class V>
-  ClassBuilder& Constant(const char* name, const V& value, const Where& where = Where::current()) {
+  ClassBuilder& Constant(const char* name, const V& value, const Where& where = Where::Here()) {
     Push(L_, value);
     detail::SetClassField(L_, cls_, name);
     detail::Record(cls_, name, "constant", &detail::DescribeValue<V>, where);
@@ -198,7 +195,7 @@ class ClassBuilder {
   }
 
   template <class... A>
-  ClassBuilder& Constructor(const Where& where = Where::current()) {
+  ClassBuilder& Constructor(const Where& where = Where::Here()) {
     detail::SetConstructor(L_, cls_, &detail::ConstructorThunk<T, 1, A...>,
                            &detail::ConstructorThunk<T, 2, A...>);
     detail::Record(cls_, "New", "constructor",
@@ -207,14 +204,14 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& Factory(const Where& where = Where::current()) {
+  ClassBuilder& Factory(const Where& where = Where::Here()) {
     detail::SetConstructor(L_, cls_, &detail::StaticThunk<F, 1>, &detail::StaticThunk<F, 2>);
     detail::Record(cls_, "New", "constructor", &detail::Describe<F, false>, where);
     return *this;
   }
 
   template <auto Get>
-  ClassBuilder& StaticEvent(const char* name, const Where& where = Where::current()) {
+  ClassBuilder& StaticEvent(const char* name, const Where& where = Where::Here()) {
     detail::SetAccessor(L_, cls_, detail::Accessor::StaticGetter, name,
                         &detail::StaticEventGetter<Get>);
     detail::SetAccessor(L_, cls_, detail::Accessor::StaticSetter, name, &detail::AssignEvent);
@@ -222,8 +219,7 @@ class ClassBuilder {
     return *this;
   }
 
-  ClassBuilder& RawFunction(const char* name, lua_CFunction f,
-                            const Where& where = Where::current()) {
+  ClassBuilder& RawFunction(const char* name, lua_CFunction f, const Where& where = Where::Here()) {
     lua_pushcfunction(L_, f);
     detail::SetClassField(L_, cls_, name);
     detail::Record(cls_, name, "function", nullptr, where);
@@ -231,7 +227,7 @@ class ClassBuilder {
   }
 
   template <auto F>
-  ClassBuilder& Operator(const char* event, const Where& where = Where::current()) {
+  ClassBuilder& Operator(const char* event, const Where& where = Where::Here()) {
     detail::SetOperator(L_, cls_, event, &detail::StaticThunk<F>);
     detail::Record(cls_, event, "operator", &detail::Describe<F, false>, where);
     return *this;

@@ -37,7 +37,6 @@
 // raises UpdateBeat, and whose LateUpdate raises LateUpdateBeat and sweeps the callback cache.
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +76,7 @@ class LuaState {
   void OpenNativeModules();
 
   template <class T, class Base = void>
-  ClassBuilder<T, Base> Class(std::string_view name,
-                              const std::source_location& where = std::source_location::current()) {
+  ClassBuilder<T, Base> Class(std::string_view name, const Where& where = Where::Here()) {
     return ClassBuilder<T, Base>(L_, name, where);
   }
   template <class Sig>
