@@ -37,12 +37,27 @@
 // unknown static name gives nil. Writing one stores a plain field in the class table (scripts may
 // extend classes), unless the class is sealed: then it raises "no member 'X' in class Y".
 //
+// Open or sealed, in short: a class is open unless the chain ends with .Seal(). Framework faces
+// (QZ.Framework.*, the shell's globals) end with .Seal(); engine classes (shell/exports/engine) do
+// not.
+//
 // The reference (docs/lua-api.md) is made from what these calls record (lua-binding/ApiRecord.h):
 // the kind of each member, its parameter and result types as the conversions name them, and the
-// file and line of the registration call. Parameter names and descriptions come from the member's
-// `/*# Class.member(a, b) ... */` doc block, written anywhere in the registering file or beside
-// the wrapped function; nothing else needs to be given here.
-// Argument errors name the member as "Class.member" with the class's full Lua name.
+// file and line of the registration call. Parameter names and descriptions are not given here:
+// they come from the member's doc block, in the registering file (or beside the wrapped function
+// in that file). A line of a doc block that starts with the full name documents it, and the lines
+// after it describe it:
+//
+//   /*# GameObject
+//       A scene object. (a class line: the class's own description)
+//       GameObject.Find(path) -> GameObject?
+//       The active object at path ("a/b"), or nil.
+//       GameObject:SetActive(value) / .activeSelf (read only) -> boolean
+//       Sets / reads the object's own active flag. */
+//
+// (rules in apps/qzapidoc/main.cpp). After adding exports, `bash scripts/lua-api.sh` rewrites the
+// reference; a member without a block is reported as "FILE:LINE: Class.member has no /*# */ doc
+// block". Argument errors name the member as "Class.member" with the class's full Lua name.
 #include <string>
 #include <string_view>
 #include <type_traits>

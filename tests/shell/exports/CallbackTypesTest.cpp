@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/Asset.h"
+#include "engine/core/Time.h"
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/GameObject.h"
@@ -135,6 +136,19 @@ class CallbackTypesTest : public qztest::LuaTest {
 TEST_F(CallbackTypesTest, EveryRowConvertsAFunctionAndCarriesArgumentsAndResultUnchanged) {
   VisitRows([&]<class Sig>(Row<Sig> row) { Check(row.name, static_cast<Sig*>(nullptr)); });
   EXPECT_EQ(checked_, kRowCount);
+}
+
+// Rows with a consumer here, through it: the low-memory callback (the engine's event), the
+// parameterless engine event (quitting).
+TEST_F(CallbackTypesTest, TheLowMemoryAndQuittingCallbacksRunWhenTheEngineRaisesThem) {
+  ASSERT_EQ(Run("low, quit = 0, 0\n"
+                "Application.lowMemory:Add(function() low = low + 1 end)\n"
+                "Application.quitting:Add(function() quit = quit + 1 end)"),
+            "");
+  engine::Application::lowMemory().Raise();
+  engine::Application::lowMemory().Raise();
+  engine::Application::quitting().Raise();
+  EXPECT_EQ(Run("return low, quit"), "2 1");
 }
 
 TEST_F(CallbackTypesTest, ASignatureOutsideTheRowsIsRefusedByName) {
