@@ -71,6 +71,7 @@ std::string DumpApi() {
     for (const ApiMember& m : c.members) {
       std::vector<std::string> params, results;
       if (m.describe) m.describe(params, results);
+      else params.push_back("...");  // a hand-written function: its doc block tells
       members.push_back({{"name", m.name},
                          {"kind", m.kind},
                          {"writable", m.writable},

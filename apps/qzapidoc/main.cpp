@@ -287,7 +287,12 @@ int main(int argc, char** argv) {
     std::string body;
     const Doc* classDoc = findDoc(cls, file, file);
     bool allMembers = !c["members"].empty();
-    std::string members;
+    // Members that share a head line (a block naming several) make one entry.
+    struct Entry {
+      const Doc* doc;
+      std::vector<std::string> types;
+    };
+    std::vector<Entry> entries;
     for (const auto& m : c["members"]) {
       const std::string name = cls + "." + m["name"].get<std::string>();
       const Doc* doc = findDoc(name, m["file"], file);
@@ -301,8 +306,19 @@ int main(int argc, char** argv) {
       std::string kind = m["kind"];
       if (m["kind"] == "property" || m["kind"] == "static property")
         kind += m["writable"].get<bool>() ? ", read/write" : ", read only";
-      members += "- " + ShowHead(doc->head) + "  \n  *" + kind + "*: `" + TypesOf(m) + "`";
-      for (const std::string& t : doc->text) members += "  \n  " + t;
+      const std::string type =
+          "*" + kind + "* `" + m["name"].get<std::string>() + "`: `" + TypesOf(m) + "`";
+      auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+        return e.doc->head == doc->head && e.doc->text == doc->text;
+      });
+      if (same != entries.end()) same->types.push_back(type);
+      else entries.push_back({doc, {type}});
+    }
+    std::string members;
+    for (const Entry& e : entries) {
+      members += "- " + ShowHead(e.doc->head);
+      for (const std::string& t : e.types) members += "  \n  " + t;
+      for (const std::string& t : e.doc->text) members += "  \n  " + t;
       members += "\n";
     }
     if (!classDoc && !allMembers)

@@ -124,7 +124,7 @@ void OpenFrameworkResources(LuaState& state) {
       QZ.Framework.Preloader.finishedCount (read only) -> number
       QZ.Framework.Preloader.totalCount (read only) -> number
       QZ.Framework.Preloader.progress (read only) -> number
-      finishedCount / totalCount (0 to 1).
+      The ratio of finished to total entries, 0 to 1.
       QZ.Framework.Preloader.finished (read only) -> boolean */
   state.Class<Preloader>("QZ.Framework.Preloader")
       .Factory<&NewPreloader>()
