@@ -41,6 +41,7 @@ constexpr const char* kSettersField = ".setters";
 constexpr const char* kStaticGettersField = ".sgetters";
 constexpr const char* kStaticSettersField = ".ssetters";
 constexpr const char* kSealedField = ".sealed";
+constexpr const char* kBaseField = ".base";  // in a class table's metatable: the base class table
 constexpr const char* kEqField = ".eq";
 
 std::unordered_map<std::type_index, const ClassInfo*>& DynamicClasses() {
@@ -269,6 +270,30 @@ int StaticNewIndex(lua_State* L) {
     return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
                       lua_tostring(L, lua_upvalueindex(3)));
   lua_pop(L, 1);
+  // The static properties of the base classes.
+  lua_getfield(L, lua_upvalueindex(4), kBaseField);
+  while (lua_istable(L, -1) && lua_getmetatable(L, -1)) {  // base, meta
+    lua_getfield(L, -1, kStaticSettersField);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_CFunction setter = lua_tocfunction(L, -1)) {
+      lua_settop(L, 3);
+      setter(L);
+      return 0;
+    }
+    lua_pop(L, 2);
+    lua_getfield(L, -1, kStaticGettersField);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1))
+      return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
+                        lua_tostring(L, lua_upvalueindex(3)));
+    lua_pop(L, 2);
+    lua_getfield(L, -1, kBaseField);  // base, meta, next
+    lua_remove(L, -2);
+    lua_remove(L, -2);
+  }
+  lua_settop(L, 3);
   lua_getfield(L, lua_upvalueindex(4), kSealedField);
   if (lua_toboolean(L, -1))
     return luaL_error(L, "no member '%s' in class %s", KeyText(L, 2),
@@ -457,6 +482,10 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
   lua_setfield(L, -2, kStaticGettersField);
   lua_pushvalue(L, staticSetters);
   lua_setfield(L, -2, kStaticSettersField);
+  if (base) {
+    lua_getfield(L, baseMeta, kClassField);
+    lua_setfield(L, -2, kBaseField);
+  }
   lua_setmetatable(L, classTable);
 
   // The instance metatable. __gc, __eq and __tostring must be the same function values in every

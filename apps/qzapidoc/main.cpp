@@ -348,7 +348,9 @@ int main(int argc, char** argv) {
       "`string`, `boolean`, `table`, `function(...)` (a callback of that signature), a class name\n"
       "(an object; engine objects read as nil once destroyed), `T?` (nil allowed), `...` (any\n"
       "number of arguments). Out-parameters come back as extra results. Sealed classes refuse\n"
-      "assignments to names they do not have (\"no member 'X' in class Y\").\n\n";
+      "assignments to names they do not have (\"no member 'X' in class Y\"). `print(...)` writes\n"
+      "its arguments (as `tostring` writes them, tab-separated) to the log at information level\n"
+      "with the context \"lua\", so they reach the console and the `--log` file.\n\n";
   md += "## Contents\n\n";
   for (const std::string& g : groupOrder) md += "- " + g + "\n";
   md += "- Callback signatures\n\n";

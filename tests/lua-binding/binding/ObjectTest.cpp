@@ -124,6 +124,10 @@ TEST_F(ObjectTest, SealedClassesRefuseUnknownStaticNamesAndReadThemAsNil) {
   EXPECT_EQ(Run("QZ.Test.Bank.rate = 4; return QZ.Test.Bank.rate"), "4");
   EXPECT_EQ(g_rate, 4);
   g_rate = 3;
+  // A base class's static property is written through the derived class, and read-only there too.
+  EXPECT_EQ(Run("Square.made = 9; return QZ.Test.Shape.made, rawget(Square, 'made')"), "9 nil");
+  EXPECT_NE(Run("Square.limit = 1").find("property 'limit' of Square is read-only"),
+            std::string::npos);
   // Open classes (the default) keep taking the script's own fields.
   EXPECT_EQ(Run("function QZ.Test.Shape.Helper() return 'mine' end; return QZ.Test.Shape.Helper()"),
             "mine");
