@@ -102,3 +102,28 @@ TEST(Runner, ReadsTheFirstSceneFromTheDataFolder) {
       << bad.output;
   std::filesystem::remove_all(dir);
 }
+
+TEST(Runner, PrintInAScriptReachesTheConsoleAndTheLogFile) {
+  const std::string dir = TempDir("print");
+  const std::string logFile = dir + "/run.log";
+  std::ofstream(dir + "/hello.lua") << "print('hello', 42, nil)\n";
+  RunResult r =
+      RunQzgame("--save " + dir + "/save --log " + logFile + " --script " + dir + "/hello.lua");
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string line = "[Info] hello\t42\tnil (lua)";
+  EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+  std::ifstream in(logFile);
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_NE(file.str().find(line), std::string::npos) << file.str();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, DumpApiPrintsEveryExportAsJson) {
+  RunResult r = RunQzgame("--dump-api");
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* part :
+       {"\"name\": \"QZ.Framework.Version\"", "\"name\": \"editorLoadAssetFunction\"",
+        "\"name\": \"AndroidOstrel\"", "\"signature\": \"function(string, number) -> Object\""})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part;
+}
