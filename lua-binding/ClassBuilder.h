@@ -55,7 +55,8 @@
 //       GameObject:SetActive(value) / .activeSelf (read only) -> boolean
 //       Sets / reads the object's own active flag. */
 //
-// (rules in apps/qzapidoc/main.cpp). After adding exports, `bash scripts/lua-api.sh` rewrites the
+// (rules in apps/qzapidoc/main.cpp). A block that starts with "Not exported" lists what is absent
+// (kinds the engine does not have yet); it goes into the reference as written. After adding exports, `bash scripts/lua-api.sh` rewrites the
 // reference; a member without a block is reported as "FILE:LINE: Class.member has no /*# */ doc
 // block". Argument errors name the member as "Class.member" with the class's full Lua name.
 #include <string>

@@ -18,6 +18,9 @@
 // A class needs a block of its own unless every member has one. Blocks may sit anywhere in a file
 // that registers the class or the member.
 //
+// A block whose text starts with "Not exported" (kinds the engine does not have yet, say) goes, as
+// written, into the reference's last section.
+//
 // Missing blocks are reported as "FILE:LINE: NAME has no /*# */ doc block" (the registration call),
 // paths relative to ROOT. Exit codes: 0 ok, 1 stale or missing blocks, 2 bad arguments or input.
 #include <algorithm>
@@ -109,6 +112,12 @@ struct Names {
   bool Has(const std::string& n) const { return all.count(n) != 0; }
 };
 
+// Blocks that list what is not exported ("Not exported: ..."), in the order found.
+std::vector<std::string>& NotExported() {
+  static std::vector<std::string> blocks;
+  return blocks;
+}
+
 // Reads every doc block of the text.
 void ReadBlocks(const std::string& source, const Names& known, Docs& docs) {
   size_t at = 0;
@@ -117,6 +126,14 @@ void ReadBlocks(const std::string& source, const Names& known, Docs& docs) {
     if (end == std::string::npos) break;
     const std::string block = source.substr(at + 3, end - at - 3);
     at = end + 2;
+    if (Trim(block).rfind("Not exported", 0) == 0) {
+      std::istringstream notes(block);
+      std::string note, text;
+      while (std::getline(notes, note))
+        if (const std::string t = Trim(note); !t.empty()) text += (text.empty() ? "" : "\n") + t;
+      NotExported().push_back(text);
+      continue;
+    }
     std::istringstream lines(block);
     std::vector<std::string> current;  // the names the lines now describe
     std::string blockClass, listingClass;
@@ -353,7 +370,9 @@ int main(int argc, char** argv) {
       "with the context \"lua\", so they reach the console and the `--log` file.\n\n";
   md += "## Contents\n\n";
   for (const std::string& g : groupOrder) md += "- " + g + "\n";
-  md += "- Callback signatures\n\n";
+  md += "- Callback signatures\n";
+  if (!NotExported().empty()) md += "- Not exported\n";
+  md += "\n";
   for (const std::string& g : groupOrder) md += "## " + g + "\n\n" + groups[g];
   md +=
       "## Callback signatures\n\n"
@@ -362,6 +381,12 @@ int main(int argc, char** argv) {
   for (const auto& cb : dump["callbacks"])
     md += "| " + cb["group"].get<std::string>() + " | " + cb["name"].get<std::string>() + " | `" +
           cb["signature"].get<std::string>() + "` |\n";
+
+  if (!NotExported().empty()) {
+    md += "\n## Not exported\n\n";
+    for (const std::string& n : NotExported()) md += n + "\n\n";
+    md.pop_back();
+  }
 
   for (const std::string& m : missing) std::fprintf(stderr, "%s\n", m.c_str());
   if (check) {
