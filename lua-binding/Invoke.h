@@ -10,22 +10,24 @@
 // - `lua_State*`: the calling state, takes no argument;
 // - `VarArgs`: every remaining argument.
 // Arguments are read left to right with a slot counter. A bad argument raises the usual
-// "bad argument #n to 'f' (X expected, got Y)". A C++ exception thrown by the function becomes a
-// Lua error carrying its message (raised after the catch block is left). A `std::tuple` result
-// returns several values. In debug builds every generated function checks that it leaves exactly
-// its results on the stack.
+// "bad argument #n to 'Class.f' (X expected, got Y)" with the function's registered name. A C++
+// exception thrown by the function becomes a Lua error carrying its message (raised after the
+// catch block is left); a Lua error raised inside it (a conversion, a Lua function it called) goes
+// on unchanged. A `std::tuple` result returns several values. Each parameter kind also tells the
+// reference its Lua type (Describe, TypeNameOf). In debug builds every generated function checks
+// that it leaves exactly its results on the stack.
 #include <cxxabi.h>
 
 #include <deque>
 #include <exception>
 #include <map>
 #include <memory>
-#include <string>
-#include <vector>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Delegate.h"
 #include "lua-binding/FunctionTraits.h"
@@ -70,6 +72,10 @@ std::string TypeNameOf();
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Containers show their element type: "{string}", "{[string] = number}".
+template <class T>
 struct ElementName {
   static constexpr bool value = false;
 };
@@ -103,8 +109,6 @@ struct CallbackName<engine::Delegate<R(A...)>> {
     return s;
   }
 };
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The Lua type of a C++ value as the reference shows it.
 template <class V>
