@@ -73,6 +73,12 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsEvent : std::false_type {};
+template <class... A>
+struct IsEvent<engine::Event<A...>> : std::true_type {
+  using Handler = engine::Delegate<void(A...)>;
+};
 
 // Containers show their element type: "{string}", "{[string] = number}".
 template <class T>
@@ -117,6 +123,8 @@ std::string TypeNameOf() {
   if constexpr (std::is_void_v<U>) return "";
   else if constexpr (EngineObject<U>) return ClassInfoOf<U>().name;
   else if constexpr (CallbackName<U>::value) return CallbackName<U>::Get();
+  else if constexpr (IsEvent<U>::value)
+    return "event of " + TypeNameOf<typename IsEvent<U>::Handler>();
   else if constexpr (ElementName<U>::value && !std::is_same_v<U, ByteArray>)
     return ElementName<U>::Get();
   else if constexpr (IsOptional<U>::value) return TypeNameOf<typename U::value_type>() + "?";
