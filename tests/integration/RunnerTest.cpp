@@ -20,7 +20,7 @@ TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log",
-                           "--screen", "--hot-update-url", "--after-boot"})
+                           "--screen", "--hot-update-url", "--after-boot", "--dump-api"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 
