@@ -2,6 +2,7 @@
 // The Lua binding layer in one include: the state, references, conversions, classes, callbacks.
 // Include this (rather than the single headers) wherever C++ values cross into Lua, so that every
 // Stack<T> conversion is visible where the templates are used.
+#include "lua-binding/AnyValue.h"
 #include "lua-binding/Callback.h"
 #include "lua-binding/ClassBuilder.h"
 #include "lua-binding/FunctionTraits.h"

@@ -10,17 +10,26 @@
 // - `lua_State*`: the calling state, takes no argument;
 // - `VarArgs`: every remaining argument.
 // Arguments are read left to right with a slot counter. A bad argument raises the usual
-// "bad argument #n to 'f' (X expected, got Y)". A C++ exception thrown by the function becomes a
-// Lua error carrying its message (raised after the catch block is left). A `std::tuple` result
-// returns several values. In debug builds every generated function checks that it leaves exactly
-// its results on the stack.
+// "bad argument #n to 'Class.f' (X expected, got Y)" with the function's registered name. A C++
+// exception thrown by the function becomes a Lua error carrying its message (raised after the
+// catch block is left); a Lua error raised inside it (a conversion, a Lua function it called) goes
+// on unchanged. A `std::tuple` result returns several values. Each parameter kind also tells the
+// reference its Lua type (Describe, TypeNameOf). In debug builds every generated function checks
+// that it leaves exactly its results on the stack.
+#include <cxxabi.h>
+
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "engine/core/Delegate.h"
 #include "lua-binding/FunctionTraits.h"
 #include "lua-binding/Stack.h"
 #include "lua-binding/Userdata.h"
@@ -57,6 +66,72 @@ inline int Balanced([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, in
   return results;
 }
 
+template <class V>
+std::string TypeNameOf();
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsEvent : std::false_type {};
+template <class... A>
+struct IsEvent<engine::Event<A...>> : std::true_type {
+  using Handler = engine::Delegate<void(A...)>;
+};
+
+// Containers show their element type: "{string}", "{[string] = number}".
+template <class T>
+struct ElementName {
+  static constexpr bool value = false;
+};
+template <class T, class A>
+struct ElementName<std::vector<T, A>> {
+  static constexpr bool value = true;
+  static std::string Get() { return "{" + TypeNameOf<T>() + "}"; }
+};
+template <class T, class A>
+struct ElementName<std::deque<T, A>> : ElementName<std::vector<T>> {};
+template <class V, class C, class A>
+struct ElementName<std::map<std::string, V, C, A>> {
+  static constexpr bool value = true;
+  static std::string Get() { return "{[string] = " + TypeNameOf<V>() + "}"; }
+};
+
+// Callbacks show their signature: "function(string, number) -> Object".
+template <class T>
+struct CallbackName {
+  static constexpr bool value = false;
+};
+template <class R, class... A>
+struct CallbackName<engine::Delegate<R(A...)>> {
+  static constexpr bool value = true;
+  static std::string Get() {
+    std::string s = "function(";
+    bool first = true;
+    ((s += first ? "" : ", ", s += TypeNameOf<A>(), first = false), ...);
+    s += ')';
+    if constexpr (!std::is_void_v<R>) s += " -> " + TypeNameOf<R>();
+    return s;
+  }
+};
+
+// The Lua type of a C++ value as the reference shows it.
+template <class V>
+std::string TypeNameOf() {
+  using U = std::remove_cvref_t<V>;
+  if constexpr (std::is_void_v<U>) return "";
+  else if constexpr (EngineObject<U>) return ClassInfoOf<U>().name;
+  else if constexpr (CallbackName<U>::value) return CallbackName<U>::Get();
+  else if constexpr (IsEvent<U>::value)
+    return "event of " + TypeNameOf<typename IsEvent<U>::Handler>();
+  else if constexpr (ElementName<U>::value && !std::is_same_v<U, ByteArray>)
+    return ElementName<U>::Get();
+  else if constexpr (IsOptional<U>::value) return TypeNameOf<typename U::value_type>() + "?";
+  else if constexpr (Convertible<U>) return Stack<U>::TypeName();
+  else return ClassInfoOf<U>().name;
+}
+
 // ---- parameters -------------------------------------------------------------------------------------
 
 template <class V>
@@ -66,6 +141,9 @@ struct ValueArg {
   ValueArg(lua_State* L, int& slot) : value(Read<V>(L, slot)) { ++slot; }
   V&& get() { return std::move(value); }
   void PushOut(lua_State*) const {}
+  static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {
+    params.push_back(TypeNameOf<V>());
+  }
 };
 
 template <class V>
@@ -75,6 +153,9 @@ struct OutArg {
   OutArg(lua_State*, int&) {}
   V& get() { return value; }
   void PushOut(lua_State* L) const { Stack<V>::push(L, value); }
+  static void Describe(std::vector<std::string>&, std::vector<std::string>& outs) {
+    outs.push_back(TypeNameOf<V>());
+  }
 };
 
 template <class C>
@@ -84,6 +165,9 @@ struct ObjectArg {
   ObjectArg(lua_State* L, int& slot) : object(SelfOf<C>(L, slot)) { ++slot; }
   C& get() { return *object; }
   void PushOut(lua_State*) const {}
+  static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {
+    params.push_back(ClassInfoOf<std::remove_cv_t<C>>().name);
+  }
 };
 
 struct StateArg {
@@ -92,6 +176,7 @@ struct StateArg {
   StateArg(lua_State* state, int&) : L(state) {}
   lua_State* get() { return L; }
   void PushOut(lua_State*) const {}
+  static void Describe(std::vector<std::string>&, std::vector<std::string>&) {}
 };
 
 struct VarArgsArg {
@@ -103,6 +188,9 @@ struct VarArgsArg {
   }
   VarArgs get() { return args; }
   void PushOut(lua_State*) const {}
+  static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {
+    params.push_back("...");
+  }
 };
 
 template <class A>
@@ -219,6 +307,9 @@ int InvokeWith(lua_State* L, TypeList<A...>, Call&& call) {
     lua_pushstring(L, e.what());
     failed = true;
   } catch (...) {
+    // LuaJIT raises Lua errors as foreign exceptions (no C++ type): a Lua error from inside the
+    // function (a conversion, a callback) goes on unwinding to its handler untouched.
+    if (!abi::__cxa_current_exception_type()) throw;
     lua_pushliteral(L, "unknown C++ exception");
     failed = true;
   }
@@ -261,6 +352,41 @@ int MethodThunk(lua_State* L) {
     return Invoke<F, SelfAsC, kFirst, typename T::Return>(L,
                                                           typename Front<typename T::Args>::rest{});
   }
+}
+
+// The reference's view of a bound function: parameter types (receiver excluded) and results.
+template <class Tuple, std::size_t... I>
+void TupleTypeNames(std::vector<std::string>& out, std::index_sequence<I...>) {
+  (out.push_back(TypeNameOf<std::tuple_element_t<I, Tuple>>()), ...);
+}
+
+template <class R, class... A>
+void DescribeWith(TypeList<A...>, std::vector<std::string>& params,
+                  std::vector<std::string>& results) {
+  if constexpr (requires { std::tuple_size<std::remove_cvref_t<R>>::value; }) {
+    using Tuple = std::remove_cvref_t<R>;
+    TupleTypeNames<Tuple>(results, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  } else if constexpr (!std::is_void_v<R>) {
+    results.push_back(TypeNameOf<R>());
+  }
+  std::vector<std::string> outs;
+  (ArgOf<A>::Describe(params, outs), ...);
+  results.insert(results.end(), outs.begin(), outs.end());
+}
+
+// A static function, or a method / extension method (its object is not a parameter).
+template <auto F, bool kMethod>
+void Describe(std::vector<std::string>& params, std::vector<std::string>& results) {
+  using T = FunctionTraits<decltype(F)>;
+  if constexpr (kMethod && !T::isMember)
+    DescribeWith<typename T::Return>(typename Front<typename T::Args>::rest{}, params, results);
+  else DescribeWith<typename T::Return>(typename T::Args{}, params, results);
+}
+
+// A value of type V (a field, a variable, a constant) as the result of reading it.
+template <class V>
+void DescribeValue(std::vector<std::string>&, std::vector<std::string>& results) {
+  results.push_back(TypeNameOf<V>());
 }
 
 template <class M>

@@ -83,8 +83,8 @@ class LuaState {
   void OpenNativeModules();
 
   template <class T, class Base = void>
-  ClassBuilder<T, Base> Class(std::string_view name) {
-    return ClassBuilder<T, Base>(L_, name);
+  ClassBuilder<T, Base> Class(std::string_view name, const Where& where = Where::Here()) {
+    return ClassBuilder<T, Base>(L_, name, where);
   }
   template <class Sig>
   void RegisterCallback() {

@@ -14,16 +14,14 @@ const char kVector2Key = 0;
 const char kVector3Key = 0;
 
 void TypeError(lua_State* L, int i, const char* expected) {
-  // luaL_typerror formats with the caller's function name ("bad argument #2 to 'Find' ...").
-  luaL_typerror(L, i, expected);
-  std::abort();  // not reached: luaL_typerror raises
+  lua_pushfstring(L, "%s expected, got %s", expected, luaL_typename(L, i));
+  ArgError(L, i, lua_tostring(L, -1));
 }
 
 void ElementError(lua_State* L, int i, const char* expected, int elementIndex, int elementSlot) {
   lua_pushfstring(L, "%s expected in element %d, got %s", expected, elementIndex,
                   luaL_typename(L, elementSlot));
-  luaL_argerror(L, i, lua_tostring(L, -1));
-  std::abort();
+  ArgError(L, i, lua_tostring(L, -1));
 }
 
 void PushVectorTable(lua_State* L, const void* metatableKey, int fields) {

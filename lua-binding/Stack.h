@@ -46,6 +46,14 @@ template <class T>
 concept Convertible = requires { Stack<T>::check; };
 
 namespace detail {
+// Argument errors name the bound function as registered ("QZ.Framework.Common.Log",
+// "GameObject.SetActive"; a property as "Class.name"), whatever name the call site used; a function
+// the binding did not register keeps Lua's own name. Method calls (obj:F()) count from the first
+// argument after the object, as Lua does.
+// Raises "bad argument #i to 'f' (message)". Never returns.
+[[noreturn]] void ArgError(lua_State* L, int i, const char* message);
+// The registered name of the running bound function ("?" when unknown), for other errors.
+std::string CurrentFunctionName(lua_State* L);
 // Raises "bad argument #i to 'f' (expected expected, got <type>)". Never returns.
 [[noreturn]] void TypeError(lua_State* L, int i, const char* expected);
 // Raises "bad argument #i to 'f' (<what> expected in element <key>, got <type>)".

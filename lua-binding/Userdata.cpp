@@ -10,6 +10,8 @@
 // gave it: (object, key) or (object, key, value).
 #include "lua-binding/Userdata.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -26,6 +28,9 @@ namespace qz::lua::detail {
 const char kObjectsKey = 0;
 const char kSharedKey = 0;
 const char kSharedMetaKey = 0;
+// function -> its registered name; "\1Class" for a class's accessor metamethods (the member is the
+// key in slot 2), "\2Class" for the __call constructor (slot 1 is the class table).
+const char kNamesKey = 0;
 
 namespace {
 
@@ -35,6 +40,9 @@ constexpr const char* kGettersField = ".getters";
 constexpr const char* kSettersField = ".setters";
 constexpr const char* kStaticGettersField = ".sgetters";
 constexpr const char* kStaticSettersField = ".ssetters";
+constexpr const char* kSealedField = ".sealed";
+constexpr const char* kBaseField = ".base";  // in a class table's metatable: the base class table
+constexpr const char* kEqField = ".eq";
 
 std::unordered_map<std::type_index, const ClassInfo*>& DynamicClasses() {
   static std::unordered_map<std::type_index, const ClassInfo*> classes;
@@ -44,6 +52,19 @@ std::unordered_map<std::type_index, const ClassInfo*>& DynamicClasses() {
 void PushRegistry(lua_State* L, const void* key) {
   lua_pushlightuserdata(L, const_cast<void*>(key));
   lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Records the function on top of the stack (left there) under `name`.
+void NameFunction(lua_State* L, const std::string& name) {
+  PushRegistry(L, &kNamesKey);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -2);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 // Pushes the instance metatable of cls in this state; returns false (and pushes nothing) if the
@@ -140,6 +161,17 @@ int BoxEq(lua_State* L) {
   const Box* b = ToBox(L, 2);
   if (!a || !b) return lua_pushboolean(L, 0), 1;
   const bool aAlive = a->alive(), bAlive = b->alive();
+  if (aAlive && bAlive && a->cls == b->cls && lua_getmetatable(L, 1)) {
+    lua_getfield(L, -1, kEqField);  // a class's own equality (Operator<F>("__eq"))
+    if (lua_isfunction(L, -1)) {
+      lua_pushvalue(L, 1);
+      lua_pushvalue(L, 2);
+      lua_call(L, 2, 1);
+      lua_pushboolean(L, lua_toboolean(L, -1));
+      return 1;
+    }
+    lua_pop(L, 2);
+  }
   lua_pushboolean(L,
                   (!aAlive && !bAlive) || (aAlive && bAlive && a->owner.get() == b->owner.get()));
   return 1;
@@ -203,6 +235,11 @@ int InstanceNewIndex(lua_State* L) {
                     key ? key : "?");
 }
 
+const char* KeyText(lua_State* L, int i) {
+  return lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TNUMBER ? lua_tostring(L, i)
+                                                                        : luaL_typename(L, i);
+}
+
 // Class table __index. Upvalues: static getters, base class table (or nil).
 int StaticIndex(lua_State* L) {
   lua_pushvalue(L, 2);
@@ -217,7 +254,7 @@ int StaticIndex(lua_State* L) {
   return 1;
 }
 
-// Class table __newindex. Upvalues: static setters, static getters, class name.
+// Class table __newindex. Upvalues: static setters, static getters, class name, class metatable.
 int StaticNewIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
@@ -233,7 +270,36 @@ int StaticNewIndex(lua_State* L) {
     return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
                       lua_tostring(L, lua_upvalueindex(3)));
   lua_pop(L, 1);
-  lua_rawset(L, 1);  // scripts may add their own fields to a class table
+  // The static properties of the base classes.
+  lua_getfield(L, lua_upvalueindex(4), kBaseField);
+  while (lua_istable(L, -1) && lua_getmetatable(L, -1)) {  // base, meta
+    lua_getfield(L, -1, kStaticSettersField);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_CFunction setter = lua_tocfunction(L, -1)) {
+      lua_settop(L, 3);
+      setter(L);
+      return 0;
+    }
+    lua_pop(L, 2);
+    lua_getfield(L, -1, kStaticGettersField);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1))
+      return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
+                        lua_tostring(L, lua_upvalueindex(3)));
+    lua_pop(L, 2);
+    lua_getfield(L, -1, kBaseField);  // base, meta, next
+    lua_remove(L, -2);
+    lua_remove(L, -2);
+  }
+  lua_settop(L, 3);
+  lua_getfield(L, lua_upvalueindex(4), kSealedField);
+  if (lua_toboolean(L, -1))
+    return luaL_error(L, "no member '%s' in class %s", KeyText(L, 2),
+                      lua_tostring(L, lua_upvalueindex(3)));
+  lua_pop(L, 1);
+  lua_rawset(L, 1);  // scripts may add their own fields to an open class table
   return 0;
 }
 
@@ -349,8 +415,10 @@ void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, const void* key
 }
 
 void DestroyedError(lua_State* L, const Box* box) {
-  luaL_error(L, "The object of type '%s' has been destroyed but you are still trying to access it.",
-             box->cls->name.c_str());
+  luaL_error(L,
+             "The object of type '%s' has been destroyed but you are still trying to access it "
+             "(in '%s').",
+             box->cls->name.c_str(), CurrentFunctionName(L).c_str());
   std::abort();
 }
 
@@ -395,21 +463,29 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
   }
 
   // The class table's metatable.
+  const std::string accessorName = "\1" + cls->name;
   lua_createtable(L, 0, 4);
   lua_pushvalue(L, staticGetters);
   if (base) lua_getfield(L, baseMeta, kClassField);
   else lua_pushnil(L);
   lua_pushcclosure(L, &StaticIndex, 2);
+  NameFunction(L, accessorName);
   lua_setfield(L, -2, "__index");
   lua_pushvalue(L, staticSetters);
   lua_pushvalue(L, staticGetters);
   lua_pushlstring(L, name.data(), name.size());
-  lua_pushcclosure(L, &StaticNewIndex, 3);
+  lua_pushvalue(L, -4);
+  lua_pushcclosure(L, &StaticNewIndex, 4);
+  NameFunction(L, accessorName);
   lua_setfield(L, -2, "__newindex");
   lua_pushvalue(L, staticGetters);
   lua_setfield(L, -2, kStaticGettersField);
   lua_pushvalue(L, staticSetters);
   lua_setfield(L, -2, kStaticSettersField);
+  if (base) {
+    lua_getfield(L, baseMeta, kClassField);
+    lua_setfield(L, -2, kBaseField);
+  }
   lua_setmetatable(L, classTable);
 
   // The instance metatable. __gc, __eq and __tostring must be the same function values in every
@@ -419,11 +495,13 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
   lua_pushvalue(L, classTable);
   lua_pushvalue(L, getters);
   lua_pushcclosure(L, &InstanceIndex, 2);
+  NameFunction(L, accessorName);
   lua_setfield(L, -2, "__index");
   lua_pushvalue(L, setters);
   lua_pushvalue(L, getters);
   lua_pushlstring(L, name.data(), name.size());
   lua_pushcclosure(L, &InstanceNewIndex, 3);
+  NameFunction(L, accessorName);
   lua_setfield(L, -2, "__newindex");
   PushRegistry(L, &kSharedMetaKey);
   for (const char* event : {"__gc", "__eq", "__tostring"}) {
@@ -442,6 +520,7 @@ void RegisterClass(lua_State* L, ClassInfo* cls, std::string_view name, const Cl
 }
 
 void SetClassField(lua_State* L, const ClassInfo* cls, const char* name) {
+  if (lua_isfunction(L, -1)) NameFunction(L, cls->name + "." + name);
   PushMetaField(L, cls, kClassField);
   lua_insert(L, -2);
   lua_setfield(L, -2, name);
@@ -472,15 +551,91 @@ void SetConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction newFunctio
                     lua_CFunction callFunction) {
   PushMetaField(L, cls, kClassField);
   lua_pushcfunction(L, newFunction);
+  NameFunction(L, cls->name + ".New");
   lua_setfield(L, -2, "New");
   lua_getmetatable(L, -1);
   lua_pushcfunction(L, callFunction);
+  NameFunction(L, "\2" + cls->name);
   lua_setfield(L, -2, "__call");
   lua_pop(L, 2);
 }
 
+void SealClass(lua_State* L, const ClassInfo* cls) {
+  PushMetaField(L, cls, kClassField);
+  lua_getmetatable(L, -1);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, kSealedField);
+  lua_pop(L, 2);
+}
+
+void SetOperator(lua_State* L, const ClassInfo* cls, const char* event, lua_CFunction f) {
+  if (!PushClassMeta(L, cls))
+    throw std::logic_error("lua-binding: class " + cls->name + " is not registered");
+  lua_pushcfunction(L, f);
+  NameFunction(L, cls->name + "." + event);
+  lua_setfield(L, -2, std::strcmp(event, "__eq") == 0 ? kEqField : event);
+  lua_pop(L, 1);
+}
+
+// ---- names in errors ----------------------------------------------------------------------------
+
+namespace {
+struct Running {
+  std::string name;
+  char kind = 0;  // 0: a function, 1: an accessor, 2: a __call constructor
+  bool method = false;
+};
+
+Running RunningFunction(lua_State* L) {
+  Running r;
+  lua_Debug ar{};
+  if (!lua_getstack(L, 0, &ar)) return {"?", 0, false};
+  lua_getinfo(L, "nf", &ar);  // pushes the function
+  r.method = ar.namewhat && std::strcmp(ar.namewhat, "method") == 0;
+  PushRegistry(L, &kNamesKey);
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TSTRING) r.name = lua_tostring(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 2);
+  if (r.name.empty()) {
+    r.name = ar.name ? ar.name : "?";
+    return r;
+  }
+  if (r.name[0] == '\1' || r.name[0] == '\2') {
+    r.kind = r.name[0];
+    r.name.erase(0, 1);
+  }
+  if (r.kind == 1) {
+    r.name += '.';
+    r.name += lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "?";
+  }
+  return r;
+}
+}  // namespace
+
+std::string CurrentFunctionName(lua_State* L) { return RunningFunction(L).name; }
+
+void ArgError(lua_State* L, int i, const char* message) {
+  const Running r = RunningFunction(L);
+  if (r.kind == 1) {
+    luaL_error(L, "bad %s for '%s' (%s)", i >= 3 ? "value" : "object", r.name.c_str(), message);
+  } else {
+    if (r.kind == 2) --i;
+    if (r.method && --i == 0)
+      luaL_error(L, "calling '%s' on bad self (%s)", r.name.c_str(), message);
+    luaL_error(L, "bad argument #%d to '%s' (%s)", i, r.name.c_str(), message);
+  }
+  std::abort();
+}
+
 // The core's part of a new state: object caches, shared metamethods, the root class, isnull.
 void OpenObjects(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kNamesKey));
+  lua_newtable(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   NewWeakTable(L, &kObjectsKey);
   NewWeakTable(L, &kSharedKey);
   lua_pushlightuserdata(L, const_cast<char*>(&kSharedMetaKey));

@@ -20,6 +20,7 @@
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
 #include "QZFramework/core/Updater.h"
+#include "lua-binding/ApiRecord.h"
 #include "lua-binding/LuaState.h"
 #include "lua-binding/ScriptRunner.h"
 #include "lua-binding/Watchdog.h"
@@ -57,6 +58,9 @@ options:
                  than S seconds of real time, with a Lua error naming the function (default:
                  10; 0: off). The game goes on; the error counts as any other script error.
   --help         show this text and exit
+  --dump-api     print what scripts can reach (every exported class and member with its parameter
+                 and result types, the registering file and line; the callback signatures) as
+                 JSON and exit; scripts/lua-api.sh turns it into docs/lua-api.md
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
                  the script, as `...` and in the global `arg`. The engine starts with the
@@ -95,6 +99,7 @@ struct Options {
   double watchdog = qz::lua::Watchdog::kDefaultLimit;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
+  bool dumpApi = false;
   std::optional<std::string> script;  // --script FILE
   std::vector<std::string> scriptArgs;
 };
@@ -125,6 +130,8 @@ Options Parse(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage.data(), stdout);
       std::exit(0);
+    } else if (arg == "--dump-api") {
+      o.dumpApi = true;
     } else if (arg == "--frames") {
       o.frames = ParseNumber<int64_t>(arg, value(), 0);
     } else if (arg == "--seconds") {
@@ -197,8 +204,18 @@ int RunScriptMode(const Options& options) {
 
 }  // namespace
 
+// --dump-api: registers the whole export tree into a state and prints the records.
+int RunDumpApi() {
+  engine::Engine engine;
+  qz::lua::LuaState state;
+  qz::lua::OpenExports(state);
+  std::fputs(qz::lua::DumpApi().c_str(), stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
+  if (options.dumpApi) return RunDumpApi();
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!options.logFile.empty() && !engine::Debug::SetLogFile(options.logFile)) {

@@ -4,7 +4,8 @@
 // else (the C++ it exports lives in its own library). OpenExports registers the whole tree into a state; calling it twice adds nothing
 // new. It also points the binding core's sink (lua-binding/Sink.h) at the framework's Common.
 //
-//   CallbackTypes.cpp               the callback signatures scripts may pass functions for
+//   CallbackTypes.cpp               the callback signatures scripts may pass functions for (rows:
+//                                   CallbackTypes.h)
 //   engine/Core.cpp                 Time, Application, Screen, SleepTimeout, QualitySettings, Debug
 //   engine/Scene.cpp                Object, GameObject, Component, Behaviour, Transform
 //   engine/Math.cpp                 Quaternion, Color, Rect (value tables; Values.h converts them)
@@ -14,18 +15,18 @@
 //   engine/Ui.cpp                   RectTransform(Utility), Canvas, CanvasGroup, graphics, controls
 //   engine/Assets.cpp               AsyncOperation kinds, AssetBundle, assets, Resources
 //   engine/Net.cpp                  WebRequest, WebRequestResult
-//   QZUtility/Log.cpp               QZ.Framework.Common
+//   QZUtility/Log.cpp               QZ.Framework.Common, and `print` through the log
 //   QZUtility/Text.cpp              QZ.Framework.StringIdManager
 //   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
 //   QZUtility/Net.cpp               QZ.Framework.ILuaSwitchCaller (type only), LuaSwitchCaller
 //   QZFramework/Core.cpp            QZ.Framework.EditorUtil
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
-//   QZFramework/Update.cpp          HttpRequestAgent (global)
+//   QZFramework/Update.cpp          QZ.Framework.Version, HttpRequestAgent (global)
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
-//   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
+//   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
 namespace qz::lua {
 
 class LuaState;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "QZFramework/resources/ResourceManager.h"
@@ -23,11 +24,6 @@ engine::Ref<LuaHost>& LuaHost::_instance = s()._instance;
 using QZ::Framework::Common;
 
 namespace {
-
-std::optional<std::string> VersionText(const QZ::Framework::Version& version) {
-  if (version.text().empty()) return std::nullopt;
-  return version.text();
-}
 
 // True while Lua code of the state runs (a script, a callback, a coroutine resumed from C++).
 bool LuaIsRunning(lua_State* L) {
@@ -128,8 +124,8 @@ bool LuaHost::StartMain() {
   s.SetGlobal("isEditSkill", isEditSkill);
   s.SetGlobal("isUiViewer", isUiViewer);
   s.SetGlobal("isEditor", false);
-  s.SetGlobal("installVersion", VersionText(installVersion));
-  s.SetGlobal("assetVersion", VersionText(assetVersion));
+  s.SetGlobal("installVersion", std::make_shared<QZ::Framework::Version>(installVersion));
+  s.SetGlobal("assetVersion", std::make_shared<QZ::Framework::Version>(assetVersion));
   s.SetGlobal("platform", static_cast<int>(kPlatform));
   s.SetGlobal("luaFileType", kLuaFileTypeAssetBundle);
   const bool ran = RunScript(kMainScript);

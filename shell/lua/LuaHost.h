@@ -58,8 +58,8 @@ class LuaHost : public engine::Behaviour {
   // Globals set by StartMain, before "Main.lua" runs:
   //   isEditSkill, isUiViewer  the editor tools' switches below (false outside those tools)
   //   isEditor                 false: this process is never the engine's editor
-  //   installVersion           installVersion's text, nil while empty
-  //   assetVersion             assetVersion's text, nil while empty
+  //   installVersion           a QZ.Framework.Version copy of installVersion (empty: text "")
+  //   assetVersion             a QZ.Framework.Version copy of assetVersion
   //   platform                 kPlatform
   //   luaFileType              kLuaFileTypeAssetBundle
   // installVersion and assetVersion are the update manager's installed and downloaded content

@@ -11,13 +11,16 @@
 #include <string_view>
 
 #include "engine/core/Engine.h"
+#include "shell/sdk/AOstrelBase.h"
 
-class AndroidOstrel {
+class AndroidOstrel : public AOstrelBase {
  public:
   explicit AndroidOstrel(std::string className) : _className(std::move(className)) {}
-  virtual ~AndroidOstrel() = default;
 
   const std::string& className() const { return _className; }
+  // No SDK agent in this build yet: type 0, no sub-channel.
+  int32_t sdkType() const override { return 0; }
+  std::string subChannelId() const override { return {}; }
 
   using Factory = std::function<std::shared_ptr<AndroidOstrel>(std::string_view className)>;
   static Factory& factory;

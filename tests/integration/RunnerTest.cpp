@@ -20,7 +20,7 @@ TEST(Runner, HelpListsTheOptionsAndExitsZero) {
   RunResult r = RunQzgame("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* flag : {"--frames", "--seconds", "--data", "--save", "--fps", "--log",
-                           "--screen", "--hot-update-url", "--after-boot"})
+                           "--screen", "--hot-update-url", "--after-boot", "--dump-api"})
     EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
 }
 
@@ -101,4 +101,29 @@ TEST(Runner, ReadsTheFirstSceneFromTheDataFolder) {
   EXPECT_NE(bad.output.find("unknown component type 'NoSuchComponent'"), std::string::npos)
       << bad.output;
   std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, PrintInAScriptReachesTheConsoleAndTheLogFile) {
+  const std::string dir = TempDir("print");
+  const std::string logFile = dir + "/run.log";
+  std::ofstream(dir + "/hello.lua") << "print('hello', 42, nil)\n";
+  RunResult r =
+      RunQzgame("--save " + dir + "/save --log " + logFile + " --script " + dir + "/hello.lua");
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string line = "[Info] hello\t42\tnil (lua)";
+  EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+  std::ifstream in(logFile);
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_NE(file.str().find(line), std::string::npos) << file.str();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, DumpApiPrintsEveryExportAsJson) {
+  RunResult r = RunQzgame("--dump-api");
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* part :
+       {"\"name\": \"QZ.Framework.Version\"", "\"name\": \"editorLoadAssetFunction\"",
+        "\"name\": \"AndroidOstrel\"", "\"signature\": \"function(string, number) -> Object\""})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part;
 }

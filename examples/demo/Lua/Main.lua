@@ -8,8 +8,12 @@ local function log(fmt, ...)
   Common.Log("[demo] " .. string.format(fmt, ...))
 end
 
-log("Main.lua runs: scripts %s; installed content %s, content on the device %s", Greeting.edition,
-  tostring(installVersion), tostring(assetVersion))
+-- installVersion and assetVersion are QZ.Framework.Version objects (empty: text ""), compared as
+-- versions ("1.0.10" > "1.0.9").
+local function versionText(v) return v.text ~= "" and tostring(v) or "none" end
+log("Main.lua runs: scripts %s; installed content %s, content on the device %s%s", Greeting.edition,
+  versionText(installVersion), versionText(assetVersion),
+  assetVersion > installVersion and " (updated)" or "")
 
 function bindNativeSdk(bridge)
   log("bindNativeSdk: bridge for %s", bridge.className)

@@ -6,9 +6,13 @@
 namespace qz::lua {
 
 void OpenFrameworkCore(LuaState& state) {
-  /*# QZ.Framework.EditorUtil.Pause() — does nothing outside the engine's editor. */
+  /*# QZ.Framework.EditorUtil
+    Editor conveniences (static).
+    QZ.Framework.EditorUtil.Pause()
+    Does nothing outside the engine's editor. */
   state.Class<QZ::Framework::EditorUtil>("QZ.Framework.EditorUtil")
-      .Function<&QZ::Framework::EditorUtil::Pause>("Pause");
+      .Function<&QZ::Framework::EditorUtil::Pause>("Pause")
+      .Seal();
 }
 
 }  // namespace qz::lua

@@ -66,6 +66,29 @@ void ForceUnloadPackage(std::string_view packageName) {
 
 engine::AssetType SpriteType() { return ResourceManager::SPRITE_TYPE; }
 
+// The script's editor loader, kept as the delegate it gave so that reading it back gives it again.
+using EditorLoad = engine::Delegate<engine::Object*(std::string, engine::AssetType)>;
+EditorLoad& EditorLoadFunction() {
+  static EditorLoad function;
+  return function;
+}
+
+/*# QZ.Framework.ResourceManager.editorLoadAssetFunction (read/write) -> function(fullAssetPath, type) -> Object
+    The loader of the editor mode (isEditor true): called with assetRoot .. "/" .. path and the
+    wanted asset type (a number) for every resource load, it returns the loaded engine object or
+    nil. nil removes the loader; reading gives the function set last (nil when none). */
+EditorLoad GetEditorLoadAssetFunction() { return EditorLoadFunction(); }
+void SetEditorLoadAssetFunction(EditorLoad function) {
+  if (!function || function.IsNoOp()) {
+    EditorLoadFunction() = EditorLoad();
+    ResourceManager::editorLoadAssetFunction = nullptr;
+    return;
+  }
+  EditorLoadFunction() = function;
+  ResourceManager::editorLoadAssetFunction =
+      [function](const std::string& path, engine::AssetType type) { return function(path, type); };
+}
+
 /*# QZ.Framework.JsonManager.Load(path [, loadComplete]) — loadComplete(text) with the file's text;
     a missing or empty file calls nothing. */
 void JsonLoad(std::string path, TextProcess loadComplete) {
@@ -82,13 +105,27 @@ std::shared_ptr<Preloader> NewPreloader(Preloader::FinishedProcess finishedProce
 }  // namespace
 
 void OpenFrameworkResources(LuaState& state) {
-  /*# QZ.Framework.JsonManager.Load, see above. */
-  state.Class<QZ::Framework::JsonManager>("QZ.Framework.JsonManager").Function<&JsonLoad>("Load");
+  state.Class<QZ::Framework::JsonManager>("QZ.Framework.JsonManager")
+      .Function<&JsonLoad>("Load")
+      .Seal();
 
-  /*# QZ.Framework.Preloader (create): static AddGroup(name, {{name=, extension=}, ...}); methods
-      LoadGroup(name), LoadText / LoadImage / LoadAudio / LoadPrefab(path), DiscardText / DiscardImage /
-      DiscardAudio / DiscardPrefab(path), Destroy(); finishedCount, totalCount, progress, finished
-      (read only). */
+  /*# QZ.Framework.Preloader
+      Loads groups of content ahead of use and keeps it loaded until discarded.
+      QZ.Framework.Preloader.AddGroup(name, {{name = path, extension = ".png"}, ...})
+      Declares a preload group (static).
+      QZ.Framework.Preloader:LoadGroup(name)
+      Loads every entry of the group.
+      QZ.Framework.Preloader:LoadText(path) / :LoadImage(path) / :LoadAudio(path) / :LoadPrefab(path)
+      Loads one resource of that kind.
+      QZ.Framework.Preloader:DiscardText(path) / :DiscardImage(path) / :DiscardAudio(path) / :DiscardPrefab(path)
+      Lets go of one preloaded resource.
+      QZ.Framework.Preloader:Destroy()
+      Lets go of everything the preloader holds.
+      QZ.Framework.Preloader.finishedCount (read only) -> number
+      QZ.Framework.Preloader.totalCount (read only) -> number
+      QZ.Framework.Preloader.progress (read only) -> number
+      The ratio of finished to total entries, 0 to 1.
+      QZ.Framework.Preloader.finished (read only) -> boolean */
   state.Class<Preloader>("QZ.Framework.Preloader")
       .Factory<&NewPreloader>()
       .Function<&Preloader::AddGroup>("AddGroup")
@@ -105,15 +142,35 @@ void OpenFrameworkResources(LuaState& state) {
       .Property<&Preloader::finishedCount>("finishedCount")
       .Property<&Preloader::totalCount>("totalCount")
       .Property<&Preloader::progress>("progress")
-      .Property<&Preloader::finished>("finished");
+      .Property<&Preloader::finished>("finished")
+      .Seal();
 
-  /*# QZ.Framework.ResourceManager (static): AddAssetBundle(key, path, bundle) -> bool, Initialize,
-      resourcePathMapFunction(path) -> mapped path, LoadTextAsync, CreatePrefabInstance,
-      CreateTileMapAsync, GetFileRealPath(name) -> location, TryUnloadImmediatelyText / Image / Audio /
-      Prefab(path), TryUnloadImmediatelyAllResource(), ForceUnloadPackage(key), CheckAssetExist(name)
-      -> bool; SPRITE_TYPE (read only); assetRoot, assetBundleRoot, manifestPackageName,
-      assetBundleConfigFileName, versionConfigFileName, cacheResourceTime, isEditor (read/write).
-      The base AModuleBase is registered by QZUtility/Module.cpp. */
+  /*# QZ.Framework.ResourceManager
+      The content: packages, resources and their loading (static; base AModuleBase).
+      QZ.Framework.ResourceManager.AddAssetBundle(key, path, bundle) -> boolean
+      Adds an already opened asset bundle as the package `key`.
+      QZ.Framework.ResourceManager.resourcePathMapFunction(path) -> string
+      The content path that `path` maps to.
+      QZ.Framework.ResourceManager.GetFileRealPath(name) -> string
+      Where the file is: the hot-update folder's copy when there is one, else the packaged one.
+      QZ.Framework.ResourceManager.TryUnloadImmediatelyText(path) / .TryUnloadImmediatelyImage(path) / .TryUnloadImmediatelyAudio(path) / .TryUnloadImmediatelyPrefab(path)
+      Releases that resource now if nothing references it.
+      QZ.Framework.ResourceManager.TryUnloadImmediatelyAllResource()
+      The same for every resource.
+      QZ.Framework.ResourceManager.CheckAssetExist(name) -> boolean
+      Whether the content has that asset.
+      QZ.Framework.ResourceManager.SPRITE_TYPE (read only) -> number
+      The asset type of sprites.
+      QZ.Framework.ResourceManager.assetRoot (read/write) -> string
+      QZ.Framework.ResourceManager.assetBundleRoot (read/write) -> string
+      QZ.Framework.ResourceManager.manifestPackageName (read/write) -> string
+      QZ.Framework.ResourceManager.assetBundleConfigFileName (read/write) -> string
+      QZ.Framework.ResourceManager.versionConfigFileName (read/write) -> string
+      Folder and file names of the content.
+      QZ.Framework.ResourceManager.cacheResourceTime (read/write) -> number
+      Seconds a resource or package stays loaded before it may be released.
+      QZ.Framework.ResourceManager.isEditor (read/write) -> boolean
+      Editor mode: loads go through editorLoadAssetFunction. */
   state.Class<ResourceManager, QZ::Framework::AModuleBase>("QZ.Framework.ResourceManager")
       .Function<&ResourceManager::AddAssetBundle>("AddAssetBundle")
       .Function<&Initialize>("Initialize")
@@ -137,7 +194,10 @@ void OpenFrameworkResources(LuaState& state) {
       .StaticProperty<&ResourceManager::assetBundleConfigFileName>("assetBundleConfigFileName")
       .StaticProperty<&ResourceManager::versionConfigFileName>("versionConfigFileName")
       .StaticProperty<&ResourceManager::cacheResourceTime>("cacheResourceTime")
-      .StaticProperty<&ResourceManager::isEditor>("isEditor");
+      .StaticProperty<&ResourceManager::isEditor>("isEditor")
+      .StaticProperty<&GetEditorLoadAssetFunction, &SetEditorLoadAssetFunction>(
+          "editorLoadAssetFunction")
+      .Seal();
 }
 
 }  // namespace qz::lua

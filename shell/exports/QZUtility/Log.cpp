@@ -41,18 +41,42 @@ std::string Compose(const AnyText& message, const VarArgs& args) {
   return QZ::Framework::FormatComposite(message.text, values);
 }
 
-/*# QZ.Framework.Common.Log(message [, args...]) — also LogWarning, LogError. With args the message is
-    a composite format ("{0} of {1}"); without, it is written as it is. */
+/*# QZ.Framework.Common
+    The framework's log (static).
+    QZ.Framework.Common.Log(message [, args...])
+    Writes an information line. With args the message is a composite format ("{0} of {1}", "{0,8:F2}")
+    and a bad format raises an error; without, it is written as it is.
+    QZ.Framework.Common.LogWarning(message [, args...])
+    The same at warning level.
+    QZ.Framework.Common.LogError(message [, args...])
+    The same at error level. */
 void Log(AnyText message, VarArgs args) { Common::Log(Compose(message, args)); }
 void LogWarning(AnyText message, VarArgs args) { Common::LogWarning(Compose(message, args)); }
 void LogError(AnyText message, VarArgs args) { Common::LogError(Compose(message, args)); }
+
+// Lua's print, through the log: the arguments as tostring writes them, separated by tabs, at
+// information level with "lua" as the context, so they reach the console and the --log file.
+int Print(lua_State* L) {
+  const int n = lua_gettop(L);
+  std::string line;
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) line += '\t';
+    line += Stack<AnyText>::get(L, i).text;
+  }
+  line += " (lua)";
+  Common::Log(line);
+  return 0;
+}
 }  // namespace
 
 void OpenUtilityLog(LuaState& state) {
   state.Class<Common>("QZ.Framework.Common")
       .Function<&Log>("Log")
       .Function<&LogWarning>("LogWarning")
-      .Function<&LogError>("LogError");
+      .Function<&LogError>("LogError")
+      .Seal();
+  lua_pushcfunction(state.L(), &Print);
+  lua_setglobal(state.L(), "print");
 }
 
 }  // namespace qz::lua

@@ -6,8 +6,9 @@
 namespace qz::lua {
 
 void OpenUtilityModule(LuaState& state) {
-  /*# QZ.Framework.AModuleBase: type only (the base of the framework's modules, e.g. ResourceManager). */
-  state.Class<QZ::Framework::AModuleBase>("QZ.Framework.AModuleBase");
+  /*# QZ.Framework.AModuleBase
+      Type only: the base of the framework's modules (ResourceManager). */
+  state.Class<QZ::Framework::AModuleBase>("QZ.Framework.AModuleBase").Seal();
 }
 
 }  // namespace qz::lua

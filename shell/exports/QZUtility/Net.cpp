@@ -10,14 +10,18 @@
 namespace qz::lua {
 
 void OpenUtilityNet(LuaState& state) {
-  /*# LuaSwitchCaller(fn) / LuaSwitchCaller.New(fn): the message layer's switch caller.
-      caller:CallLuaFunction({a, b}) -> fn(a, b)'s array part, or nil (nil result, a result that is
-      not a table, an error, or fewer than two parameters: "参数错误").
-      QZ.Framework.ILuaSwitchCaller: type only (its base). */
-  state.Class<QZ::Framework::ILuaSwitchCaller>("QZ.Framework.ILuaSwitchCaller");
+  /*# QZ.Framework.ILuaSwitchCaller
+      Type only: the base of LuaSwitchCaller.
+      LuaSwitchCaller(fn) / LuaSwitchCaller.New(fn) -> LuaSwitchCaller
+      The message layer's switch caller (global), for WebSocket.messageSwitchCaller.
+      LuaSwitchCaller:CallLuaFunction({a, b}) -> {any, ...}?
+      fn(a, b)'s array part, or nil (nil result, a result that is not a table, an error, or fewer
+      than two parameters: "参数错误"). */
+  state.Class<QZ::Framework::ILuaSwitchCaller>("QZ.Framework.ILuaSwitchCaller").Seal();
   state.Class<LuaSwitchCaller, QZ::Framework::ILuaSwitchCaller>("LuaSwitchCaller")
       .Constructor<LuaFunction>()
-      .Method<&LuaSwitchCaller::CallLuaFunction>("CallLuaFunction");
+      .Method<&LuaSwitchCaller::CallLuaFunction>("CallLuaFunction")
+      .Seal();
 }
 
 }  // namespace qz::lua

@@ -59,7 +59,7 @@ TEST_F(CallbackTest, OnlyRegisteredSignaturesConvertAndTheErrorNamesTheType) {
             std::string::npos);
   EXPECT_EQ(Run("C.TakeDouble(nil)"), "");
   EXPECT_NE(
-      Run("C.SetOnInt(5)").find("bad argument #1 to 'SetOnInt' (function expected, got number)"),
+      Run("C.SetOnInt(5)").find("bad argument #1 to 'C.SetOnInt' (function expected, got number)"),
       std::string::npos);
 }
 

@@ -71,6 +71,14 @@ int Throws(int v) {
   return v;
 }
 void ThrowsNonStd() { throw 42; }
+// Calls a Lua function from inside a bound function: its error (any value) must reach the caller.
+int CallsBack(lua_State* L, qz::lua::LuaFunction) {
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 0);
+  return 1;
+}
+// Raises a Lua error of its own from inside the call.
+void Raises(lua_State* L) { luaL_error(L, "raised inside"); }
 int Count(int a, int b, int c, const std::string& s) {
   return a + b + c + static_cast<int>(s.size());
 }
@@ -106,6 +114,8 @@ class ConversionTest : public qztest::LuaTest {
         .Function<&Pair>("Pair")
         .Function<&Throws>("Throws")
         .Function<&ThrowsNonStd>("ThrowsNonStd")
+        .Function<&CallsBack>("CallsBack")
+        .Function<&Raises>("Raises")
         .Function<&Count>("Count");
     ASSERT_EQ(Run("C = QZ.Test.Conv"), "");
   }
@@ -158,17 +168,21 @@ TEST_F(ConversionTest, BadArgumentsNameTheSlotTheFunctionAndTheTypes) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"C.Int('3')", "bad argument #1 to 'Int' (number expected, got string)"},
-           Case{"C.Int()", "bad argument #1 to 'Int' (number expected, got no value)"},
-           Case{"C.Bool(0)", "bad argument #1 to 'Bool' (boolean expected, got number)"},
-           Case{"C.String({})", "bad argument #1 to 'String' (string expected, got table)"},
+           Case{"C.Int('3')",
+                "bad argument #1 to 'QZ.Test.Conv.Int' (number expected, got string)"},
+           Case{"C.Int()", "bad argument #1 to 'QZ.Test.Conv.Int' (number expected, got no value)"},
+           Case{"C.Bool(0)",
+                "bad argument #1 to 'QZ.Test.Conv.Bool' (boolean expected, got number)"},
+           Case{"C.String({})",
+                "bad argument #1 to 'QZ.Test.Conv.String' (string expected, got table)"},
            Case{"C.Sum({1, 'x'})",
-                "bad argument #1 to 'Sum' (number expected in element 2, got string)"},
-           Case{"C.Doubled({1})", "bad argument #1 to 'Doubled' (table with string keys expected"},
+                "bad argument #1 to 'QZ.Test.Conv.Sum' (number expected in element 2, got string)"},
+           Case{"C.Doubled({1})",
+                "bad argument #1 to 'QZ.Test.Conv.Doubled' (table with string keys expected"},
            Case{"C.Count(1, 2, 'x', 's')",
-                "bad argument #3 to 'Count' (number expected, got string)"},
+                "bad argument #3 to 'QZ.Test.Conv.Count' (number expected, got string)"},
            Case{"C.Scale(Vector3(), 'x')",
-                "bad argument #2 to 'Scale' (number expected, got string)"},
+                "bad argument #2 to 'QZ.Test.Conv.Scale' (number expected, got string)"},
        }) {
     const std::string result = Run(c.chunk);
     EXPECT_NE(result.find(c.message), std::string::npos) << c.chunk << " -> " << result;
@@ -192,6 +206,20 @@ TEST_F(ConversionTest, CppExceptionsBecomeLuaErrorsWithTheirMessageAndTheStateGo
   EXPECT_EQ(Run("local ok, e = pcall(C.ThrowsNonStd); return ok, e"),
             "false unknown C++ exception");
   EXPECT_EQ(Run("return C.Throws(-1), C.Count(1, 2, 3, 'four')"), "-1 10");
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+TEST_F(ConversionTest, LuaErrorsRaisedInsideABoundFunctionPassThroughUnchanged) {
+  // The error value itself, not "unknown C++ exception": a table stays that very table.
+  EXPECT_EQ(
+      Run("local e = {code = 7}; local ok, got = pcall(C.CallsBack, function() error(e) end)\n"
+          "return ok, rawequal(got, e), got.code"),
+      "false true 7");
+  EXPECT_EQ(Run("local ok, e = pcall(C.CallsBack, function() error('plain', 0) end); return e"),
+            "plain");
+  EXPECT_EQ(Run("local ok, e = pcall(C.Raises); return e"), "raised inside");
+  // The state goes on, and C++ exceptions still become their message.
+  EXPECT_EQ(Run("return C.Int(3), select(2, pcall(C.Throws, 1))"), "3 value 1 is too large");
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 

@@ -61,6 +61,17 @@ engine::Ref<GameObject> g_ref;
 void SeeRef(engine::Ref<GameObject> r) { g_ref = r; }
 engine::Component* AsComponent(GameObject* go) { return go ? go->transform() : nullptr; }
 
+// A sealed class with value operators.
+struct Money {
+  int cents = 0;
+};
+struct Bank {};
+int g_rate = 3;
+std::shared_ptr<Money> NewMoney(int cents) { return std::make_shared<Money>(Money{cents}); }
+bool MoneyLess(const Money& a, const Money& b) { return a.cents < b.cents; }
+bool MoneyEqual(const Money& a, const Money& b) { return a.cents == b.cents; }
+std::string MoneyText(const Money& m) { return std::to_string(m.cents) + "c"; }
+
 class ObjectTest : public qztest::LuaTest {
  protected:
   void SetUp() override {
@@ -94,7 +105,42 @@ class ObjectTest : public qztest::LuaTest {
     LuaTest::TearDown();
   }
   void Collect() { lua_gc(L(), LUA_GCCOLLECT, 0); }
+  void RegisterSealed() {
+    state_->Class<Money>("QZ.Test.Money")
+        .Factory<&NewMoney>()
+        .Operator<&MoneyLess>("__lt")
+        .Operator<&MoneyEqual>("__eq")
+        .Operator<&MoneyText>("__tostring")
+        .Seal();
+    state_->Class<Bank>("QZ.Test.Bank").StaticProperty<&g_rate>("rate").Seal();
+  }
 };
+
+TEST_F(ObjectTest, SealedClassesRefuseUnknownStaticNamesAndReadThemAsNil) {
+  RegisterSealed();
+  EXPECT_NE(Run("QZ.Test.Bank.rat = 4").find("no member 'rat' in class QZ.Test.Bank"),
+            std::string::npos);
+  EXPECT_EQ(Run("return QZ.Test.Bank.rat, rawget(QZ.Test.Bank, 'rat')"), "nil nil");
+  EXPECT_EQ(Run("QZ.Test.Bank.rate = 4; return QZ.Test.Bank.rate"), "4");
+  EXPECT_EQ(g_rate, 4);
+  g_rate = 3;
+  // A base class's static property is written through the derived class, and read-only there too.
+  EXPECT_EQ(Run("Square.made = 9; return QZ.Test.Shape.made, rawget(Square, 'made')"), "9 nil");
+  EXPECT_NE(Run("Square.limit = 1").find("property 'limit' of Square is read-only"),
+            std::string::npos);
+  // Open classes (the default) keep taking the script's own fields.
+  EXPECT_EQ(Run("function QZ.Test.Shape.Helper() return 'mine' end; return QZ.Test.Shape.Helper()"),
+            "mine");
+}
+
+TEST_F(ObjectTest, OperatorsCompareObjectsByValue) {
+  RegisterSealed();
+  EXPECT_EQ(Run("local M = QZ.Test.Money; local a, b = M(5), M(12)\n"
+                "return a < b, b < a, a == M(5), a == b, rawequal(a, M(5)), tostring(b)"),
+            "true false true false false 12c");
+  // Different classes never reach the class's own __eq.
+  EXPECT_EQ(Run("return QZ.Test.Money(1) == QZ.Test.Shape('x')"), "false");
+}
 
 TEST_F(ObjectTest, ClassesLiveInNestedNamespacesOrAsGlobals) {
   EXPECT_EQ(Run("return type(QZ), type(QZ.Test), type(QZ.Test.Shape), type(Square), Shape"),
@@ -130,9 +176,10 @@ TEST_F(ObjectTest, InheritanceExtensionMethodsAndDynamicClass) {
   EXPECT_EQ(Run("local q = QZ.Test.Shape.MakeSquare(); return q:Area(2), q.kind"), "4 square");
   EXPECT_NE(Run("QZ.Test.Shape('x'):Area(2)").find("attempt to call method 'Area'"),
             std::string::npos);
-  EXPECT_NE(Run("local s = QZ.Test.Shape('x'); s.Kind()")
-                .find("bad argument #1 to 'Kind' (QZ.Test.Shape expected, got no value)"),
-            std::string::npos);
+  EXPECT_NE(
+      Run("local s = QZ.Test.Shape('x'); s.Kind()")
+          .find("bad argument #1 to 'QZ.Test.Shape.Kind' (QZ.Test.Shape expected, got no value)"),
+      std::string::npos);
 }
 
 TEST_F(ObjectTest, AnObjectLuaMadeAndCppKeptOutlivesLuasReferences) {
@@ -204,7 +251,7 @@ TEST_F(ObjectTest, DestroyedEngineObjectsReadAsNil) {
 
 TEST_F(ObjectTest, WrongKindsOfObjectsAreRefused) {
   EXPECT_NE(Run("Object.See(QZ.Test.Shape('x'))")
-                .find("bad argument #1 to 'See' (GameObject expected, got userdata)"),
+                .find("bad argument #1 to 'Object.See' (GameObject expected, got userdata)"),
             std::string::npos);
   EXPECT_NE(
       Run("QZ.Test.Shape.Keep(GameObject.New('g'))").find("(QZ.Test.Shape expected, got userdata)"),

@@ -61,8 +61,10 @@ TEST_F(LuaHostTest, GlobalsAreSetBeforeMainLuaRuns) {
   LuaHost* host =
       Boot({{"Main.lua.bytes",
              "seen = {tostring(isEditSkill), tostring(isUiViewer), tostring(isEditor),\n"
-             "  tostring(installVersion), tostring(assetVersion), platform, luaFileType}\n"}});
-  EXPECT_EQ(Run(host, "return table.concat(seen, ' ')"), "false false false 1.2.3 nil 13 3");
+             "  tostring(installVersion), '[' .. tostring(assetVersion) .. ']',\n"
+             "  tostring(assetVersion < installVersion), platform, luaFileType}\n"}});
+  // The versions are Version objects; the empty one is less than every other.
+  EXPECT_EQ(Run(host, "return table.concat(seen, ' ')"), "false false false 1.2.3 [] true 13 3");
   LuaHost::installVersion = QZ::Framework::Version();
 }
 
