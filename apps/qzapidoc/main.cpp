@@ -9,12 +9,14 @@
 // name documents that name: "Class.member", "Class:method", or "Class" itself, written with the
 // class's full Lua name ("QZ.Framework.ResourceManager.LoadTextAsync(path [, loadedProcess])") and
 // followed by "(", " (", " ->", " —", ":", " /" or the end of the line. On such a head line,
-// " / " separates more names; ".name" and ":name" there mean a member of the class named before.
+// " / " separates more names; ".name" and ":name" there mean a member of the class named before;
+// ", name(" adds a member of the line's class.
 // The lines after a head line, up to the next one, are its description. A constructor ("New") is
 // documented by "Class(...)" or "Class.New(...)"; "obj:Method(" on a head line names a method of
 // the line's class. Inside a block, a line may start with a bare member name of the block's class
-// ("HideWindow(id) — ..."). A block whose first line is "Class: ..." or "Class (...): ..." also
-// documents every member of Class it mentions as a word (short listings of plain properties).
+// ("HideWindow(id) — ..."). A block whose first line is "Class: ...", "Class (...): ..." or
+// "Class — ..." also documents every member of Class it mentions as a word (short listings of
+// plain properties).
 // A class needs a block of its own unless every member has one. Blocks may sit anywhere in a file
 // that registers the class or the member.
 //
@@ -154,7 +156,8 @@ void ReadBlocks(const std::string& source, const Names& known, Docs& docs) {
         const bool isClass = known.classes.count(name) != 0;
         const std::string klass = isClass ? name : name.substr(0, name.rfind('.'));
         blockClass = klass;
-        if (first && isClass && (rest.rfind(":", 0) == 0 || rest.rfind(" (", 0) == 0))
+        if (first && isClass &&
+            (rest.rfind(":", 0) == 0 || rest.rfind(" (", 0) == 0 || rest.rfind(" —", 0) == 0))
           listingClass = klass;  // "Class: a, b (read only); c(x)": every member named in it
         auto add = [&](const std::string& n) {
           if (known.Has(n) && std::find(heads.begin(), heads.end(), n) == heads.end())
@@ -176,6 +179,14 @@ void ReadBlocks(const std::string& source, const Names& known, Docs& docs) {
           } else if (n == "New" || known.Has(klass + "." + n)) {
             add(klass + "." + n);
           }
+        }
+        // ", Name(" on a head line: one more member of the line's class ("ShowChild(...), HideChild(...)").
+        for (size_t comma = t.find(", "); comma != std::string::npos;
+             comma = t.find(", ", comma + 2)) {
+          size_t e = 0;
+          const std::string n = NameAt(std::string_view(t).substr(comma + 2), e);
+          if (!n.empty() && t.compare(comma + 2 + e, 1, "(") == 0 && known.Has(klass + "." + n))
+            add(klass + "." + n);
         }
         // "obj:Method(" anywhere on a head line: a method of the block's class.
         for (size_t colon = t.find(':'); colon != std::string::npos;

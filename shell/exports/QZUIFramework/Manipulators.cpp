@@ -81,6 +81,8 @@ void RectRows(Builder& builder, const std::string& v, bool xyRead = true) {
 
 void OpenUIManipulators(LuaState& state) {
   using M = WndManipulator;
+  /*# QZ.Framework.WndManipulator (static) — the operations scripts call on a window and on any
+      object of it, addressed by (window id, node id, child name or path); the rows below. */
   auto manipulator = state.Class<WndManipulator>("QZ.Framework.WndManipulator");
 
   /*# QZ.Framework.WndManipulator.ShowWindow(wndId) — shows the window; the first show loads its
@@ -236,7 +238,14 @@ void OpenUIManipulators(LuaState& state) {
       TryGetV(wndId, nodeId, name) -> ok, v (a Vector2); TryGetVXY(wndId, nodeId, name) -> ok, x, y;
       SetV(wndId, nodeId, name, v); SetVXY(wndId, nodeId, name, x, y); SetVX(wndId, nodeId, name,
       x) (y kept); SetVY(wndId, nodeId, name, y) (x kept).
-      AnchoredPosition has the same rows except TryGetAnchoredPositionXY.
+      AnchoredPosition has the same rows except TryGetAnchoredPositionXY. The rows by name:
+      TryGetSizeDelta / TryGetSizeDeltaXY / SetSizeDelta / SetSizeDeltaXY / SetSizeDeltaX / SetSizeDeltaY
+      TryGetAnchorMax / TryGetAnchorMaxXY / SetAnchorMax / SetAnchorMaxXY / SetAnchorMaxX / SetAnchorMaxY
+      TryGetAnchorMin / TryGetAnchorMinXY / SetAnchorMin / SetAnchorMinXY / SetAnchorMinX / SetAnchorMinY
+      TryGetPivot / TryGetPivotXY / SetPivot / SetPivotXY / SetPivotX / SetPivotY
+      TryGetOffsetMin / TryGetOffsetMinXY / SetOffsetMin / SetOffsetMinXY / SetOffsetMinX / SetOffsetMinY
+      TryGetOffsetMax / TryGetOffsetMaxXY / SetOffsetMax / SetOffsetMaxXY / SetOffsetMaxX / SetOffsetMaxY
+      TryGetAnchoredPosition / SetAnchoredPosition / SetAnchoredPositionXY / SetAnchoredPositionX / SetAnchoredPositionY
       TryGetSize(wndId, nodeId, name, local) -> ok, size — the rect's width and height, times the
       child's world scale per axis unless local; TryGetSizeXY(wndId, nodeId, name, local) -> ok, x,
       y. A missing child gives false and zeros (reported at level Log); a NaN or infinity logs

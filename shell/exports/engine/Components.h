@@ -76,8 +76,9 @@ ComponentKind ComponentKindOf(const TypeArg& type, const char* function);
 inline constexpr bool kAddable = true;
 
 template <class T, class Base, bool kCanAdd = false>
-ClassBuilder<T, Base> EngineClass(LuaState& state, const char* name) {
-  ClassBuilder<T, Base> builder = state.Class<T, Base>(name);
+ClassBuilder<T, Base> EngineClass(LuaState& state, const char* name,
+                                  const Where& where = Where::Here()) {
+  ClassBuilder<T, Base> builder = state.Class<T, Base>(name, where);
   detail::RememberClassTable(state.L(), name);
   if constexpr (std::is_base_of_v<engine::Component, T>) {
     ComponentKind kind{

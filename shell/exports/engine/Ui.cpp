@@ -185,6 +185,16 @@ void SetAllTogglesOff(ToggleGroup& g, std::optional<bool> sendCallback) {
 }  // namespace
 
 void OpenEngineUi(LuaState& state) {
+  /*# UIEvent — a control's event without arguments (Button.onClick, InputField.onCharacterLimit):
+      AddListener(fn) (a function added twice is called twice; nil does nothing), RemoveListener(fn)
+      (its latest registration), RemoveAllListeners(), Invoke() (calls the listeners now),
+      listenerCount (read only). Any of them raises once the control is destroyed. */
+  /*# UIEventBool — the same with listeners(isOn) (Toggle.onValueChanged): AddListener,
+      RemoveListener, RemoveAllListeners, Invoke(isOn), listenerCount. */
+  /*# UIEventFloat — the same with listeners(value) (Slider.onValueChanged): AddListener,
+      RemoveListener, RemoveAllListeners, Invoke(value), listenerCount. */
+  /*# UIEventString — the same with listeners(text) (InputField.onValueChanged, onEndEdit):
+      AddListener, RemoveListener, RemoveAllListeners, Invoke(text), listenerCount. */
   RegisterListenerEvent<>(state, "UIEvent");
   RegisterListenerEvent<bool>(state, "UIEventBool");
   RegisterListenerEvent<float>(state, "UIEventFloat");
