@@ -44,6 +44,9 @@ t.case("framework classes are sealed, engine classes and globals stay open", fun
   t.eq(ResourceManager.editorLoadAssetFunction, loader, "editorLoadAssetFunction reads back")
   ResourceManager.editorLoadAssetFunction = nil
   t.eq(ResourceManager.editorLoadAssetFunction, nil, "nil removes it")
+  local wm = t.raises(function() QZ.Framework.WndManipulator.SetClikListener = print end)
+  t.eq(wm:find("no member 'SetClikListener' in class QZ.Framework.WndManipulator", 1, true) ~= nil,
+    true, wm)
   function GameObject.FindChildByTag(tag) return "found " .. tag end
   t.eq(GameObject.FindChildByTag("x"), "found x", "a game's helper on an engine class")
   myGlobal = 5

@@ -291,7 +291,11 @@ void OpenUIManipulators(LuaState& state) {
       .Function<&T::SetLocalScaleX>("SetLocalScaleX")
       .Function<&T::SetLocalScaleY>("SetLocalScaleY")
       .Function<&T::TryGetLocalRotationZ>("TryGetLocalRotationZ")
-      .Function<&T::SetLocalRotationZ>("SetLocalRotationZ");
+      .Function<&T::SetLocalRotationZ>("SetLocalRotationZ")
+      .Seal();
+  // Sealed last: a sealed table refuses further registrations too.
+  manipulator.Seal();
+  rect.Seal();
 }
 
 }  // namespace qz::lua

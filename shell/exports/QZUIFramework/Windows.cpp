@@ -78,11 +78,13 @@ void OpenUIWindows(LuaState& state) {
       .Function<&LoadWnd>("LoadWnd")
       .Function<&UIManager::SetLanguage>("SetLanguage")
       .StaticProperty<&GetOpenWaiting, &SetOpenWaiting>("openWaitingProcess")
-      .StaticProperty<&GetCloseWaiting, &SetCloseWaiting>("closeWaitingProcess");
+      .StaticProperty<&GetCloseWaiting, &SetCloseWaiting>("closeWaitingProcess")
+      .Seal();
 
   state.Class<WndInstanceManager>("QZ.Framework.WndInstanceManager")
       .Constructor<>()
-      .Method<&InstanceLoadWnd>("LoadWnd");
+      .Method<&InstanceLoadWnd>("LoadWnd")
+      .Seal();
 
   OpenUIManipulators(state);
 }
