@@ -62,7 +62,8 @@ options:
                  a coroutine resumed by the engine, the script of --script or --test) that runs
                  longer than S seconds of real time, with a Lua error naming the function
                  (default: 10; 0: off). The game goes on; the error counts as any other Lua error.
-  --keep-going   do not fail the run for Lua errors that were logged (see exit status)
+  --keep-going   do not fail a run of the game or of --test for Lua errors that were logged
+                 (see exit status)
   --help         show this text and exit
   --test FILE [ARGS...]
                  boot the game on --data as a run would (cover, the five steps, Main.lua,
@@ -88,9 +89,10 @@ options:
 
 exit status: 0 after a clean quit or when a limit is reached, 1 on a failure, 2 on bad arguments.
 A boot that fails (a watchdog stop of Main.lua or Main included) prints its reason and ends the
-run at once with 1. Any Lua error logged during a run (in Main, OnUpdate, a callback, a
-coroutine, a watchdog stop) makes it end with 1 instead of 0: the runner prints how many and the
-first with its traceback. --keep-going turns that off.
+run at once with 1. Any Lua error logged during a run of the game or of --test (in Main,
+OnUpdate, a callback, a coroutine, a watchdog stop) makes it end with 1 instead of 0: the runner
+prints how many and the first with its traceback. --keep-going turns that off. With --script,
+errors outside the script itself are logged and do not change the status.
 With --test and --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1
 when it fails (a Lua error or a watchdog stop of the script; the error and its traceback go to
 stderr) or runs out of --seconds / --frames.
@@ -249,6 +251,14 @@ bool LoadGameScene(engine::Engine& engine, const Options& options) {
   return sceneOk;
 }
 
+// The limit of --test that ran out, as the user gave it.
+std::string LimitText(const Options& options, bool frames) {
+  if (frames) return std::to_string(options.frames) + " frames";
+  char text[64];
+  std::snprintf(text, sizeof text, "%g seconds of simulated time", options.seconds);
+  return text;
+}
+
 int ReportScript(const std::string& file, const qz::lua::ScriptOutcome& outcome) {
   if (!outcome.error.empty())
     std::fprintf(stderr, "qzgame: script %s failed: %s\n", file.c_str(), outcome.error.c_str());
@@ -291,8 +301,11 @@ int RunTestMode(const Options& options) {
     if (engine::Application::quitRequested()) return engine::Application::exitCode();
     if ((options.frames >= 0 && frames >= options.frames) ||
         (options.seconds >= 0 && simulated >= options.seconds - 1e-9)) {
-      std::fprintf(stderr, "qzgame: the boot did not finish within the limit (%lld frames, %g s)\n",
-                   static_cast<long long>(frames), simulated);
+      std::fprintf(stderr,
+                   "qzgame: the test did not finish within %s: the boot still ran after %lld "
+                   "frames\n",
+                   LimitText(options, options.frames >= 0 && frames >= options.frames).c_str(),
+                   static_cast<long long>(frames));
       return 1;
     }
     const float dt = 1.0f / static_cast<float>(engine::Application::targetFrameRate() > 0
@@ -311,8 +324,14 @@ int RunTestMode(const Options& options) {
       *options.test, options.scriptArgs,
       options.seconds < 0 ? -1 : std::max(0.0, options.seconds - simulated),
       options.frames < 0 ? -1 : std::max<int64_t>(0, options.frames - frames)};
-  const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, *host->state(), run);
+  qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, *host->state(), run);
   engine.AnnounceQuit();
+  if (outcome.exitCode == 1 && outcome.error.starts_with("the script did not finish within")) {
+    // The limits are the run's, the boot included: name them as given.
+    outcome.error = "the test did not finish within " +
+                    LimitText(options, options.frames >= 0 && outcome.frames >= run.maxFrames) +
+                    " (the boot took " + std::to_string(frames) + " of the frames)";
+  }
   return ReportScript(run.file, outcome);
 }
 
@@ -374,10 +393,9 @@ int main(int argc, char** argv) {
 
   try {
     qz::lua::Watchdog::SetLimit(options.watchdog);
-    int code = 0;
-    if (options.script) code = RunScriptMode(options);
-    else if (options.test) code = RunTestMode(options);
-    else code = RunGame(options);
+    // --script keeps its own rule: only the script's own failure fails it.
+    if (options.script) return RunScriptMode(options);
+    const int code = options.test ? RunTestMode(options) : RunGame(options);
     return WithLuaErrors(code, options.keepGoing);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qzgame: failed: %s\n", e.what());
