@@ -100,6 +100,14 @@ TEST_F(GameTestMode, ClicksTheDemoButtonThroughTheInputQueueAndTheGameHandlerRun
   EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, kBootErrors), testing::IsEmpty()) << r.output;
 }
 
+TEST_F(GameTestMode, InputHelpersMissWhatIsNotThereAndNameBadAddresses) {
+  const RunResult r = Test(
+      "demo", (fs::path(QZ_SOURCE_DIR) / "tests/integration/scripts/InputHelpers.lua").string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_THAT(r.output, testing::HasSubstr("input helpers ok")) << r.output;
+  EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, kBootErrors), testing::IsEmpty()) << r.output;
+}
+
 // Local loads settle between simulated frames, so the frame of every event is the same on every
 // run, however busy the machine is.
 TEST_F(GameTestMode, TwentyRunsEightAtOnceSeeTheSameFrames) {
@@ -213,6 +221,23 @@ TEST_F(GameTestMode, AnotherGamesUpdateInTheSaveFolderIsNotRun) {
   EXPECT_THAT(r.output, testing::HasSubstr(installed)) << r.output;
   EXPECT_THAT(r.output, testing::Not(testing::HasSubstr("other-game")));
   EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, kBootErrors), testing::IsEmpty()) << r.output;
+}
+
+// The id names a folder, so qzpack refuses one that could climb out of the save folder.
+TEST_F(GameTestMode, QzpackWritesTheIdAndRefusesAnUnsafeOne) {
+  EXPECT_THAT(ReadFile(scratch_ / "demo" / "Manifest.json"),
+              testing::HasSubstr(R"("id": "qz-demo")"));
+  const fs::path src = scratch_ / "bad-id-src";
+  fs::copy(fs::path(QZ_SOURCE_DIR) / "examples" / "demo", src, fs::copy_options::recursive);
+  std::string rules = ReadFile(src / "qzpack.json");
+  rules.replace(rules.find("qz-demo"), 7, "../up");
+  WriteFile(src / "qzpack.json", rules);
+  const RunResult r = qztest::RunProgram(
+      QZPACK_PATH, "build --quiet " + src.string() + " " + (scratch_ / "bad-id").string());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_THAT(r.output, testing::HasSubstr("qzpack.json: id \"../up\" must be 1 to 64 letters"))
+      << r.output;
+  EXPECT_FALSE(fs::exists(scratch_ / "bad-id"));
 }
 
 TEST_F(GameTestMode, HelpNamesTheTestOptions) {

@@ -45,9 +45,14 @@ void Click(float x, float y, std::optional<int> id) {
 // Throws (a Lua error) when the window is gone, the node is missing or inactive.
 Vector2 NodeCenter(const char* what, int32_t wndId, int32_t nodeId, const std::string& name) {
   using QZ::Framework::WndManipulator;
-  if (!QZ::Framework::WndPool::Get(wndId))
+  const QZ::Framework::WndBase* wnd = QZ::Framework::WndPool::Get(wndId);
+  if (!wnd)
     throw std::runtime_error(std::string(what) + ": no live window with id " +
                              std::to_string(wndId));
+  // A hidden window stays active behind the camera, where no raycast reaches it.
+  if (!wnd->states().show)
+    throw std::runtime_error(std::string(what) + ": window " + std::to_string(wndId) +
+                             " is hidden; a click would hit nothing");
   engine::GameObject* go =
       WndManipulator::GetChildGameObject(wndId, nodeId, name, QZ::Framework::WndLogLevel::None);
   if (!go)
