@@ -221,6 +221,21 @@ TEST_F(GameTestMode, AnotherGamesUpdateInTheSaveFolderIsNotRun) {
   EXPECT_THAT(r.output, testing::HasSubstr(installed)) << r.output;
   EXPECT_THAT(r.output, testing::Not(testing::HasSubstr("other-game")));
   EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, kBootErrors), testing::IsEmpty()) << r.output;
+
+  // The game's own update wins, and the line says so.
+  const fs::path own = scratch_ / "own-save";
+  std::string manifest = ReadFile(scratch_ / "demo" / "Manifest.json");
+  manifest.replace(manifest.find("\"1.0.0\""), 7, "\"1.0.1\"");
+  WriteFile(own / "1.0.0" / "Manifest.json", manifest);
+  WriteFile(own / "1.0.0" / "Version.txt", "1.0.1");
+  r = Qzgame("--data " + (scratch_ / "demo").string() + " --save " + own.string() + " --test " +
+             nothing.string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_THAT(r.output, testing::HasSubstr("Game: running the hot-updated content 1.0.1 at " +
+                                           (own / "1.0.0").string() +
+                                           " over the installed content 1.0.0 at " +
+                                           (scratch_ / "demo").string()))
+      << r.output;
 }
 
 // The id names a folder, so qzpack refuses one that could climb out of the save folder.
