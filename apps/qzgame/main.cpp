@@ -44,7 +44,8 @@ FILE instead of the game (see below).
 
 options:
   --frames N     stop after N frames
-  --seconds S    stop after S seconds of real time (may be fractional)
+  --seconds S    stop after S seconds of real time (may be fractional; simulated time with
+                 --test and --script, see below)
                  (without --frames or --seconds the game runs until it quits)
   --data DIR     packaged data folder, read only (default: ./Data); the first scene is read
                  from DIR/FirstScene.scene when it exists, else a built-in one is used
@@ -55,7 +56,8 @@ options:
   --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
   --after-boot S stop S seconds of real time after the boot has finished (at once when it
-                 fails); --seconds and --frames still bound the whole run
+                 fails); --seconds and --frames still bound the whole run (a run of the game
+                 only: with --test the script's end ends the run)
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
   --watchdog S   stop a call into Lua (an entry function, OnUpdate, a callback, a beat handler,
