@@ -162,7 +162,24 @@ void OpenEngineInput(LuaState& state) {
       event of the acting pointer), mousePresent (true) (read only); GetMouseButton(button) -> bool
       (0: the acting pointer is down; other buttons never are); ProcessEvents() handles the queue
       now. Absent: key state queries (GetKey & co.), axes, acceleration: the queue carries editing
-      keys only. */
+      keys only.
+      Helpers for tests and tools, on top of the queue above (the same path a finger takes,
+      so drag thresholds, raycast blocking and hidden windows apply); pointerId defaults to 0.
+      Queueing (anywhere; the event system handles them in the next frame):
+      Click(x, y, pointerId) — a press and a release at screen point (x, y): one click on what is
+      there. NodeCenter(wndId, nodeId, name) -> x, y — the screen point at the centre of a window's
+      node: nodeId 0 is the window's root, name "" the node itself, a plain name is searched below
+      it, "A/B" is a path of children (as WndManipulator addresses objects). ClickNode(wndId,
+      nodeId, name, pointerId) -> x, y — Click at that centre. NodeCenter and ClickNode raise a
+      Lua error when the window is gone or hidden, the node is missing or inactive, or it is no
+      UI object.
+      Stepping (inside a coroutine only: a --test or --script file, or coroutine.start; each
+      returns once the event system has handled its last event, so the game's handler has run):
+      ClickAndStep(x, y, pointerId) and ClickNodeAndStep(wndId, nodeId, name, pointerId) -> x, y —
+      the click, then coroutine.step(1). Drag(from, to, frames, pointerId) — press at `from`
+      (Vector2), `frames` moves (default 10, one per frame) in a straight line to `to`, release
+      there; 1 + frames + 1 frames in all. Scroll, typed text and keys: PushScroll, PushText,
+      PushKey above. */
   state.Class<Input>("Input")
       .Function<&PointerDown>("PushPointerDown")
       .Function<&PointerMove>("PushPointerMove")
@@ -178,22 +195,6 @@ void OpenEngineInput(LuaState& state) {
       .StaticProperty<&Input::mousePosition>("mousePosition")
       .Constant("mousePresent", true);
 
-  /*# Input helpers for tests and tools, on top of the queue above (the same path a finger takes,
-      so drag thresholds, raycast blocking and hidden windows apply); pointerId defaults to 0.
-      Queueing (anywhere; the event system handles them in the next frame):
-      Click(x, y, pointerId) — a press and a release at screen point (x, y): one click on what is
-      there. NodeCenter(wndId, nodeId, name) -> x, y — the screen point at the centre of a window's
-      node: nodeId 0 is the window's root, name "" the node itself, a plain name is searched below
-      it, "A/B" is a path of children (as WndManipulator addresses objects). ClickNode(wndId,
-      nodeId, name, pointerId) -> x, y — Click at that centre. NodeCenter and ClickNode raise a
-      Lua error when the window is gone, the node is missing or inactive, or it is no UI object.
-      Stepping (inside a coroutine only: a --test or --script file, or coroutine.start; each
-      returns once the event system has handled its last event, so the game's handler has run):
-      ClickAndStep(x, y, pointerId) and ClickNodeAndStep(wndId, nodeId, name, pointerId) -> x, y —
-      the click, then coroutine.step(1). Drag(from, to, frames, pointerId) — press at `from`
-      (Vector2), `frames` moves (default 10, one per frame) in a straight line to `to`, release
-      there; 1 + frames + 1 frames in all. Scroll, typed text and keys: PushScroll, PushText,
-      PushKey above. */
   AddSteppingHelpers(state);
 
   /*# KeyCode — the editing keys the input queue carries: None 0, Backspace 1, Delete 2, Tab 3,
