@@ -38,7 +38,7 @@ void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::stri
     record.status->state = state;
     record.status->error = error;
   }
-  if (state == CoroutineState::Failed && record.reportErrors) detail::LogError(error);
+  if (state == CoroutineState::Failed && record.reportErrors) detail::LogLuaError(error);
   if (data.handle->L) luaL_unref(data.L, LUA_REGISTRYINDEX, record.threadRef);
 }
 

@@ -54,7 +54,7 @@ bool IsExitValue(lua_State* L, int i) {
 }
 
 void ReportError(lua_State* L, const char*) {
-  if (!IsExitValue(L, -1)) LogError(ErrorText(L, -1));
+  if (!IsExitValue(L, -1)) LogLuaError(ErrorText(L, -1));
   lua_pop(L, 1);
 }
 

@@ -217,7 +217,7 @@ bool Fail(lua_State* L, int base, std::string* error) {
   std::string text = exit ? std::string("exit requested") : detail::ErrorText(L, -1);
   lua_settop(L, base);
   if (error) *error = std::move(text);
-  else if (!exit) detail::LogError(text);
+  else if (!exit) detail::LogLuaError(text);
   return false;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lua-binding/Sink.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/core/Log.h"
 
@@ -15,7 +16,20 @@ void DefaultRunOnMainThread(std::function<void()> work) { work(); }
 std::atomic<void (*)(const std::string&)> g_logError{&DefaultLogError};
 std::atomic<bool (*)()> g_onMainThread{&DefaultOnMainThread};
 std::atomic<void (*)(std::function<void()>)> g_runOnMainThread{&DefaultRunOnMainThread};
+
+std::mutex g_tallyMutex;
+LuaErrorTally g_tally;
 }  // namespace
+
+LuaErrorTally LuaErrorsLogged() {
+  std::lock_guard lock(g_tallyMutex);
+  return g_tally;
+}
+
+void ResetLuaErrorsLogged() {
+  std::lock_guard lock(g_tallyMutex);
+  g_tally = {};
+}
 
 void SetSink(const Sink& sink) {
   g_logError.store(sink.logError ? sink.logError : &DefaultLogError);
@@ -25,6 +39,13 @@ void SetSink(const Sink& sink) {
 
 namespace detail {
 void LogError(const std::string& message) { g_logError.load()(message); }
+void LogLuaError(const std::string& message) {
+  {
+    std::lock_guard lock(g_tallyMutex);
+    if (g_tally.count++ == 0) g_tally.first = message;
+  }
+  LogError(message);
+}
 bool OnMainThread() { return g_onMainThread.load()(); }
 void RunOnMainThread(std::function<void()> work) { g_runOnMainThread.load()(std::move(work)); }
 }  // namespace detail

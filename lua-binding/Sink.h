@@ -11,6 +11,7 @@
 // SetSink replaces the members it is given (a null member keeps the default); call it at start-up,
 // before a second thread can use a Lua reference. The shell installs the framework's Common
 // (shell/exports/Exports.cpp).
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,8 +25,21 @@ struct Sink {
 
 void SetSink(const Sink& sink);
 
+// The Lua errors reported so far: a protected call, callback or engine-resumed coroutine that
+// failed (watchdog stops included), counted as they go to logError. Missing globals and bad
+// callback results are logged but not counted. Per process, any thread; Reset starts over.
+// The runner fails a run that logged any (qzgame --keep-going turns that off).
+struct LuaErrorTally {
+  uint64_t count = 0;
+  std::string first;  // the first error with its traceback, empty while none
+};
+LuaErrorTally LuaErrorsLogged();
+void ResetLuaErrorsLogged();
+
 namespace detail {
 void LogError(const std::string& message);
+// LogError for a Lua error, counted in the tally.
+void LogLuaError(const std::string& message);
 bool OnMainThread();
 void RunOnMainThread(std::function<void()> work);
 }  // namespace detail

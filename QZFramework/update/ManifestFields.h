@@ -60,6 +60,7 @@ struct ManifestFields<VersionConfigData> {
   using R = VersionConfigData;
   static constexpr auto members = std::tuple{
       ManifestField{"version", &R::version},
+      ManifestField{"id", &R::id},
       ManifestField{"assetBundleDictionary", &R::assetBundleDictionary},
       ManifestField{"packageDependenceDictionary", &R::packageDependenceDictionary},
       ManifestField{"resourceDependenceDictionary", &R::resourceDependenceDictionary},

@@ -302,6 +302,12 @@ void UpdateManager::Initialize(std::string_view installVersion) {
   PackageInstaller::Recover(folder);
 }
 
+void UpdateManager::RejectUpdateFolder(std::string reason) {
+  const std::string folder = updateFullPath();
+  if (folder.empty()) return;
+  _updateFolderFault = UpdateFolderFault{folder, std::move(reason)};
+}
+
 std::string UpdateManager::updateFullPath() {
   const std::string& writable = engine::Application::persistentDataPath();
   if (writable.empty() || _installVersion.text().empty() || _updateFolderFault) return {};

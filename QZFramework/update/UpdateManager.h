@@ -117,6 +117,9 @@ class UpdateManager {
   static std::string assetVersion() { return _assetVersion.text(); }
   static std::string updateFullPath();
   static const std::optional<UpdateFolderFault>& updateFolderFault() { return _updateFolderFault; }
+  // Sets updateFolderFault for the hot-update folder with `reason` (after Initialize, before the
+  // status check): the boot refuses a folder that holds another game's content. No folder: nothing.
+  static void RejectUpdateFolder(std::string reason);
   static std::string_view platformName();
   static const std::vector<std::string>& replacedFiles() { return _replacedFiles; }
   static int32_t packageCount() { return _packageCount; }

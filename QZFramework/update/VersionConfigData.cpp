@@ -2,6 +2,11 @@
 
 #include "QZFramework/update/ManifestFields.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "engine/assets/ContentJson.h"
+
 namespace QZ::Framework {
 
 AssetBundleData AssetBundleData::FromJson(std::string_view text) {
@@ -18,6 +23,30 @@ VersionConfigData VersionConfigData::FromJson(std::string_view text) {
 
 bool VersionConfigData::TryFromJson(std::string_view text, VersionConfigData& out) {
   return ManifestReader::ReadRecord(text, "VersionConfigData", out);
+}
+
+bool VersionConfigData::IsSafeGameId(std::string_view id) {
+  if (id.empty() || id.size() > 64 || id.front() == '.') return false;
+  for (const char c : id) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string VersionConfigData::ReadGameId(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  const auto json = engine::ReadOrderedJson(text, 64, fault, reason);
+  if (!json || !json->is_object()) return {};
+  const auto it = json->find("id");
+  if (it == json->end() || !it->is_string()) return {};
+  std::string id = it->get<std::string>();
+  return IsSafeGameId(id) ? id : std::string();
 }
 
 std::string VersionConfigData::ToJson() const {

@@ -91,7 +91,10 @@ struct AssetBundleData {
 };
 
 struct VersionConfigData {
-  std::string version;                                       // content version of this manifest
+  std::string version;  // content version of this manifest
+  // The game's id (qzpack.json "id", "qz-demo"): names the game's default save folder and tells
+  // one game's content from another's. Empty in content built without one.
+  std::string id;
   OrderedDictionary<AssetBundleData> assetBundleDictionary;  // package key -> package
   StringListDictionary packageDependenceDictionary;          // package path -> paths it depends on
   StringListDictionary resourceDependenceDictionary;         // resource path -> paths it depends on
@@ -102,6 +105,13 @@ struct VersionConfigData {
   // The record as the file writes it: its keys in field-table order, two-space indent, final newline.
   std::string ToJson() const;
   bool operator==(const VersionConfigData&) const = default;
+
+  // A game id is 1 to 64 of A-Z a-z 0-9 . _ - and does not start with '.': safe as a folder name.
+  static bool IsSafeGameId(std::string_view id);
+  // The "id" of the manifest file at `path`; "" when the file is missing or unreadable, is not a
+  // JSON object, or its id is missing or not a safe game id. Logs nothing (the runner asks before
+  // an engine exists; the boot reports a bad manifest itself).
+  static std::string ReadGameId(const std::string& path);
 };
 
 // Declared with the manifest records; no client operation reads or writes it yet.

@@ -1,5 +1,6 @@
 // qzgame: the runner. Builds the first scene, runs the game headless for a number of frames or
 // seconds (or until the game quits) and exits 0 on a clean quit.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <chrono>
@@ -21,7 +22,9 @@
 #include "engine/assets/Template.h"
 #include "QZFramework/core/Updater.h"
 #include "lua-binding/ApiRecord.h"
+#include "QZFramework/update/VersionConfigData.h"
 #include "lua-binding/LuaState.h"
+#include "lua-binding/Sink.h"
 #include "lua-binding/ScriptRunner.h"
 #include "lua-binding/Watchdog.h"
 #include "shell/exports/Exports.h"
@@ -33,53 +36,76 @@
 namespace {
 
 constexpr std::string_view kUsage = R"(usage: qzgame [options]
+       qzgame [options] --test FILE.lua [ARGS...]
        qzgame [options] --script FILE.lua [ARGS...]
 
 Runs the game headless: builds the first scene, boots the game and steps frames in real time.
-With --script it runs the Lua script FILE instead of the game (see below).
+With --test it boots the game and then runs the Lua script FILE inside it; with --script it runs
+FILE instead of the game (see below).
 
 options:
   --frames N     stop after N frames
-  --seconds S    stop after S seconds of real time (may be fractional)
+  --seconds S    stop after S seconds of real time (may be fractional; simulated time with
+                 --test and --script, see below)
                  (without --frames or --seconds the game runs until it quits)
   --data DIR     packaged data folder, read only (default: ./Data); the first scene is read
                  from DIR/FirstScene.scene when it exists, else a built-in one is used
-  --save DIR     writable data folder, created when missing
-                 (default: $XDG_DATA_HOME/qzgame, else ~/.local/share/qzgame)
+  --save DIR     writable data folder, created when missing (default: one folder per game,
+                 named by the "id" of DIR/Manifest.json: $XDG_DATA_HOME/qzgame/ID, else
+                 ~/.local/share/qzgame/ID; content without an id shares .../qzgame itself)
   --fps N        target frame rate (default: 60)
   --screen WxH   screen size in pixels (default: 1080x1920, a portrait phone)
   --log FILE     also write the log to FILE
   --after-boot S stop S seconds of real time after the boot has finished (at once when it
-                 fails); --seconds and --frames still bound the whole run
+                 fails); --seconds and --frames still bound the whole run (a run of the game
+                 only: with --test the script's end ends the run)
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
   --watchdog S   stop a call into Lua (an entry function, OnUpdate, a callback, a beat handler,
-                 a coroutine resumed by the engine, the script of --script) that runs longer
-                 than S seconds of real time, with a Lua error naming the function (default:
-                 10; 0: off). The game goes on; the error counts as any other script error.
+                 a coroutine resumed by the engine, the script of --script or --test) that runs
+                 longer than S seconds of real time, with a Lua error naming the function
+                 (default: 10; 0: off). The game goes on; the error counts as any other Lua error.
+  --keep-going   do not fail a run of the game or of --test for Lua errors that were logged
+                 (see exit status)
   --help         show this text and exit
   --dump-api     print what scripts can reach (every exported class and member with its parameter
                  and result types, the registering file and line; the callback signatures) as
                  JSON and exit; scripts/lua-api.sh turns it into docs/lua-api.md
+  --test FILE [ARGS...]
+                 boot the game on --data as a run would (cover, the five steps, Main.lua,
+                 Main; the update check is skipped unless --hot-update-url is given), then run
+                 FILE (Lua, read from disk) as a coroutine in the game's own Lua state: it sees
+                 the game's globals and modules (require reads the game's script container),
+                 its loaded schema and windows. Frames are stepped in simulated time at --fps,
+                 without sleeping, from the first frame of the boot to the end of FILE; FILE may
+                 call coroutine.wait / coroutine.step, and Input's helpers (Input.Click, ...)
+                 to press the game's buttons.
   --script FILE [ARGS...]
-                 run FILE (Lua) headless instead of the game; everything after FILE goes to
-                 the script, as `...` and in the global `arg`. The engine starts with the
+                 run FILE (Lua) headless instead of the game. The engine starts with the
                  built-in first scene minus the game's entry component (no boot), the
                  framework services and a Lua state with the native modules and the exported
                  classes. The script runs as a coroutine (its top level may call
                  coroutine.wait / coroutine.step); frames are stepped in simulated time at
                  --fps, without sleeping, until it ends.
-                 --seconds and --frames then limit simulated time / frames; running out fails.
+  With --test and --script, every argument after FILE goes to the script, as `...` and in the
+  global `arg` (arg[0] is FILE), even one that looks like an option. `--` right after FILE
+  ends the runner's options explicitly and is not passed on (qzgame --test t.lua -- --frames 3
+  hands "--frames", "3" to t.lua). --seconds and --frames then limit simulated time and frames
+  (default: 600 seconds of simulated time, the boot included); running out fails.
 
-exit status: 0 after a clean quit or when a limit is reached, 1 on a failure (a boot that fails,
-a watchdog stop of Main.lua or Main included, prints its reason and ends the run at once), 2 on
-bad arguments.
-With --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1 when it fails
-(a Lua error or a watchdog stop of the script; the error and its traceback go to stderr) or runs
-out of --seconds / --frames.
+exit status: 0 after a clean quit or when a limit is reached, 1 on a failure, 2 on bad arguments.
+A boot that fails (a watchdog stop of Main.lua or Main included) prints its reason and ends the
+run at once with 1. Any Lua error logged during a run of the game or of --test (in Main,
+OnUpdate, a callback, a coroutine, a watchdog stop) makes it end with 1 instead of 0: the runner
+prints how many and the first with its traceback. --keep-going turns that off. With --script,
+errors outside the script itself are logged and do not change the status.
+With --test and --script: 0 when the script returns, N for os.exit(N) or Application.Quit(N), 1
+when it fails (a Lua error or a watchdog stop of the script; the error and its traceback go to
+stderr) or runs out of --seconds / --frames.
 )";
 
-std::string DefaultSaveFolder() {
+// The folder every game's save folder sits in.
+std::string SaveFolderBase() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
     return std::string(xdg) + "/qzgame";
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -87,11 +113,19 @@ std::string DefaultSaveFolder() {
   return "Save";
 }
 
+// One save folder per game, so one game's hot update never replaces another's content.
+std::string DefaultSaveFolder(const std::string& dataFolder) {
+  const std::string id =
+      QZ::Framework::VersionConfigData::ReadGameId(dataFolder + "/Manifest.json");
+  if (id.empty()) return SaveFolderBase();
+  return SaveFolderBase() + "/" + id;
+}
+
 struct Options {
   int64_t frames = -1;
   double seconds = -1;
   std::string data = "Data";
-  std::string save = DefaultSaveFolder();
+  std::string save;  // empty: DefaultSaveFolder(data)
   int fps = 60;
   std::string logFile;
   std::string hotUpdateUrl;
@@ -101,8 +135,13 @@ struct Options {
   int screenHeight = engine::Screen::kDefaultHeight;
   bool dumpApi = false;
   std::optional<std::string> script;  // --script FILE
+  std::optional<std::string> test;    // --test FILE
   std::vector<std::string> scriptArgs;
+  bool keepGoing = false;
 };
+
+// --script and --test end in this much simulated time unless --seconds says otherwise.
+constexpr double kDefaultScriptSeconds = 600;
 
 [[noreturn]] void BadArguments(const std::string& message) {
   std::fprintf(stderr, "qzgame: %s\n(run qzgame --help for the options)\n", message.c_str());
@@ -159,14 +198,27 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
-    } else if (arg == "--script") {
-      o.script = std::string(value());
+    } else if (arg == "--keep-going") {
+      o.keepGoing = true;
+    } else if (arg == "--script" || arg == "--test") {
+      if (o.script || o.test) BadArguments("--script and --test exclude each other");
+      (arg == "--script" ? o.script : o.test) = std::string(value());
+      int rest = i + 1;
+      if (rest < argc && std::string_view(argv[rest]) == "--") ++rest;
+      o.scriptArgs.assign(argv + rest, argv + argc);
+      break;
+    } else if (arg == "--") {
       o.scriptArgs.assign(argv + i + 1, argv + argc);
+      if (!o.scriptArgs.empty())
+        BadArguments(
+            "the arguments after -- are a script's: --script or --test FILE must come "
+            "before them");
       break;
     } else {
       BadArguments("unknown option '" + std::string(arg) + "'");
     }
   }
+  if ((o.script || o.test) && o.seconds < 0) o.seconds = kDefaultScriptSeconds;
   return o;
 }
 
@@ -183,11 +235,48 @@ void QuitAfterBoot() {
   if (now - finishedAt >= g_afterBoot) engine::Application::Quit(0);
 }
 
-int RunScriptMode(const Options& options) {
-  engine::Engine engine;
+void SetUpEngine(const Options& options) {
   engine::Application::SetDataPaths(options.data, options.save);
   engine::Application::set_targetFrameRate(options.fps);
   engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
+}
+
+// The game's first scene: DATA/FirstScene.scene, else the built-in one. False with the reason
+// printed when the file does not load.
+bool LoadGameScene(engine::Engine& engine, const Options& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  QZ::Shell::RegisterAllComponentTypes();
+  const std::string sceneFile = options.data + "/" + kFirstSceneFile;
+  std::string sceneError;
+  bool sceneOk = true;
+  if (fs::exists(sceneFile, ec)) {
+    engine.LoadFirstScene([&] { sceneOk = engine::LoadSceneFile(sceneFile, sceneError); });
+  } else {
+    engine.LoadFirstScene([] { QZ::Shell::BuildDefaultFirstScene(true); });
+  }
+  if (!sceneOk)
+    std::fprintf(stderr, "qzgame: cannot load the first scene: %s\n", sceneError.c_str());
+  return sceneOk;
+}
+
+// The limit of --test that ran out, as the user gave it.
+std::string LimitText(const Options& options, bool frames) {
+  if (frames) return std::to_string(options.frames) + " frames";
+  char text[64];
+  std::snprintf(text, sizeof text, "%g seconds of simulated time", options.seconds);
+  return text;
+}
+
+int ReportScript(const std::string& file, const qz::lua::ScriptOutcome& outcome) {
+  if (!outcome.error.empty())
+    std::fprintf(stderr, "qzgame: script %s failed: %s\n", file.c_str(), outcome.error.c_str());
+  return outcome.exitCode;
+}
+
+int RunScriptMode(const Options& options) {
+  engine::Engine engine;
+  SetUpEngine(options);
   QZ::Shell::RegisterAllComponentTypes();
   engine.LoadFirstScene([] { QZ::Shell::BuildDefaultFirstScene(false); });
   QZ::Framework::Updater::Start();
@@ -197,9 +286,97 @@ int RunScriptMode(const Options& options) {
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
   engine.AnnounceQuit();
-  if (!outcome.error.empty())
-    std::fprintf(stderr, "qzgame: script %s failed: %s\n", run.file.c_str(), outcome.error.c_str());
-  return outcome.exitCode;
+  return ReportScript(run.file, outcome);
+}
+
+// --test: the boot in simulated time, then the script in the game's state; the limits cover both.
+int RunTestMode(const Options& options) {
+  engine::Engine engine;
+  SetUpEngine(options);
+  engine::Debug::Log("qzgame: testing " + *options.test + " (data '" + options.data + "', save '" +
+                     options.save + "')");
+  Game::hotUpdateUrlOverride = options.hotUpdateUrl;
+  Game::skipUpdateCheck = options.hotUpdateUrl.empty();
+  Game::deviceFrameRate = options.fps;
+  Game::quitOnBootFailure = true;
+  if (!LoadGameScene(engine, options)) return 1;
+  double simulated = 0;
+  int64_t frames = 0;
+  while (!Game::bootFinished()) {
+    if (!Game::bootError().empty()) {
+      std::fprintf(stderr, "qzgame: the boot failed: %s\n", Game::bootError().c_str());
+      return 1;
+    }
+    if (engine::Application::quitRequested()) return engine::Application::exitCode();
+    if ((options.frames >= 0 && frames >= options.frames) ||
+        (options.seconds >= 0 && simulated >= options.seconds - 1e-9)) {
+      std::fprintf(stderr,
+                   "qzgame: the test did not finish within %s: the boot still ran after %lld "
+                   "frames\n",
+                   LimitText(options, options.frames >= 0 && frames >= options.frames).c_str(),
+                   static_cast<long long>(frames));
+      return 1;
+    }
+    const float dt = 1.0f / static_cast<float>(engine::Application::targetFrameRate() > 0
+                                                   ? engine::Application::targetFrameRate()
+                                                   : 60);
+    engine.Tick(dt);
+    simulated += dt;
+    ++frames;
+  }
+  LuaHost* host = LuaHost::instance();
+  if (!host || !host->state()) {
+    std::fprintf(stderr, "qzgame: the boot finished without a Lua state to test in\n");
+    return 1;
+  }
+  qz::lua::ScriptOptions run{
+      *options.test, options.scriptArgs,
+      options.seconds < 0 ? -1 : std::max(0.0, options.seconds - simulated),
+      options.frames < 0 ? -1 : std::max<int64_t>(0, options.frames - frames)};
+  qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, *host->state(), run);
+  engine.AnnounceQuit();
+  if (outcome.exitCode == 1 && outcome.error.starts_with("the script did not finish within")) {
+    // The limits are the run's, the boot included: name them as given.
+    outcome.error = "the test did not finish within " +
+                    LimitText(options, options.frames >= 0 && outcome.frames >= run.maxFrames) +
+                    " (the boot took " + std::to_string(frames) + " of the frames)";
+  }
+  return ReportScript(run.file, outcome);
+}
+
+int RunGame(const Options& options) {
+  engine::Engine engine;
+  SetUpEngine(options);
+  engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save + "')");
+  Game::hotUpdateUrlOverride = options.hotUpdateUrl;
+  Game::deviceFrameRate = options.fps;
+  Game::quitOnBootFailure = true;
+  g_afterBoot = options.afterBoot;
+  engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
+  if (!LoadGameScene(engine, options)) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t frames = engine.Run({options.frames, options.seconds});
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char summary[128];
+  std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s",
+                static_cast<long long>(frames), elapsed);
+  engine::Debug::Log(summary);
+  if (!Game::bootError().empty()) {
+    std::fprintf(stderr, "qzgame: the boot failed: %s\n", Game::bootError().c_str());
+    return 1;
+  }
+  return engine::Application::exitCode();
+}
+
+// Fail loudly: a run that logged Lua errors did not go well, whatever its exit code says.
+int WithLuaErrors(int code, bool keepGoing) {
+  const qz::lua::LuaErrorTally tally = qz::lua::LuaErrorsLogged();
+  if (tally.count == 0 || keepGoing) return code;
+  std::fprintf(stderr, "qzgame: %llu Lua error%s logged during the run; the first:\n%s\n",
+               static_cast<unsigned long long>(tally.count), tally.count == 1 ? " was" : "s were",
+               tally.first.c_str());
+  return code == 0 ? 1 : code;
 }
 
 }  // namespace
@@ -214,7 +391,8 @@ int RunDumpApi() {
 }
 
 int main(int argc, char** argv) {
-  const Options options = Parse(argc, argv);
+  Options options = Parse(argc, argv);
+  if (options.save.empty()) options.save = DefaultSaveFolder(options.data);
   if (options.dumpApi) return RunDumpApi();
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -234,44 +412,10 @@ int main(int argc, char** argv) {
 
   try {
     qz::lua::Watchdog::SetLimit(options.watchdog);
+    // --script keeps its own rule: only the script's own failure fails it.
     if (options.script) return RunScriptMode(options);
-    engine::Engine engine;
-    engine::Application::SetDataPaths(options.data, options.save);
-    engine::Application::set_targetFrameRate(options.fps);
-    engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
-    engine::Debug::Log("qzgame: starting (data '" + options.data + "', save '" + options.save +
-                       "')");
-    Game::hotUpdateUrlOverride = options.hotUpdateUrl;
-    Game::deviceFrameRate = options.fps;
-    Game::quitOnBootFailure = true;
-    g_afterBoot = options.afterBoot;
-    engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
-    QZ::Shell::RegisterAllComponentTypes();
-    const std::string sceneFile = options.data + "/" + kFirstSceneFile;
-    std::string sceneError;
-    bool sceneOk = true;
-    if (fs::exists(sceneFile, ec)) {
-      engine.LoadFirstScene([&] { sceneOk = engine::LoadSceneFile(sceneFile, sceneError); });
-    } else {
-      engine.LoadFirstScene([] { QZ::Shell::BuildDefaultFirstScene(true); });
-    }
-    if (!sceneOk) {
-      std::fprintf(stderr, "qzgame: cannot load the first scene: %s\n", sceneError.c_str());
-      return 1;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const int64_t frames = engine.Run({options.frames, options.seconds});
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char summary[128];
-    std::snprintf(summary, sizeof summary, "qzgame: ran %lld frames in %.2f s",
-                  static_cast<long long>(frames), elapsed);
-    engine::Debug::Log(summary);
-    if (!Game::bootError().empty()) {
-      std::fprintf(stderr, "qzgame: the boot failed: %s\n", Game::bootError().c_str());
-      return 1;
-    }
-    return engine::Application::exitCode();
+    const int code = options.test ? RunTestMode(options) : RunGame(options);
+    return WithLuaErrors(code, options.keepGoing);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qzgame: failed: %s\n", e.what());
     return 1;

@@ -1,6 +1,8 @@
 #include "shell/boot/Game.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "QZFramework/core/Updater.h"
 #include "QZFramework/resources/Preloader.h"
 #include "QZFramework/resources/ResourceManager.h"
+#include "QZFramework/update/VersionConfigData.h"
 #include "QZUIFramework/windows/QZUIFrameworkExtension.h"
 #include "QZUIFramework/windows/UIManager.h"
 #include "QZUtility/awaiter/Awaiters.h"
@@ -33,6 +36,7 @@
 std::string& Game::hotUpdateUrlOverride = s().hotUpdateUrlOverride;
 int& Game::deviceFrameRate = s().deviceFrameRate;
 bool& Game::quitOnBootFailure = s().quitOnBootFailure;
+bool& Game::skipUpdateCheck = s().skipUpdateCheck;
 bool& Game::runBootOnStart = s().runBootOnStart;
 qz::lua::LuaFunction& Game::_luaUpdate = s()._luaUpdate;
 qz::lua::LuaFunction& Game::_luaLowMemoryFunction = s()._luaLowMemoryFunction;
@@ -195,6 +199,8 @@ void Game::_Prepare() {
     Common::LogError(
         "Game: hot-update content at {0} unreadable ({1}); running the installed content",
         fault->folder, fault->reason);
+  } else {
+    _RejectOtherGamesUpdate();
   }
   if (!_hooksInstalled) {
     // The engine's hooks, installed once per engine however often the boot runs. Removed first:
@@ -210,6 +216,43 @@ void Game::_Prepare() {
   engine::Application::set_targetFrameRate(deviceFrameRate);
   QZ::Framework::Dragger::clickLimitOffset = 10;
   QZ::Framework::FrameworkSetup::InitDelegate();
+}
+
+void Game::_RejectOtherGamesUpdate() {
+  const std::string folder = UpdateManager::updateFullPath();
+  if (folder.empty()) return;
+  namespace fs = std::filesystem;
+  const std::string hot =
+      QZ::Framework::VersionConfigData::ReadGameId((fs::path(folder) / "Manifest.json").string());
+  const std::string installed = QZ::Framework::VersionConfigData::ReadGameId(
+      (fs::path(engine::Application::streamingAssetsPath()) / "Manifest.json").string());
+  // Content without an id cannot be told apart; only two different ids prove a stranger.
+  if (hot.empty() || installed.empty() || hot == installed) return;
+  Common::LogError(
+      "Game: hot-update content at {0} belongs to game {1}, not {2}; running the "
+      "installed content",
+      folder, hot, installed);
+  UpdateManager::RejectUpdateFolder("the content of game " + hot);
+}
+
+void Game::_LogContentChoice() {
+  namespace fs = std::filesystem;
+  const std::string installedFolder = engine::Application::streamingAssetsPath();
+  const std::string installedVersion = UpdateManager::installVersion();
+  const std::string folder = UpdateManager::updateFullPath();
+  std::error_code ec;
+  if (!folder.empty() && fs::is_regular_file(fs::path(folder) / "Manifest.json", ec)) {
+    std::string version;
+    if (std::ifstream in(fs::path(folder) / UpdateManager::versionFileName, std::ios::binary); in)
+      std::getline(in, version);
+    if (version.empty()) version = installedVersion;
+    Common::Log(
+        "Game: running the hot-updated content {0} at {1} over the installed content {2} "
+        "at {3}",
+        version, folder, installedVersion, installedFolder);
+    return;
+  }
+  Common::Log("Game: running the installed content {0} at {1}", installedVersion, installedFolder);
 }
 
 void Game::_ShowStartupCover() {
@@ -274,8 +317,9 @@ engine::Task<> Game::_CheckUpdateAsync() {
   UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
 
-  const bool skip = _instance && _instance->customConfig.needSkipHotUpdate;
-  Common::LogError("customConfig.needSkipHotUpdate:{0}", skip ? "True" : "False");
+  const bool configSkip = _instance && _instance->customConfig.needSkipHotUpdate;
+  Common::LogError("customConfig.needSkipHotUpdate:{0}", configSkip ? "True" : "False");
+  const bool skip = configSkip || skipUpdateCheck;
   _checkUpdateSkipped = skip;
   if (skip) {
     _OnCheckUpdateStatusFinished(UpdateStatus::NoNeedUpdate);
@@ -291,6 +335,7 @@ engine::Task<> Game::_CheckUpdateAsync() {
   ResourceManager::ReopenReplacedContainers({{&_startupAssetBundle2, STARTUP_ASSET_BUNDLE2},
                                              {&_startupAssetBundle1, STARTUP_ASSET_BUNDLE1},
                                              {&_preConfigAssetBundle, PRE_CONFIG_PACKAGE_PATH}});
+  _LogContentChoice();
   _SetDescription(DESCRIPTION_LOADING);
 }
 
@@ -301,8 +346,8 @@ void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
     const char* name =
         updateStatus == UpdateStatus::InstallVersionToLow ? "InstallVersionToLow" : "NoNeedUpdate";
     if (_checkUpdateSkipped) {
-      Common::Log("Game: update status {0}: the check is skipped (customConfig.needSkipHotUpdate)",
-                  name);
+      Common::Log("Game: update status {0}: the check is skipped ({1})", name,
+                  skipUpdateCheck ? "the runner's --test" : "customConfig.needSkipHotUpdate");
     } else if (const auto& check = UpdateManager::lastCheck();
                check.failed || updateStatus == UpdateStatus::InstallVersionToLow) {
       Common::LogWarning("Game: update status {0}: {1}", name, check.cause);

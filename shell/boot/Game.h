@@ -65,6 +65,8 @@ class Game : public QZ::Framework::Game {
   // Host settings (the runner sets them before the first scene loads)
   // - hotUpdateUrlOverride: replaces the pre-configuration's "HotUpdateUrl" when not empty.
   // - deviceFrameRate: the target frame rate the boot sets ("60 on devices").
+  // - skipUpdateCheck: the update check is skipped as with customConfig.needSkipHotUpdate
+  //   (qzgame --test without --hot-update-url).
   // - quitOnBootFailure: a failed boot quits the application with exit code 1 (headless runs);
   //   otherwise the cover stays with its failure line, as on a device.
   // - bootError: the failure of the last boot with its cause, empty while none failed.
@@ -73,6 +75,7 @@ class Game : public QZ::Framework::Game {
   static std::string& hotUpdateUrlOverride;
   static int& deviceFrameRate;
   static bool& quitOnBootFailure;
+  static bool& skipUpdateCheck;
   // Start runs the boot; tests of the component's other duties switch it off.
   static bool& runBootOnStart;
   static const std::string& bootError() { return _bootError; }
@@ -124,6 +127,11 @@ class Game : public QZ::Framework::Game {
  private:
   engine::Task<> _StartAsync();
   static void _Fail(const std::string& what);
+  // A hot-update folder whose manifest names another game than the installed content is not used
+  // (UpdateManager::RejectUpdateFolder), so a shared save folder never runs a stranger's content.
+  static void _RejectOtherGamesUpdate();
+  // The one line naming the content the game runs, once the update check has settled it.
+  static void _LogContentChoice();
   static void _SetDescription(std::string_view text);
   // Containers opened before the update that it replaced are reopened, so the session never
   // mixes old containers with the new manifest.
@@ -150,6 +158,7 @@ class Game : public QZ::Framework::Game {
     std::string hotUpdateUrlOverride;
     int deviceFrameRate = 60;
     bool quitOnBootFailure = false;
+    bool skipUpdateCheck = false;
     bool runBootOnStart = true;
     qz::lua::LuaFunction _luaUpdate;
     qz::lua::LuaFunction _luaLowMemoryFunction;

@@ -90,9 +90,14 @@ TEST_F(WatchdogRunTest, ARunawayOnUpdateIsLoggedAndTheGameGoesOn) {
       "  if calls == 1 then while true do end end\n"
       "  if calls == 2 then QZ.Framework.Common.Log('OnUpdate goes on') end\n"
       "end\n");
-  EXPECT_EQ(r.status, 0) << r.output;
+  // The game goes on; the stop is a logged Lua error, so the run fails at its end.
+  EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r, "[Error] watchdog: OnUpdate ran longer than 0.2 s")) << r.output;
   EXPECT_TRUE(Has(r, "OnUpdate goes on")) << r.output;
+  EXPECT_TRUE(Has(r,
+                  "qzgame: 1 Lua error was logged during the run; the first:\nwatchdog: "
+                  "OnUpdate ran longer"))
+      << r.output;
 }
 
 TEST(WatchdogOption, IsInTheHelpAndRefusesBadValues) {

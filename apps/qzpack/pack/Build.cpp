@@ -169,6 +169,7 @@ struct Key {
 // The keys each object of qzpack.json may hold; a new key is one line here (and its reader below).
 // Any other key is an error: a misspelt key would otherwise drop its part of the content silently.
 constexpr Key kRuleKeys[] = {{"version", Kind::Text},
+                             {"id", Kind::Text},
                              {"bundles", Kind::Array},
                              {"scripts", Kind::Object},
                              {"files", Kind::Array}};
@@ -679,6 +680,11 @@ int Build(const BuildOptions& options) {
 
     QZ::Framework::VersionConfigData manifest;
     manifest.version = rules.value("version", "1.0.0");
+    manifest.id = rules.contains("id") && rules["id"].is_string() ? rules["id"].get<std::string>()
+                                                                  : std::string();
+    if (rules.contains("id") && !QZ::Framework::VersionConfigData::IsSafeGameId(manifest.id))
+      throw Failure("qzpack.json: id \"" + manifest.id +
+                    "\" must be 1 to 64 letters, digits, '.', '_' or '-', not starting with '.'");
     manifest.resourceDependenceDictionary = std::move(resourceDeps);
     std::size_t done = 0;
     for (Bundle& b : ctx.bundles) {

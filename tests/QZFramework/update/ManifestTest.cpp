@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +93,7 @@ TEST_F(ManifestTest, ContentManifestReadsItsDictionaries) {
 TEST_F(ManifestTest, WrittenRecordsReadBackEqualInTheirOrder) {
   VersionConfigData manifest;
   manifest.version = "1.0.2";
+  manifest.id = "qz-demo";
   manifest.assetBundleDictionary["Zeta"] = {"zeta", "h1"};
   manifest.assetBundleDictionary["Alpha"] = {"alpha", "h2"};
   manifest.packageDependenceDictionary["zeta"] = {"alpha"};
@@ -105,6 +109,34 @@ TEST_F(ManifestTest, WrittenRecordsReadBackEqualInTheirOrder) {
   const UpdateLiteConfigData lite{"1.0.2", "1.0.0"};
   EXPECT_EQ(UpdateLiteConfigData::FromJson(lite.ToJson()), lite);
   EXPECT_TRUE(Errors().empty());
+}
+
+// The game id names a folder: only safe ids are read, and a bad manifest gives none, quietly
+// (the runner asks before an engine exists).
+TEST_F(ManifestTest, GameIdsAreReadOnlyWhenSafeAsAFolderName) {
+  const auto dir =
+      (std::filesystem::temp_directory_path() / ("qz-manifest-id-" + std::to_string(::getpid())))
+          .string();
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* text;  // nullptr: no file
+    const char* id;
+  };
+  for (const Case& c :
+       {Case{R"({"version": "1.0.0", "id": "qz-demo"})", "qz-demo"},
+        Case{R"({"id": "A.b_c-9"})", "A.b_c-9"}, Case{R"({"version": "1"})", ""},
+        Case{R"({"id": "../other"})", ""}, Case{R"({"id": ".hidden"})", ""},
+        Case{R"({"id": "a b"})", ""}, Case{R"({"id": ""})", ""}, Case{R"({"id": 7})", ""},
+        Case{R"(["id"])", ""}, Case{"{", ""}, Case{nullptr, ""}}) {
+    const std::string path = dir + "/Manifest.json";
+    std::filesystem::remove(path);
+    if (c.text) std::ofstream(path) << c.text;
+    EXPECT_EQ(VersionConfigData::ReadGameId(path), c.id) << (c.text ? c.text : "no file");
+  }
+  EXPECT_TRUE(VersionConfigData::IsSafeGameId(std::string(64, 'a')));
+  EXPECT_FALSE(VersionConfigData::IsSafeGameId(std::string(65, 'a')));
+  EXPECT_TRUE(Errors().empty());
+  std::filesystem::remove_all(dir);
 }
 
 // Nesting is refused before the parser sees it; brackets inside strings do not count.

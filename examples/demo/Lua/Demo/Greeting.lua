@@ -13,14 +13,34 @@ function Greeting.RoundTrip(text)
   return string.format("greeting %q survives a round trip in %d bytes", back.text, #bytes)
 end
 
+-- What happened to WndHello, in order, with the frame of each: { {name, frame}, ... }. Tests read
+-- it (require("Demo.Greeting").events) to check the game's handlers ran and when.
+Greeting.events = {}
+Greeting.helloId = nil
+
+local function record(log, name)
+  local frame = Time.frameCount
+  Greeting.events[#Greeting.events + 1] = { name = name, frame = frame }
+  log("WndHello: %s (frame %d)", name, frame)
+end
+
 function Greeting.ShowHello(log)
+  local WndManipulator = QZ.Framework.WndManipulator
   local id
   id = QZ.Framework.UIManager.LoadWnd("WndHello", "WndHello",
-    function() log("WndHello: onInit") end,
-    function() log("WndHello: onDestroy") end,
-    function() log("WndHello: onShow") end,
-    function() log("WndHello: onHide") end)
-  QZ.Framework.WndManipulator.ShowWindow(id)
+    function()
+      record(log, "onInit")
+      -- The close button: a click hides the window.
+      WndManipulator.SetClickListener(id, 0, "BtnClose", function()
+        record(log, "BtnClose clicked")
+        WndManipulator.HideWindow(id)
+      end, 0)
+    end,
+    function() record(log, "onDestroy") end,
+    function() record(log, "onShow") end,
+    function() record(log, "onHide") end)
+  WndManipulator.ShowWindow(id)
+  Greeting.helloId = id
   return id
 end
 
