@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "QZFramework/resources/PathManager.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
@@ -64,10 +63,7 @@ class ResourceContentTest : public qztest::EngineTest {
     fs::remove_all(root_);
   }
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 20000) {
-    for (int frame = 0; frame < maxFrames && !done(); ++frame) {
-      Step();
-      std::this_thread::yield();
-    }
+    for (int frame = 0; frame < maxFrames && !done(); ++frame) Step();
     return done();
   }
   fs::path root_, out_;
