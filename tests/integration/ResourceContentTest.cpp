@@ -45,7 +45,8 @@ class ResourceContentTest : public qztest::EngineTest {
     })");
     WritePng(src / "UI/Common/Icon.png");
     WriteFile(src / "UI/Bag/Bag.prefab", R"({"objects": [{"name": "Bag", "components": [
-        {"type": "Transform", "icon": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
+        {"type": "RectTransform"},
+        {"type": "Image", "m_Sprite": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
     WriteFile(src / "__sys/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
     WriteFile(src / "Shared/Notes.txt", "shared");
     const auto packed =
