@@ -19,6 +19,7 @@
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
 #include "QZFramework/core/Updater.h"
+#include "QZUIFramework/dev/UIDump.h"
 #include "lua-binding/LuaState.h"
 #include "lua-binding/ScriptRunner.h"
 #include "shell/exports/Exports.h"
@@ -50,6 +51,10 @@ options:
                  fails); --seconds and --frames still bound the whole run
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
+  --dump-ui      after the last frame (of the game or the script), print the live windows as a
+                 tree to standard output: window ids, names, shown/loaded; each object with its
+                 node id, active state, screen rect, sorting order, text, image and whether it
+                 takes pointer hits (the format of QZ.Dev.UI.Dump)
   --help         show this text and exit
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
@@ -86,6 +91,7 @@ struct Options {
   double afterBoot = -1;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
+  bool dumpUi = false;
   std::optional<std::string> script;  // --script FILE
   std::vector<std::string> scriptArgs;
 };
@@ -140,6 +146,8 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
+    } else if (arg == "--dump-ui") {
+      o.dumpUi = true;
     } else if (arg == "--script") {
       o.script = std::string(value());
       o.scriptArgs.assign(argv + i + 1, argv + argc);
@@ -164,6 +172,14 @@ void QuitAfterBoot() {
   if (now - finishedAt >= g_afterBoot) engine::Application::Quit(0);
 }
 
+// --dump-ui: the windows as they are after the last frame, on standard output.
+void DumpUi(const Options& options) {
+  if (!options.dumpUi) return;
+  const std::string text = QZ::Framework::Dev::UIDump::Dump();
+  std::fputs(text.empty() ? "(no windows)\n" : text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 int RunScriptMode(const Options& options) {
   engine::Engine engine;
   engine::Application::SetDataPaths(options.data, options.save);
@@ -177,6 +193,7 @@ int RunScriptMode(const Options& options) {
   qz::lua::OpenExports(state);
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
+  DumpUi(options);
   engine.AnnounceQuit();
   if (!outcome.error.empty())
     std::fprintf(stderr, "qzgame: script %s failed: %s\n", run.file.c_str(), outcome.error.c_str());
@@ -231,6 +248,7 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     const int64_t frames = engine.Run({options.frames, options.seconds});
+    DumpUi(options);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char summary[128];

@@ -16,6 +16,7 @@
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
 //   QZFramework/Update.cpp          HttpRequestAgent (global)
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
+//   QZUIFramework/Dev.cpp           QZ.Dev.UI (development views: the UI as text)
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
 namespace qz::lua {
 
@@ -36,6 +37,7 @@ void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
+void OpenUIDev(LuaState& state);
 void OpenShellSdk(LuaState& state);
 
 }  // namespace qz::lua

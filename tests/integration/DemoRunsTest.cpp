@@ -1,6 +1,7 @@
-// Local loads in simulated time take a fixed number of frames: the worker's reads settle between
-// frames, so a script over packed content and the demo's boot see the same frame numbers on every
-// run, whatever the machine's speed.
+// Runs over the packed demo content. Local loads in simulated time take a fixed number of frames:
+// the worker's reads settle between frames, so a script over packed content and the demo's boot
+// see the same frame numbers on every run, whatever the machine's speed. --dump-ui prints the
+// windows after the last frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,10 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LoadFrames : public ::testing::Test {
+class DemoRuns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = qztest::ScratchDir("load-frames");
+    scratch_ = qztest::ScratchDir("demo-runs");
     const fs::path src = scratch_ / "src";
     fs::copy(fs::path(QZ_SOURCE_DIR) / "examples/demo", src, fs::copy_options::recursive);
     // Without a server the check is a network round trip, which keeps real time: skip it.
@@ -43,21 +44,22 @@ class LoadFrames : public ::testing::Test {
     if (!std::regex_search(output, m, std::regex(what + ": ([0-9]+) frames"))) return -1;
     return std::stoi(m[1]);
   }
-  static qztest::RunResult RunScript(const std::string& options, const std::string& scriptArgs) {
+  static qztest::RunResult RunScript(const std::string& options, const std::string& scriptArgs,
+                                     const std::string& script = "load_frames_test.lua") {
     const fs::path dir = fs::path(QZ_SOURCE_DIR) / "tests/lua/content";
     return qztest::RunProgram("cd " + dir.string() + " && " QZGAME_PATH,
                               options + " --data " + (scratch_ / "data").string() + " --save " +
-                                  (scratch_ / "save").string() + " --script load_frames_test.lua " +
+                                  (scratch_ / "save").string() + " --script " + script + " " +
                                   scriptArgs);
   }
 
   static fs::path scratch_;
 };
-fs::path LoadFrames::scratch_;
+fs::path DemoRuns::scratch_;
 
 }  // namespace
 
-TEST_F(LoadFrames, ResourceManagerInitializeFromAScriptTakesTheSameFramesOnEveryRun) {
+TEST_F(DemoRuns, ResourceManagerInitializeFromAScriptTakesTheSameFramesOnEveryRun) {
   std::vector<int> counts;
   for (int run = 0; run < 5; ++run) {
     const auto r = RunScript("", "");
@@ -74,7 +76,7 @@ TEST_F(LoadFrames, ResourceManagerInitializeFromAScriptTakesTheSameFramesOnEvery
   EXPECT_LE(atTen, 10) << r.output;
 }
 
-TEST_F(LoadFrames, TheDemoBootReachesMainInTheSameFramesOnEveryRun) {
+TEST_F(DemoRuns, TheDemoBootReachesMainInTheSameFramesOnEveryRun) {
   std::vector<int64_t> frames;
   for (int run = 0; run < 5; ++run) {
     qztest::LogCapture log;
@@ -101,4 +103,16 @@ TEST_F(LoadFrames, TheDemoBootReachesMainInTheSameFramesOnEveryRun) {
     frames.push_back(mainAt);
     EXPECT_EQ(frames.back(), frames.front()) << "run " << run;
   }
+}
+
+TEST_F(DemoRuns, DumpUiPrintsTheWindowsAfterTheLastFrameAsTheScriptsSeeThem) {
+  const auto r = RunScript("--dump-ui", "", "ui_dump_test.lua");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::size_t begin = r.output.find("-- dump --\n");
+  const std::size_t end = r.output.find("-- end --\n");
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << r.output;
+  const std::string fromScript = r.output.substr(begin + 11, end - begin - 11);
+  ASSERT_NE(fromScript.find("BtnClose #"), std::string::npos) << fromScript;
+  // The runner's dump comes after the script ended: the same windows, nothing changed since.
+  EXPECT_NE(r.output.find(fromScript, end), std::string::npos) << r.output;
 }
