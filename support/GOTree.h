@@ -81,6 +81,15 @@ class GOTree {
   }
   // Live: not -1, inside the table, the position's version, and an object node there.
   bool IsExist(RAID id) const;
+  // Calls visit(id, object) for every live node, in table order; object may be null (destroyed
+  // elsewhere). For tools that show the tree; visit must not change it.
+  template <class F>
+  void ForEachNode(F&& visit) const {
+    for (int32_t i = 0; i < m_Count; ++i) {
+      const Node& node = m_Nodes[static_cast<std::size_t>(i)];
+      if (IsExist(node.id)) visit(node.id, node.gameObject.get());
+    }
+  }
   // The name a live node was indexed under (its object may have been renamed or destroyed since);
   // "" for an id that is not live.
   const std::string& GetNodeName(RAID id) const { return GetName(IsExist(id) ? At(id).nameId : 0); }

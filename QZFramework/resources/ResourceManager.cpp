@@ -249,6 +249,10 @@ std::pair<std::string_view, std::string_view> ResourceManager::SplitAssetPath(st
     }
   }
   Common::LogError("({0})拆分失败", path);
+  // Most often a name that the name map does not turn into a path (a window's template, say).
+  Common::LogWarning(
+      "({0})不属于任何资源包: 按名称载入时请检查资源名映射表({1}.json)是否有这个名称", path,
+      PathManager::ResourceNameMapLocalPath);
   return {{}, isPrefab ? fileName : std::string_view()};
 }
 

@@ -23,6 +23,7 @@
 #include "QZFramework/core/Updater.h"
 #include "lua-binding/ApiRecord.h"
 #include "QZFramework/update/VersionConfigData.h"
+#include "QZUIFramework/dev/UIDump.h"
 #include "lua-binding/LuaState.h"
 #include "lua-binding/Sink.h"
 #include "lua-binding/ScriptRunner.h"
@@ -67,6 +68,10 @@ options:
                  (default: 10; 0: off). The game goes on; the error counts as any other Lua error.
   --keep-going   do not fail a run of the game or of --test for Lua errors that were logged
                  (see exit status)
+  --dump-ui      after the last frame (of the game or the script), print the live windows as a
+                 tree to standard output: window ids, names, shown/loaded; each object with its
+                 node id, active state, screen rect, sorting order, text, image and whether it
+                 takes pointer hits (the format of QZ.Dev.UI.Dump)
   --help         show this text and exit
   --dump-api     print what scripts can reach (every exported class and member with its parameter
                  and result types, the registering file and line; the callback signatures) as
@@ -134,6 +139,7 @@ struct Options {
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
   bool dumpApi = false;
+  bool dumpUi = false;
   std::optional<std::string> script;  // --script FILE
   std::optional<std::string> test;    // --test FILE
   std::vector<std::string> scriptArgs;
@@ -198,6 +204,8 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
+    } else if (arg == "--dump-ui") {
+      o.dumpUi = true;
     } else if (arg == "--keep-going") {
       o.keepGoing = true;
     } else if (arg == "--script" || arg == "--test") {
@@ -233,6 +241,14 @@ void QuitAfterBoot() {
   const double now = engine::Time::realtimeSinceStartup();
   if (finishedAt < 0) finishedAt = now;
   if (now - finishedAt >= g_afterBoot) engine::Application::Quit(0);
+}
+
+// --dump-ui: the windows as they are after the last frame, on standard output.
+void DumpUi(const Options& options) {
+  if (!options.dumpUi) return;
+  const std::string text = QZ::Framework::Dev::UIDump::Dump();
+  std::fputs(text.empty() ? "(no windows)\n" : text.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void SetUpEngine(const Options& options) {
@@ -285,6 +301,7 @@ int RunScriptMode(const Options& options) {
   qz::lua::OpenExports(state);
   qz::lua::ScriptOptions run{*options.script, options.scriptArgs, options.seconds, options.frames};
   const qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, state, run);
+  DumpUi(options);
   engine.AnnounceQuit();
   return ReportScript(run.file, outcome);
 }
@@ -334,6 +351,7 @@ int RunTestMode(const Options& options) {
       options.seconds < 0 ? -1 : std::max(0.0, options.seconds - simulated),
       options.frames < 0 ? -1 : std::max<int64_t>(0, options.frames - frames)};
   qz::lua::ScriptOutcome outcome = qz::lua::RunScript(engine, *host->state(), run);
+  DumpUi(options);
   engine.AnnounceQuit();
   if (outcome.exitCode == 1 && outcome.error.starts_with("the script did not finish within")) {
     // The limits are the run's, the boot included: name them as given.
@@ -356,6 +374,7 @@ int RunGame(const Options& options) {
   if (!LoadGameScene(engine, options)) return 1;
   const auto start = std::chrono::steady_clock::now();
   const int64_t frames = engine.Run({options.frames, options.seconds});
+  DumpUi(options);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char summary[128];

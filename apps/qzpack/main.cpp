@@ -20,7 +20,9 @@ commands:
                      an OUT that is SRC, lies in it or holds it, a file, or a folder of other
                      files is refused. Temporary folders OUT.tmp-<pid> of builds that died are
                      removed. A file larger than the engine reads as a container entry is an
-                     error, as is an unknown key in qzpack.json.
+                     error, as is an unknown key in qzpack.json, a template component of an
+                     unknown type or with a field its type does not have (named by the object's
+                     path), and a JSON file that does not parse (with its line and column).
   keygen OUTDIR      make an Ed25519 signing key pair: OUTDIR/private.pem (keep it secret; never
                      overwritten) and OUTDIR/public.pem (the client's HotUpdatePublicKey).
   update OLD NEW SERVERDIR --platform NAME [--key private.pem] [--batch FROM]... [--lowest V]

@@ -46,6 +46,13 @@ const ComponentTypeInfo* ComponentRegistry::Find(std::type_index type) {
   return it == registry().byType.end() ? nullptr : it->second;
 }
 
+std::vector<const ComponentTypeInfo*> ComponentRegistry::All() {
+  EnsureBuiltins();
+  std::vector<const ComponentTypeInfo*> all;
+  for (const auto& type : registry().types) all.push_back(type.get());
+  return all;
+}
+
 void RegisterEngineComponentTypes() {
   // Called once through EnsureBuiltins; Insert re-enters EnsureBuiltins, which call_once makes a no-op
   // only after this returns, so register through the table directly.

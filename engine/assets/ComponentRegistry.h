@@ -270,6 +270,8 @@ class ComponentRegistry {
   }
   static const ComponentTypeInfo* Find(std::string_view name);
   static const ComponentTypeInfo* Find(std::type_index type);
+  // Every registered type, in the order first registered (tools check content against it).
+  static std::vector<const ComponentTypeInfo*> All();
 
  private:
   static ComponentTypeInfo* Insert(ComponentTypeInfo info);

@@ -137,6 +137,11 @@ int64_t Engine::Run(const RunOptions& options) {
   auto last = start;
   int64_t frames = 0;
   constexpr double kMaxDelta = 1.0 / 3.0;  // a stall does not turn into one huge simulation step
+  realTime_ = true;
+  struct Restore {
+    bool& flag;
+    ~Restore() { flag = false; }
+  } restore{realTime_};
   while (!Application::quitRequested()) {
     if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
     if (options.maxSeconds >= 0 &&

@@ -2,7 +2,8 @@
 // Engine: the frame loop. One engine exists at a time; tests build one and step it with Tick(dt).
 //
 // A frame (Tick):
-//   1. time advances (scaled by Time::timeScale);
+//   1. time advances (scaled by Time::timeScale); outside Run (simulated time) the frame first
+//      waits for the engine's worker to finish the jobs queued so far (engine/core/Worker.h);
 //   2. work posted from other threads runs (Post), in order; then the EarlyUpdate frame hooks
 //      (engine subsystems such as web requests);
 //   3. Start of behaviours enabled since the last frame;
@@ -44,6 +45,8 @@ class Engine {
   void LoadFirstScene(const std::function<void()>& build = {}, const std::string& name = "Main");
 
   // One frame of `deltaTime` seconds. Throws std::invalid_argument for a negative or NaN time.
+  // Called directly, it steps simulated time: local I/O queued on the worker before the frame has
+  // finished when it starts, so a load takes the same number of frames on every machine.
   void Tick(float deltaTime);
 
   struct RunOptions {
@@ -51,8 +54,10 @@ class Engine {
     double maxSeconds = -1;  // real seconds; -1: no limit
   };
   // The real-time loop at the target frame rate, until Application::Quit or a limit; then announces
-  // quitting. Returns the number of frames run.
+  // quitting. Returns the number of frames run. Its frames never wait for the worker.
   int64_t Run(const RunOptions& options);
+  // True while Run steps frames (real time); false for frames stepped with Tick directly.
+  bool realTime() const { return realTime_; }
 
   // Announces application quit once: OnApplicationQuit on every behaviour, then Application::quitting.
   void AnnounceQuit();
@@ -98,6 +103,7 @@ class Engine {
   std::unique_ptr<Impl> impl_;
   std::thread::id mainThread_;
   bool inFrame_ = false;
+  bool realTime_ = false;
   bool quitAnnounced_ = false;
   bool firstSceneLoaded_ = false;
 };

@@ -28,6 +28,9 @@ void RunAfterFirstSceneLoadHooks();
 void RunTeardownHooks();
 // Joins the engine's background thread, if it was made (Worker.cpp).
 void StopWorker();
+// Simulated-time frames: waits for the worker to go idle (Worker::Settle), logging an error when
+// its real-time limit passes first.
+void SettleWorker();
 }  // namespace detail
 
 }  // namespace engine

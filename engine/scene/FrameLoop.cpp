@@ -287,6 +287,7 @@ void Engine::Tick(float deltaTime) {
   t.unscaledTime += deltaTime;
   t.time += t.deltaTime;
 
+  if (!realTime_) detail::SettleWorker();  // local I/O settles between simulated frames
   detail::DrainPosted();
   detail::RunFrameHooks(FramePhase::EarlyUpdate);
   impl_->RunStarts();

@@ -37,6 +37,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
   OpenUIWindows(state);
+  OpenUIDev(state);
   OpenShellSdk(state);
 }
 

@@ -26,6 +26,7 @@
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
+//   QZUIFramework/Dev.cpp           QZ.Dev.UI (development views: the UI as text)
 //   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
 namespace qz::lua {
 
@@ -53,6 +54,7 @@ void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
+void OpenUIDev(LuaState& state);
 void OpenShellSdk(LuaState& state);
 
 }  // namespace qz::lua

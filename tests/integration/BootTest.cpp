@@ -2,9 +2,7 @@
 // of the demo's Main.lua), booted in this process with simulated frames.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -93,14 +91,9 @@ class BootTest : public ::testing::Test {
     engine_->LoadFirstScene(
         [&] { loaded = engine::LoadSceneFile((data / "FirstScene.scene").string(), error); });
     ASSERT_TRUE(loaded) << error;
-    // Container reads finish on the engine's worker in real time, so the bound is real time too;
-    // the boot's own timing runs on the simulated frames.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Game::bootFinished() && Game::bootError().empty() &&
-           std::chrono::steady_clock::now() < deadline) {
+    // Container reads settle between simulated frames, so the boot takes a fixed number of them.
+    for (int frame = 0; frame < 1000 && !Game::bootFinished() && Game::bootError().empty(); ++frame)
       engine_->Tick(1.0f / 60.0f);
-      std::this_thread::yield();
-    }
     engine_->Tick(1.0f / 60.0f);  // one frame of the game after the boot
     engine::Debug::logMessageReceived().Remove(handler_);
   }

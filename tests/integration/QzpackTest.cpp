@@ -47,8 +47,8 @@ class QzpackTest : public qztest::EngineTest {
     WriteFile(src_ / "Shared/Notes.txt", "shared");
     WriteFile(src_ / "UI/Bag/Bag.prefab", R"({"objects":[{"name":"Bag","components":[
         {"type":"Transform","localPosition":[0,1,0]}],
-        "children":[{"name":"Icon","components":[{"type":"Transform",
-          "localScale":[2,2,2],"icon":{"bundle":"ui.common","asset":"Icon.png","type":"Sprite"}}]}]}]})");
+        "children":[{"name":"Icon","components":[{"type":"RectTransform","localScale":[2,2,2]},
+          {"type":"Image","m_Sprite":{"bundle":"ui.common","asset":"Icon.png","type":"Sprite"}}]}]}]})");
     WriteFile(src_ / "Lua/Main.lua", "function Main() return 1 end\n");
     WriteFile(src_ / "Lua/UI/Login.lua", "local M = {}\nreturn M\n");
     WriteFile(src_ / "Proto/msg.proto", "syntax = \"proto3\";\nmessage Ping { int32 id = 1; }\n");
@@ -112,6 +112,14 @@ TEST_F(QzpackTest, BuildsContainersAndAManifestTheEngineReads) {
   EXPECT_NE(schema->text().find("Ping"), std::string::npos);  // a serialized descriptor set
 }
 
+// A template "Label" whose object "Title" (under "Panel") has a component of `type` with `field`.
+std::string LabelTemplate(const std::string& type, const std::string& field) {
+  return R"({"objects":[{"name":"Label","components":[{"type":"RectTransform"}],"children":[
+    {"name":"Panel","components":[{"type":"RectTransform"}],"children":[
+      {"name":"Title","components":[{"type":"RectTransform"},{"type":")" +
+         type + R"(","m_Text":"Hi",")" + field + R"(":30}]}]}]}]})";
+}
+
 TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
   ASSERT_EQ(Pack().status, 0);
   const auto before = fs::last_write_time(out_ / "Manifest.json");
@@ -133,9 +141,9 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
        "Broken.prefab: not valid JSON"},
       {"missing asset",
        [](const fs::path& s) {
-         WriteFile(
-             s / "UI/Bag/Ref.prefab",
-             R"({"objects":[{"components":[{"type":"Transform","x":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
+         WriteFile(s / "UI/Bag/Ref.prefab",
+                   R"({"objects":[{"components":[{"type":"RectTransform"},
+               {"type":"Image","m_Sprite":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
        },
        "references an asset that does not exist"},
       {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); },
@@ -180,6 +188,34 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
        "scripts: schema '/tmp/Proto' must be a relative path inside the source folder"},
       {"version not digits and dots", rename("\"1.2.3\"", "\"1.2.3-beta\""),
        "qzpack.json: version \"1.2.3-beta\" must be digits separated by dots"},
+      // Templates are read as strictly as qzpack.json: the engine would skip an unknown field or
+      // refuse an unknown type at run time, far from the author. Objects go by their path.
+      {"misspelt component field",
+       [](const fs::path& s) {
+         WriteFile(s / "UI/Bag/Label.prefab", LabelTemplate("Text", "m_FontSiz"));
+       },
+       "UI/Bag/Label.prefab: object \"Label/Panel/Title\": Text: unknown field \"m_FontSiz\" (did "
+       "you mean \"m_FontSize\"?)"},
+      {"wrong component name",
+       [](const fs::path& s) {
+         WriteFile(s / "UI/Bag/Label.prefab", LabelTemplate("Txet", "m_FontSize"));
+       },
+       "UI/Bag/Label.prefab: object \"Label/Panel/Title\": unknown component type \"Txet\" (did "
+       "you mean \"Text\"?)"},
+      {"misspelt field in the first scene",
+       [](const fs::path& s) {
+         WriteFile(
+             s / "FirstScene.scene",
+             R"({"objects":[{"name":"UICamera","components":[{"type":"Transform","localScal":[1,1,1]}]}]})");
+       },
+       "FirstScene.scene: object \"UICamera\": Transform: unknown field \"localScal\" (did you "
+       "mean "
+       "\"localScale\"?)"},
+      {"broken data JSON",
+       [](const fs::path& s) {
+         WriteFile(s / "UI/Common/Strings.json", "{\n  \"hello\": \"world\",\n  x\n}");
+       },
+       "UI/Common/Strings.json: not valid JSON at line 3, column 3: syntax error"},
       // The engine refuses to read a larger entry; the size is checked before the file is read, so
       // a sparse file makes the case.
       {"file over the engine's entry cap",
@@ -204,6 +240,16 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
   }
   for (auto& e : fs::directory_iterator(root_))
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos);
+}
+
+// Scripts name windows at run time; one missing from the name map is the game's to report
+// ("拆分失败" with a hint), not a reason to refuse the content.
+TEST_F(QzpackTest, AWindowMissingFromTheNameMapIsNoPackError) {
+  WriteFile(src_ / "UI/Common/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
+  WriteFile(src_ / "Lua/UI/Login.lua", "UIManager.LoadWnd(\"WndMissing\", \"WndMissing\")\n");
+  auto r = Pack();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(qztest::UndeclaredErrorLines(r.output, {}).empty()) << r.output;
 }
 
 // Only a whole ".." segment leaves the source folder; two dots inside a name are an ordinary name.

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "QZFramework/resources/PathManager.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
@@ -46,7 +45,8 @@ class ResourceContentTest : public qztest::EngineTest {
     })");
     WritePng(src / "UI/Common/Icon.png");
     WriteFile(src / "UI/Bag/Bag.prefab", R"({"objects": [{"name": "Bag", "components": [
-        {"type": "Transform", "icon": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
+        {"type": "RectTransform"},
+        {"type": "Image", "m_Sprite": {"bundle": "ui.common", "asset": "Icon.png", "type": "Sprite"}}]}]})");
     WriteFile(src / "__sys/ResourceMap.json", R"({"Bag": "UI/Bag/Bag"})");
     WriteFile(src / "Shared/Notes.txt", "shared");
     const auto packed =
@@ -64,10 +64,7 @@ class ResourceContentTest : public qztest::EngineTest {
     fs::remove_all(root_);
   }
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 20000) {
-    for (int frame = 0; frame < maxFrames && !done(); ++frame) {
-      Step();
-      std::this_thread::yield();
-    }
+    for (int frame = 0; frame < maxFrames && !done(); ++frame) Step();
     return done();
   }
   fs::path root_, out_;

@@ -2,6 +2,7 @@
 // [SECTION] Small helpers
 // [SECTION] The build: bundles, the context of one build
 // [SECTION] The rules (qzpack.json): the known keys
+// [SECTION] Content checks: template fields, JSON files
 // [SECTION] Bundles and scripts
 // [SECTION] The output folder: the stamp, the checks, temporary folders
 #include "apps/qzpack/pack/Build.h"
@@ -29,6 +30,7 @@
 #include "QZFramework/update/VersionConfigData.h"
 #include "apps/qzpack/pack/Folders.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipArchive.h"
@@ -267,6 +269,113 @@ void ReadRules(Context& ctx, const Json& rules) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// [SECTION] Content checks: template fields, JSON files
+// ---------------------------------------------------------------------------------------------
+std::string_view TextOf(const std::vector<uint8_t>& bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+template <class Names>
+std::string Nearest(std::string_view name, const Names& names) {
+  std::string best;
+  std::size_t distance = std::string::npos;
+  for (const auto& candidate : names) {
+    const std::size_t d = EditDistance(name, candidate);
+    if (d < distance) distance = d, best = std::string(candidate);
+  }
+  return best;
+}
+
+// Every component of a template names a registered type, and every key of a component is one of
+// the type's authored fields or a key every component has ("type", "id", "enabled"): the engine
+// skips anything else, so a misspelt field would silently keep its default. Objects are named by
+// their path of names from the root ("WndHello/Panel/Title"), which is what an author searches
+// for. Shapes the template reader refuses are left to it. False when anything was reported.
+bool CheckTemplateFields(Context& ctx, const std::string& file, std::string_view text) {
+  engine::JsonFault fault = engine::JsonFault::None;
+  std::string reason;
+  const auto root = engine::ReadOrderedJson(text, engine::TemplateData::kMaxDepth, fault, reason);
+  if (!root || !root->is_object() || !root->contains("objects") || !(*root)["objects"].is_array())
+    return true;
+  std::vector<std::string> typeNames;
+  for (const engine::ComponentTypeInfo* type : engine::ComponentRegistry::All())
+    typeNames.push_back(type->name);
+  const std::size_t before = ctx.errors.size();
+  std::vector<std::pair<const nlohmann::ordered_json*, std::string>> stack;
+  const auto push = [&](const nlohmann::ordered_json& list, const std::string& parent) {
+    if (!list.is_array()) return;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      if (!it->is_object()) continue;
+      const auto name = it->find("name");
+      const std::string own = name != it->end() && name->is_string() && !name->empty()
+                                  ? name->get<std::string>()
+                                  : "(unnamed)";
+      stack.emplace_back(&*it, parent.empty() ? own : parent + "/" + own);
+    }
+  };
+  push((*root)["objects"], "");
+  while (!stack.empty()) {
+    const auto [object, path] = stack.back();
+    stack.pop_back();
+    const std::string where = file + ": object \"" + path + "\": ";
+    if (const auto components = object->find("components");
+        components != object->end() && components->is_array()) {
+      for (const auto& component : *components) {
+        const auto type = component.is_object() ? component.find("type") : component.end();
+        if (!component.is_object() || type == component.end() || !type->is_string()) continue;
+        const std::string typeName = type->get<std::string>();
+        const engine::ComponentTypeInfo* info = engine::ComponentRegistry::Find(typeName);
+        if (!info) {
+          ctx.Error(where + "unknown component type \"" + typeName + "\" (did you mean \"" +
+                    Nearest(typeName, typeNames) + "\"?)");
+          continue;
+        }
+        std::vector<std::string_view> fields;
+        for (const auto& field : info->fields) fields.push_back(field.name);
+        for (const auto& [key, value] : component.items()) {
+          if (key == "type" || key == "id" || key == "enabled") continue;
+          if (std::find(fields.begin(), fields.end(), key) != fields.end()) continue;
+          ctx.Error(where + typeName + ": unknown field \"" + key + "\"" +
+                    (fields.empty() ? std::string(" (it has no authored fields)")
+                                    : " (did you mean \"" + Nearest(key, fields) + "\"?)"));
+        }
+      }
+    }
+    if (const auto children = object->find("children"); children != object->end())
+      push(*children, path);
+  }
+  return ctx.errors.size() == before;
+}
+
+// A JSON file of the content must parse: the game reads it only when it needs it, late and far
+// from the author. The error names the line and column.
+void CheckJsonFile(Context& ctx, const std::string& file, std::string_view text) {
+  constexpr int kMaxDepth = 256;
+  if (engine::JsonNestsDeeperThan(text, kMaxDepth)) {
+    ctx.Error(file + ": JSON nested deeper than " + std::to_string(kMaxDepth));
+    return;
+  }
+  try {
+    const Json parsed = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // e.byte counts from 1 and points at the character the parser stopped at.
+    const std::size_t at = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    const std::string_view head = text.substr(0, at);
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n'));
+    const std::size_t lineStart = head.find_last_of('\n');
+    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    std::string why = e.what();
+    if (const auto syntax = why.find("syntax error"); syntax != std::string::npos)
+      why = why.substr(syntax);
+    ctx.Error(file + ": not valid JSON at line " + std::to_string(line) + ", column " +
+              std::to_string(column) + ": " + why);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // [SECTION] Bundles and scripts
 // ---------------------------------------------------------------------------------------------
 // A file that becomes a container entry; nullopt, with the error, when the engine would refuse to
@@ -314,15 +423,18 @@ void CollectAssets(Context& ctx, Bundle& b) {
   }
 }
 
-// Template checks: it parses, and every asset it names exists; records bundle dependencies.
+// Template checks: its fields are known, it parses, and every asset it names exists; records
+// bundle dependencies. JSON files must parse.
 void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary& resourceDeps) {
   for (const Asset& a : b.assets) {
     const std::string ext = Lower(fs::path(a.entry).extension().string());
     const std::string resourcePath = b.key + "/" + a.entry;
     std::vector<std::string> deps;
+    if (ext == ".json") CheckJsonFile(ctx, b.folder + "/" + a.entry, TextOf(a.bytes));
     if (ext == ".prefab" || ext == ".scene") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
+      if (!CheckTemplateFields(ctx, b.folder + "/" + a.entry, TextOf(a.bytes))) continue;
       if (!engine::ParseTemplate(text, error)) {
         ctx.Error(b.folder + "/" + a.entry + ": " + error);
         continue;
@@ -546,9 +658,11 @@ void CopyPlainFiles(Context& ctx, const Json& files) {
     }
     const auto bytes = ReadFile(from);
     const std::string extension = relative.extension().string();
+    if (extension == ".json") CheckJsonFile(ctx, name, TextOf(bytes));
     if (extension == ".scene" || extension == ".prefab") {
       std::string error;
-      if (!engine::ParseTemplate(
+      if (CheckTemplateFields(ctx, name, TextOf(bytes)) &&
+          !engine::ParseTemplate(
               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
         ctx.Error("files: '" + name + "': " + error);
     }

@@ -258,6 +258,10 @@ TEST_F(ResourceTest, PathsSplitByThePackageKeysInManifestOrder) {
   EXPECT_EQ(key, "");
   EXPECT_EQ(asset, "Bag.prefab");
   EXPECT_TRUE(log_.Contains("(Nowhere/Bag.prefab)拆分失败"));
+  // The line after it says where to look.
+  EXPECT_TRUE(
+      log_.Contains("(Nowhere/Bag.prefab)不属于任何资源包: "
+                    "按名称载入时请检查资源名映射表(__sys/ResourceMap.json)"));
   const auto failed = Text("Nowhere/x");
   EXPECT_EQ(failed->loadStatus(), LoadStatus::Error);
 }

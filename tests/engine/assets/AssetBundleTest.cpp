@@ -10,6 +10,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipWriter.h"
+#include "engine/core/Worker.h"
 #include "fixtures/EngineFixture.h"
 
 using namespace engine;
@@ -112,16 +113,6 @@ class AssetBundleTest : public qztest::EngineTest {
   }
   std::string BundlePath() const { return (dir_ / "UI.Common.ab").string(); }
   AssetBundle* Open() { return AssetBundle::LoadFromFile(BundlePath()); }
-  // Steps frames until the operation is done. The worker is a real thread, so on a busy machine
-  // this may take many frames; the deadline only bounds a hang.
-  void WaitFor(const AsyncOperation& op) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!op.isDone() && std::chrono::steady_clock::now() < deadline) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ASSERT_TRUE(op.isDone());
-  }
   fs::path dir_;
 };
 }  // namespace
@@ -171,15 +162,30 @@ TEST_F(AssetBundleTest, SecondOpenOfAnOpenContainerFails) {
 }
 
 TEST_F(AssetBundleTest, AsyncOpenAndLoadCompleteOnTheMainThreadAtAFrame) {
+  // Simulated frames wait for the worker, so each completes at the start of the next frame.
   auto open = AssetBundle::LoadFromFileAsync(BundlePath());
   EXPECT_FALSE(open->isDone());
-  WaitFor(*open);
+  Step();
+  ASSERT_TRUE(open->isDone());
   ASSERT_NE(open->assetBundle(), nullptr);
   auto load = open->assetBundle()->LoadAssetAsync("Icon", AssetType::Sprite);
   EXPECT_FALSE(load->isDone());  // never within the call
-  WaitFor(*load);
+  Step();
+  ASSERT_TRUE(load->isDone());
   ASSERT_NE(load->asset(), nullptr);
   EXPECT_EQ(load->asset()->type(), AssetType::Sprite);
+}
+
+TEST_F(AssetBundleTest, AHeldWorkerKeepsALoadInFlightAcrossFramesUntilReleased) {
+  AssetBundle* b = Open();
+  Worker::instance().Hold();
+  auto load = b->LoadAssetAsync("Readme");
+  Step(10);
+  EXPECT_FALSE(load->isDone());
+  Worker::instance().Release();
+  Step();
+  ASSERT_TRUE(load->isDone());
+  EXPECT_NE(load->asset(), nullptr);
 }
 
 TEST_F(AssetBundleTest, ClosingWithDestroyNullsEverythingItMadeButNotInstances) {

@@ -7,14 +7,13 @@ local ResourceManager = QZ.Framework.ResourceManager
 local UIManager = QZ.Framework.UIManager
 local WndManipulator = QZ.Framework.WndManipulator
 
--- Container reads finish on the engine's worker in real time while frames run in simulated time,
--- so the bound is real seconds.
+-- Container reads settle between simulated frames, so a load takes a fixed number of frames.
 local function waitFor(condition, what)
-  local deadline = os.time() + 30
-  while not condition() do
-    if os.time() > deadline then error("timed out waiting for " .. what) end
+  for _ = 1, 120 do
+    if condition() then return end
     coroutine.step(1)
   end
+  error("not done after 120 frames: " .. what)
 end
 
 ResourceManager.isEditor = false  -- content comes from the containers, as in a game
