@@ -2,10 +2,12 @@
 // of the demo's Main.lua), booted in this process with simulated frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "QZFramework/update/UpdateManager.h"
 #include "engine/assets/Template.h"
@@ -91,9 +93,14 @@ class BootTest : public ::testing::Test {
     engine_->LoadFirstScene(
         [&] { loaded = engine::LoadSceneFile((data / "FirstScene.scene").string(), error); });
     ASSERT_TRUE(loaded) << error;
-    // Container reads settle between simulated frames, so the boot takes a fixed number of them.
-    for (int frame = 0; frame < 1000 && !Game::bootFinished() && Game::bootError().empty(); ++frame)
+    // Container reads settle between simulated frames, so the boot takes a fixed number of them;
+    // a boot that talks to a server waits for it in real time (networkBoot_).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int frame = 0; !Game::bootFinished() && Game::bootError().empty(); ++frame) {
+      if (networkBoot_ ? std::chrono::steady_clock::now() >= deadline : frame >= 1000) break;
       engine_->Tick(1.0f / 60.0f);
+      if (networkBoot_) std::this_thread::yield();
+    }
     engine_->Tick(1.0f / 60.0f);  // one frame of the game after the boot
     engine::Debug::logMessageReceived().Remove(handler_);
   }
@@ -113,6 +120,7 @@ class BootTest : public ::testing::Test {
 
   fs::path scratch_, src_;
   std::function<void()> beforeScene_;  // settings of the new engine, before its first scene
+  bool networkBoot_ = false;           // the boot talks to a server: bound it by real time
   int boots_ = 0;
   std::unique_ptr<engine::Engine> engine_;
   qztest::LogCapture log_;
@@ -210,6 +218,7 @@ TEST_F(BootTest, AStalledUpdateServerHoldsTheCoverForThreeLimitsAtMost) {
   ASSERT_TRUE(stall.started());
   ASSERT_TRUE(qztest::ReplaceInFile(src_ / "FirstScene.scene", "\"needSkipHotUpdate\": true",
                                     "\"needSkipHotUpdate\": false"));
+  networkBoot_ = true;
   beforeScene_ = [&] {
     Game::hotUpdateUrlOverride = stall.url("/");
     QZ::Framework::UpdateManager::lowSpeedAbortSeconds = 1;
