@@ -1,0 +1,94 @@
+#pragma once
+// UIRenderer: turns the engine's UI and immediate-mode GUI into batches of triangles for a
+// RenderDevice, in the engine's drawing order.
+//
+// Order (bottom first):
+// - camera canvases before overlays; then by sorting layer value, sorting order, and the visit
+//   order of sorting roots (a later root draws above at equal sorting); within a sorting root, the
+//   graphics by depth (hierarchy order). Nested canvases without overrideSorting are part of their
+//   parent's root; with it they sort on their own.
+// - Culled graphics (behind the camera, as hidden windows are, or wholly outside a RectMask2D),
+//   hidden mask graphics and graphics that draw nothing are left out.
+// - The immediate-mode GUI draws last, over every canvas, in its call order.
+// What a graphic looks like:
+// - Its mesh (local space) mapped through its rect's screen quad; vertex colours times the alpha
+//   of the canvas groups above. Images draw their sprite's texture, raw images their texture,
+//   anything without one its vertex colours.
+// - Tiled images: one quad per tile of the sprite's size, since SDL's geometry has no wrap mode;
+//   the tiles at the far edges are cut (geometry and texture coordinates).
+// - Texts and rich labels through the glyph atlas (GlyphAtlas.h).
+// - Clipping: the intersection of the RectMask2D and Mask rectangles above, as a clip rectangle;
+//   a Mask whose graphic has a sprite is a shaped mask (its subtree is drawn into a target texture
+//   whose alpha is multiplied by the mask's coverage).
+// Build reuses its arrays: in a steady state a frame allocates nothing.
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/RenderDevice.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+
+class UIRenderer {
+ public:
+  explicit UIRenderer(RenderDevice& device);
+  ~UIRenderer();
+
+  // The frame's batches from the current UI state (run the canvas update first; the engine's
+  // frame does) and the GUI's draw list.
+  void Build();
+  void Submit();
+  // Build + Submit into the current target, after clearing it.
+  void Render(Color clear);
+
+  struct Batch {
+    SDL_Texture* texture = nullptr;
+    ClipRect clip;
+    int firstVertex = 0;  // indices count from here
+    int firstIndex = 0;
+    int indexCount = 0;
+    int mask = -1;  // shaped mask section (index into masks_), -1 for the screen
+  };
+  const std::vector<SDL_Vertex>& vertices() const { return vertices_; }
+  const std::vector<int>& indices() const { return indices_; }
+  const std::vector<Batch>& batches() const { return batches_; }
+
+ private:
+  enum class Kind : uint8_t { Plain, Image, RawImage, Text, RichText };
+  struct Item {
+    int entry = 0;
+    Kind kind = Kind::Plain;
+    float alpha = 1;
+    ClipRect clip;
+    int mask = -1;
+  };
+  struct ShapedMask {
+    Graphic* graphic = nullptr;
+    ClipRect bounds;
+  };
+  void BuildOrder();
+  void AddGraphic(const Item& item);
+  void AddGUI();
+  struct Mapping;
+  void AddTiled(const Item& item, const class Image& image, const Mapping& map);
+  // Makes the batch for (texture, clip, mask) the last one; returns the base to add to indices
+  // of vertices appended now.
+  int Push(SDL_Texture* texture, const ClipRect& clip, int mask);
+  void AppendMesh(const UIMesh& mesh, const Mapping& map, SDL_Texture* texture, const Item& item);
+  void AddRectangle(SDL_FRect r, SDL_Color color, const ClipRect& clip);
+
+  RenderDevice& device_;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<Batch> batches_;
+  std::vector<Item> items_;
+  std::vector<ShapedMask> masks_;
+  const ui_detail::Cache* cache_ = nullptr;
+  uint64_t orderGeneration_ = 0;
+};
+
+}  // namespace engine
