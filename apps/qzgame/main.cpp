@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/render/GameWindow.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
@@ -32,7 +35,8 @@ namespace {
 constexpr std::string_view kUsage = R"(usage: qzgame [options]
        qzgame [options] --script FILE.lua [ARGS...]
 
-Runs the game headless: builds the first scene, boots the game and steps frames in real time.
+Runs the game headless (or in a window: --window): builds the first scene, boots the game and
+steps frames in real time.
 With --script it runs the Lua script FILE instead of the game (see below).
 
 options:
@@ -50,6 +54,13 @@ options:
                  fails); --seconds and --frames still bound the whole run
   --hot-update-url URL
                  use URL as the update server instead of the content's "HotUpdateUrl"
+  --window       open a window of the --screen size (scaled down to fit the desktop) and draw
+                 the game in it: the mouse, touches, keys and typed text go to the game, the
+                 clipboard works, closing the window quits
+  --screenshot FILE
+                 draw the screen as it is when the run ends (after --frames N, --after-boot S
+                 or --seconds S) with the software renderer, off-screen (no display needed),
+                 and write it to FILE as PNG; a failed write exits 1
   --help         show this text and exit
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
@@ -86,6 +97,8 @@ struct Options {
   double afterBoot = -1;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
+  bool window = false;
+  std::string screenshot;
   std::optional<std::string> script;  // --script FILE
   std::vector<std::string> scriptArgs;
 };
@@ -140,6 +153,11 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
+    } else if (arg == "--window") {
+      o.window = true;
+    } else if (arg == "--screenshot") {
+      o.screenshot = value();
+      if (o.screenshot.empty()) BadArguments("--screenshot needs a file name");
     } else if (arg == "--script") {
       o.script = std::string(value());
       o.scriptArgs.assign(argv + i + 1, argv + argc);
@@ -229,8 +247,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qzgame: cannot load the first scene: %s\n", sceneError.c_str());
       return 1;
     }
+    std::unique_ptr<engine::GameWindow> window;
+    if (options.window) {
+      std::string error;
+      window =
+          engine::GameWindow::Open("qzgame", options.screenWidth, options.screenHeight, &error);
+      if (!window) {
+        std::fprintf(stderr, "qzgame: cannot open the window: %s\n", error.c_str());
+        return 1;
+      }
+    }
     const auto start = std::chrono::steady_clock::now();
     const int64_t frames = engine.Run({options.frames, options.seconds});
+    if (!options.screenshot.empty()) {
+      std::string error;
+      if (!engine::Renderer::CaptureNow(options.screenshot, &error)) {
+        std::fprintf(stderr, "qzgame: cannot write the screenshot '%s': %s\n",
+                     options.screenshot.c_str(), error.c_str());
+        return 1;
+      }
+      engine::Debug::Log("qzgame: screenshot written to '" + options.screenshot + "'");
+    }
+    window.reset();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char summary[128];

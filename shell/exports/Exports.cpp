@@ -21,6 +21,7 @@ void OpenExports(LuaState& state) {
   RegisterCallbackTypes(state);
   OpenEngineCore(state);
   OpenEngineScene(state);
+  OpenEngineRender(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);

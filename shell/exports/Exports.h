@@ -27,6 +27,7 @@ void OpenExports(LuaState& state);
 void RegisterCallbackTypes(LuaState& state);
 void OpenEngineCore(LuaState& state);
 void OpenEngineScene(LuaState& state);
+void OpenEngineRender(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);
