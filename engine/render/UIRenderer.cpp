@@ -54,7 +54,7 @@ struct UIRenderer::Mapping {
   }
 };
 
-UIRenderer::UIRenderer(RenderDevice& device) : device_(device) {}
+UIRenderer::UIRenderer(RenderDevice& device) : device_(device), atlas_(device) {}
 UIRenderer::~UIRenderer() = default;
 
 void UIRenderer::BuildOrder() {
@@ -197,11 +197,117 @@ void UIRenderer::AddGraphic(const Item& item) {
       if (const Texture2D* t = static_cast<const RawImage*>(g)->texture())
         texture = device_.TextureFor(t->image());
       break;
-    case Kind::Text:
-    case Kind::RichText: return;  // the glyph atlas draws them
+    case Kind::Text: {
+      const auto* text = static_cast<const Text*>(g);
+      AddText(item, text->layout(), text->font(), Color::white(), map);
+      return;
+    }
+    case Kind::RichText: {
+      const auto* text = static_cast<const RichText*>(g);
+      AddText(item, text->layout(), text->font(), Color::white(), map);
+      return;
+    }
     case Kind::Plain: break;
   }
   AppendMesh(g->mesh(), map, texture, item);
+}
+
+namespace {
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || c == '\n'; }
+Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+FontStyle StyleOf(FontStyleFlags f) {
+  return MakeFontStyle((f & FontStyleFlags::Bold) != FontStyleFlags::Normal,
+                       (f & FontStyleFlags::Italic) != FontStyleFlags::Normal);
+}
+}  // namespace
+
+void UIRenderer::AddText(const Item& item, const TextLayoutResult& layout, const Font* font,
+                         Color tint, const Mapping& map) {
+  if (!font) return;
+  // Glyphs are drawn at the size they have on screen, so they stay sharp on scaled canvases; on
+  // unrotated canvases each glyph lands on whole pixels.
+  const float scale = std::sqrt(map.ax * map.ax + map.ay * map.ay);
+  if (!(scale > 0)) return;
+  const bool upright = map.ay == 0 && map.bx == 0 && map.by > 0 && map.ax > 0;
+  for (const TextGlyph& tg : layout.glyphs) {
+    if (IsBlank(tg.character)) continue;
+    const int pixels =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(tg.fontSize) * scale)));
+    const GlyphAtlas::Glyph& glyph = atlas_.Find(*font, tg.character, pixels, StyleOf(tg.style));
+    if (!glyph.texture) continue;
+    const SDL_Color color = ToSdl(Times(tg.color, tint), item.alpha);
+    const int base = Push(glyph.texture, item.clip, item.mask);
+    SDL_FPoint p[4];  // top-left, top-right, bottom-right, bottom-left in target pixels
+    if (upright) {
+      const SDL_FPoint pen = map(tg.box.x, tg.baseline);
+      const float x0 = std::round(pen.x) + static_cast<float>(glyph.left);
+      const float y0 = std::round(pen.y) - static_cast<float>(glyph.top);
+      const float x1 = x0 + static_cast<float>(glyph.width),
+                  y1 = y0 + static_cast<float>(glyph.height);
+      p[0] = {x0, y0};
+      p[1] = {x1, y0};
+      p[2] = {x1, y1};
+      p[3] = {x0, y1};
+    } else {
+      const float inv = 1.0f / scale;
+      const float x0 = tg.box.x + static_cast<float>(glyph.left) * inv;
+      const float y0 = tg.baseline + static_cast<float>(glyph.top) * inv;
+      const float x1 = x0 + static_cast<float>(glyph.width) * inv;
+      const float y1 = y0 - static_cast<float>(glyph.height) * inv;
+      p[0] = map(x0, y0);
+      p[1] = map(x1, y0);
+      p[2] = map(x1, y1);
+      p[3] = map(x0, y1);
+    }
+    vertices_.push_back({p[0], color, {glyph.u0, glyph.v0}});
+    vertices_.push_back({p[1], color, {glyph.u1, glyph.v0}});
+    vertices_.push_back({p[2], color, {glyph.u1, glyph.v1}});
+    vertices_.push_back({p[3], color, {glyph.u0, glyph.v1}});
+    for (int i : {0, 1, 2, 2, 3, 0}) indices_.push_back(base + i);
+  }
+  if (layout.decorations.empty()) return;
+  float u = 0, v = 0;
+  SDL_Texture* solid = atlas_.solid(u, v);
+  for (const TextDecoration& d : layout.decorations) {
+    const SDL_Color color = ToSdl(Times(d.color, tint), item.alpha);
+    const int base = Push(solid, item.clip, item.mask);
+    const float half = std::max(d.thickness, 1.0f / scale) / 2;
+    const SDL_FPoint p[4] = {map(d.from.x, d.from.y + half), map(d.to.x, d.to.y + half),
+                             map(d.to.x, d.to.y - half), map(d.from.x, d.from.y - half)};
+    for (const SDL_FPoint& q : p) vertices_.push_back({q, color, {u, v}});
+    for (int i : {0, 1, 2, 2, 3, 0}) indices_.push_back(base + i);
+  }
+}
+
+void UIRenderer::AddGUIText(const std::string& text, int size, Color color, SDL_FRect box,
+                            const ClipRect& clip, bool centred) {
+  const Font* font = Font::GetDefault();
+  if (!font || text.empty()) return;
+  DecodeUtf8(text, decoded_);
+  const FontMetrics& m = font->GetMetrics(size);
+  float width = 0;
+  for (char32_t c : decoded_) width += font->GetAdvance(c, size);
+  float x = centred ? box.x + (box.w - width) / 2 : box.x + 2;
+  const float baseline = std::round(box.y + (box.h + m.ascender + m.descender) / 2);
+  const SDL_Color col = ToSdl(color, 1);
+  for (char32_t c : decoded_) {
+    const float advance = font->GetAdvance(c, size);
+    if (!IsBlank(c)) {
+      const GlyphAtlas::Glyph& g = atlas_.Find(*font, c, size, FontStyle::Normal);
+      if (g.texture) {
+        const int base = Push(g.texture, clip, -1);
+        const float x0 = std::round(x) + static_cast<float>(g.left);
+        const float y0 = baseline - static_cast<float>(g.top);
+        const float x1 = x0 + static_cast<float>(g.width), y1 = y0 + static_cast<float>(g.height);
+        vertices_.push_back({{x0, y0}, col, {g.u0, g.v0}});
+        vertices_.push_back({{x1, y0}, col, {g.u1, g.v0}});
+        vertices_.push_back({{x1, y1}, col, {g.u1, g.v1}});
+        vertices_.push_back({{x0, y1}, col, {g.u0, g.v1}});
+        for (int i : {0, 1, 2, 2, 3, 0}) indices_.push_back(base + i);
+      }
+    }
+    x += advance;
+  }
 }
 
 void UIRenderer::AddGUI() {
@@ -223,6 +329,11 @@ void UIRenderer::AddGUI() {
         break;
       case GUIDrawKind::Label: break;
     }
+    const bool centred = cmd.kind == GUIDrawKind::Button;
+    SDL_FRect textBox = r;
+    if (cmd.kind == GUIDrawKind::Window) textBox.h = std::min(titleHeight, r.h);
+    AddGUIText(cmd.text, cmd.fontSize, cmd.color, textBox, clip,
+               centred || cmd.kind == GUIDrawKind::Window);
   }
 }
 
@@ -231,6 +342,7 @@ void UIRenderer::Build() {
   indices_.clear();
   batches_.clear();
   cache_ = &ui_detail::EnsureCache();
+  atlas_.BeginFrame();
   BuildOrder();
   for (const Item& item : items_) AddGraphic(item);
   AddGUI();

@@ -25,8 +25,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/render/GlyphAtlas.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/ui/Graphic.h"
 
@@ -56,6 +58,7 @@ class UIRenderer {
   const std::vector<SDL_Vertex>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
   const std::vector<Batch>& batches() const { return batches_; }
+  GlyphAtlas& atlas() { return atlas_; }
 
  private:
   enum class Kind : uint8_t { Plain, Image, RawImage, Text, RichText };
@@ -80,8 +83,15 @@ class UIRenderer {
   int Push(SDL_Texture* texture, const ClipRect& clip, int mask);
   void AppendMesh(const UIMesh& mesh, const Mapping& map, SDL_Texture* texture, const Item& item);
   void AddRectangle(SDL_FRect r, SDL_Color color, const ClipRect& clip);
+  void AddText(const Item& item, const struct TextLayoutResult& layout, const Font* font,
+               Color tint, const Mapping& map);
+  // One line of GUI text in target pixels (top-left origin), clipped.
+  void AddGUIText(const std::string& text, int size, Color color, SDL_FRect box,
+                  const ClipRect& clip, bool centred);
 
   RenderDevice& device_;
+  GlyphAtlas atlas_;
+  std::u32string decoded_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<Batch> batches_;

@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/Text.h"
 
 using engine::Color;
 using engine::Image;
@@ -101,6 +102,25 @@ TEST_F(GoldenTest, TwoCanvasesOverlappingBySortingOrder) {
   Solid("Over", {60, 40, 90, 70}, {0.2f, 0.5f, 0.9f, 0.8f}, top->transform());
   Frame();
   ExpectMatchesGolden("canvas_order");
+}
+
+TEST_F(GoldenTest, TextInLatinAndChineseWithAColourTag) {
+  auto* text = Place("Label", {8, 40, 144, 60})->AddComponent<engine::Text>();
+  text->set_fontSize(18);
+  text->set_text("Hello, <color=#ff5050>红色的</color>\n世界 QZ");
+  text->set_alignment(engine::TextAnchor::MiddleCenter);
+  Frame();
+  // Coloured glyph pixels on the first line, white ones on both.
+  int red = 0, white = 0;
+  for (int y = 40; y < 100; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgba p = At(x, y);
+      red += p.r > 200 && p.g < 120;
+      white += p.r > 200 && p.g > 200 && p.b > 200;
+    }
+  EXPECT_GT(red, 40);
+  EXPECT_GT(white, 40);
+  ExpectMatchesGolden("text_latin_chinese");
 }
 
 }  // namespace
