@@ -1,5 +1,7 @@
 #include "engine/render/RenderDevice.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -76,9 +78,15 @@ void RenderDevice::BeginFrame(Color clear) {
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_RenderSetClipRect(renderer_, nullptr);
   clipSet_ = false;
+  Clear(clear);
+}
+
+void RenderDevice::Clear(Color c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  clipSet_ = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, byte(clear.r), byte(clear.g), byte(clear.b), byte(clear.a));
+  SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
   SDL_RenderClear(renderer_);
 }
 
@@ -107,18 +115,23 @@ void RenderDevice::Present() {
   if (!surface_) SDL_RenderPresent(renderer_);
 }
 
-bool RenderDevice::ReadPixels(ImageData& out) {
+bool RenderDevice::ReadPixels(ImageData& out, const SDL_Rect* area) {
   int w = width_, h = height_;
-  if (SDL_Texture* target = SDL_GetRenderTarget(renderer_))
+  if (area) {
+    w = area->w;
+    h = area->h;
+  } else if (SDL_Texture* target = SDL_GetRenderTarget(renderer_)) {
     SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-  else if (!surface_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  } else if (!surface_) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
   out.width = w;
   out.height = h;
   out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   // The whole target, whatever the clip rect says.
   SDL_RenderSetClipRect(renderer_, nullptr);
   clipSet_ = false;
-  if (SDL_RenderReadPixels(renderer_, nullptr, kRgbaFormat, out.rgba.data(), w * 4) != 0) {
+  if (SDL_RenderReadPixels(renderer_, area, kRgbaFormat, out.rgba.data(), w * 4) != 0) {
     Debug::LogError(std::string("Cannot read the rendered pixels: ") + SDL_GetError());
     return false;
   }

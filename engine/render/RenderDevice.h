@@ -62,7 +62,10 @@ class RenderDevice final : public GraphicsDevice {
   void Present();
   // The current target's pixels as RGBA, rows top to bottom. False (with SDL's error logged) when
   // the renderer cannot read them.
-  bool ReadPixels(ImageData& out);
+  bool ReadPixels(ImageData& out) { return ReadPixels(out, nullptr); }
+  bool ReadPixels(ImageData& out, const SDL_Rect* area);
+  // Clears the current target (screen or render target) entirely.
+  void Clear(Color c);
 
   // The cached texture of an image (made on first use; null when SDL refuses, logged once).
   SDL_Texture* TextureFor(const std::shared_ptr<const ImageData>& image);

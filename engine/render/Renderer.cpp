@@ -32,7 +32,11 @@ Captures& captures() { return EngineOwned<Captures>(); }
 bool WriteCapture(RenderDevice& device, const std::string& path, std::string* error) {
   ImageData pixels;
   std::string why;
-  if (!device.ReadPixels(pixels) || !WritePng(pixels, path, &why)) {
+  const bool read = device.ReadPixels(pixels);
+  // The screen is opaque: blending may leave its alpha a step below 255, which a picture must not
+  // show as transparency.
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) pixels.rgba[i] = 255;
+  if (!read || !WritePng(pixels, path, &why)) {
     if (why.empty()) why = "the rendered pixels cannot be read";
     Debug::LogError("Screen capture '" + path + "' failed: " + why);
     if (error) *error = why;

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
@@ -55,13 +56,63 @@ struct UIRenderer::Mapping {
 };
 
 UIRenderer::UIRenderer(RenderDevice& device) : device_(device), atlas_(device) {}
-UIRenderer::~UIRenderer() = default;
+UIRenderer::~UIRenderer() {
+  device_.DestroyTexture(maskTarget_);
+  device_.DestroyTexture(maskResult_);
+}
+
+// The innermost Mask above `g` (not on its own object) whose graphic is an image with a sprite,
+// as an index into masks_ (added when new), or -1.
+int UIRenderer::ShapedMaskAbove(const Graphic* g) {
+  const RectTransform* rt = g->rectTransform();
+  for (rt = rt ? rt->parentRectTransform() : nullptr; rt; rt = rt->parentRectTransform()) {
+    const Mask* mask = rt->gameObject()->GetComponent<Mask>();
+    if (!mask || !mask->MaskEnabled()) continue;
+    const auto* image = dynamic_cast<const Image*>(mask->graphic());
+    if (!image || !image->sprite() || !image->sprite()->image()) return -1;  // a rect: clipped
+    const ui_detail::GraphicEntry* e = ui_detail::EntryOf(image);
+    if (!e) return -1;
+    const int entry = static_cast<int>(e - cache_->graphics.data());
+    for (std::size_t i = 0; i < masks_.size(); ++i)
+      if (masks_[i].entry == entry) return static_cast<int>(i);
+    ShapedMask m;
+    m.entry = entry;
+    m.bounds = ClipOf(*cache_, e->clip, device_.height());
+    // The mask's own rect bounds what it shows.
+    ClipRect own;
+    own.enabled = true;
+    const int left = static_cast<int>(std::lround(e->quad.min.x));
+    const int right = static_cast<int>(std::lround(e->quad.max.x));
+    const int bottom = static_cast<int>(std::lround(e->quad.min.y));
+    const int top = static_cast<int>(std::lround(e->quad.max.y));
+    own.x = std::max(0, left);
+    own.y = std::max(0, device_.height() - top);
+    own.width = std::min(device_.width(), right) - own.x;
+    own.height = std::min(device_.height(), device_.height() - bottom) - own.y;
+    if (m.bounds.enabled) {
+      const int x0 = std::max(own.x, m.bounds.x), y0 = std::max(own.y, m.bounds.y);
+      const int x1 = std::min(own.x + own.width, m.bounds.x + m.bounds.width);
+      const int y1 = std::min(own.y + own.height, m.bounds.y + m.bounds.height);
+      own.x = x0;
+      own.y = y0;
+      own.width = x1 - x0;
+      own.height = y1 - y0;
+    }
+    own.width = std::max(0, own.width);
+    own.height = std::max(0, own.height);
+    m.bounds = own;
+    masks_.push_back(m);
+    return static_cast<int>(masks_.size()) - 1;
+  }
+  return -1;
+}
 
 void UIRenderer::BuildOrder() {
   const ui_detail::Cache& c = ui_detail::EnsureCache();
   if (orderGeneration_ == c.generation) return;
   orderGeneration_ = c.generation;
   items_.clear();
+  masks_.clear();
   for (std::size_t i = 0; i < c.graphics.size(); ++i) {
     const ui_detail::GraphicEntry& e = c.graphics[i];
     if (e.culled || e.hiddenMaskGraphic || !e.sortingRoot || e.graphic->drawsNothing()) continue;
@@ -75,6 +126,7 @@ void UIRenderer::BuildOrder() {
     // Canvas-group alpha changes bump the cache's generation, so it is read once per generation.
     item.alpha = CanvasGroup::Alpha(g->gameObject());
     item.clip = ClipOf(c, e.clip, device_.height());
+    item.mask = ShapedMaskAbove(g);
     items_.push_back(item);
   }
   std::stable_sort(items_.begin(), items_.end(), [&c](const Item& a, const Item& b) {
@@ -161,22 +213,49 @@ void UIRenderer::AddTiled(const Item& item, const Image& image, const Mapping& m
   }
 }
 
+bool UIRenderer::MappingOf(const ui_detail::GraphicEntry& e, Mapping& map) const {
+  const RectTransform* rt = e.graphic->rectTransform();
+  if (!rt || !e.quad.valid) return false;
+  const Rect r = rt->rect();
+  if (r.width == 0 || r.height == 0) return false;
+  map = {e.quad.origin.x,
+         e.quad.origin.y,
+         e.quad.e1.x / r.width,
+         e.quad.e1.y / r.width,
+         e.quad.e2.x / r.height,
+         e.quad.e2.y / r.height,
+         r.x,
+         r.y,
+         static_cast<float>(device_.height())};
+  return true;
+}
+
+void UIRenderer::BuildMasks() {
+  maskVertices_.clear();
+  maskIndices_.clear();
+  for (ShapedMask& m : masks_) {
+    const ui_detail::GraphicEntry& e = cache_->graphics[static_cast<std::size_t>(m.entry)];
+    const auto* image = static_cast<const Image*>(e.graphic);
+    m.firstVertex = static_cast<int>(maskVertices_.size());
+    m.firstIndex = static_cast<int>(maskIndices_.size());
+    m.texture = image->sprite() ? device_.TextureFor(image->sprite()->image()) : nullptr;
+    Mapping map{};
+    if (MappingOf(e, map))
+      for (const UIVertex& v : image->mesh().vertices)
+        maskVertices_.push_back(
+            {map(v.position.x, v.position.y), ToSdl(v.color, 1), {v.uv.x, 1.0f - v.uv.y}});
+    m.vertexCount = static_cast<int>(maskVertices_.size()) - m.firstVertex;
+    if (m.vertexCount > 0)
+      for (uint32_t i : image->mesh().indices) maskIndices_.push_back(static_cast<int>(i));
+    m.indexCount = static_cast<int>(maskIndices_.size()) - m.firstIndex;
+  }
+}
+
 void UIRenderer::AddGraphic(const Item& item) {
   const ui_detail::GraphicEntry& e = cache_->graphics[static_cast<std::size_t>(item.entry)];
   Graphic* g = e.graphic;
-  const RectTransform* rt = g->rectTransform();
-  if (!rt || !e.quad.valid) return;
-  const Rect r = rt->rect();
-  if (r.width == 0 || r.height == 0) return;
-  const Mapping map{e.quad.origin.x,
-                    e.quad.origin.y,
-                    e.quad.e1.x / r.width,
-                    e.quad.e1.y / r.width,
-                    e.quad.e2.x / r.height,
-                    e.quad.e2.y / r.height,
-                    r.x,
-                    r.y,
-                    static_cast<float>(device_.height())};
+  Mapping map{};
+  if (!MappingOf(e, map)) return;
   SDL_Texture* texture = nullptr;
   switch (item.kind) {
     case Kind::Image: {
@@ -344,25 +423,96 @@ void UIRenderer::Build() {
   cache_ = &ui_detail::EnsureCache();
   atlas_.BeginFrame();
   BuildOrder();
+  BuildMasks();
   for (const Item& item : items_) AddGraphic(item);
   AddGUI();
   if (!batches_.empty())
     batches_.back().indexCount = static_cast<int>(indices_.size()) - batches_.back().firstIndex;
 }
 
+void UIRenderer::DrawBatch(std::size_t i) {
+  const Batch& b = batches_[i];
+  if (b.indexCount <= 0) return;
+  const std::size_t first = static_cast<std::size_t>(b.firstVertex);
+  const std::size_t last = i + 1 < batches_.size()
+                               ? static_cast<std::size_t>(batches_[i + 1].firstVertex)
+                               : vertices_.size();
+  device_.Draw(std::span<const SDL_Vertex>(vertices_).subspan(first, last - first),
+               std::span<const int>(indices_).subspan(static_cast<std::size_t>(b.firstIndex),
+                                                      static_cast<std::size_t>(b.indexCount)),
+               b.texture, BlendMode::Blend, b.clip);
+}
+
 void UIRenderer::Submit() {
-  for (std::size_t i = 0; i < batches_.size(); ++i) {
-    const Batch& b = batches_[i];
-    if (b.indexCount <= 0) continue;
-    const std::size_t first = static_cast<std::size_t>(b.firstVertex);
-    const std::size_t last = i + 1 < batches_.size()
-                                 ? static_cast<std::size_t>(batches_[i + 1].firstVertex)
-                                 : vertices_.size();
-    device_.Draw(std::span<const SDL_Vertex>(vertices_).subspan(first, last - first),
-                 std::span<const int>(indices_).subspan(static_cast<std::size_t>(b.firstIndex),
-                                                        static_cast<std::size_t>(b.indexCount)),
-                 b.texture, BlendMode::Blend, b.clip);
+  for (std::size_t i = 0; i < batches_.size();) {
+    const int mask = batches_[i].mask;
+    if (mask < 0) {
+      DrawBatch(i++);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < batches_.size() && batches_[end].mask == mask) ++end;
+    SubmitMasked(mask, i, end);
+    i = end;
   }
+}
+
+// Batches [first, last) below a shaped mask: drawn into a target, their alpha multiplied by the
+// coverage of the mask graphic drawn alone into the same target, then drawn onto the screen.
+void UIRenderer::SubmitMasked(int mask, std::size_t first, std::size_t last) {
+  const ShapedMask& m = masks_[static_cast<std::size_t>(mask)];
+  if (m.bounds.width <= 0 || m.bounds.height <= 0 || m.indexCount == 0) return;
+  const int w = device_.width(), h = device_.height();
+  if (!maskTarget_ || maskTargetW_ != w || maskTargetH_ != h) {
+    device_.DestroyTexture(maskTarget_);
+    device_.DestroyTexture(maskResult_);
+    maskTarget_ = device_.CreateTarget(w, h);
+    maskResult_ = device_.CreateStreamingTexture(w, h);
+    maskTargetW_ = w;
+    maskTargetH_ = h;
+  }
+  if (!maskTarget_ || !maskResult_) return;
+  const SDL_Rect area{m.bounds.x, m.bounds.y, m.bounds.width, m.bounds.height};
+  device_.SetTarget(maskTarget_);
+  device_.Clear(Color::clear());
+  // Drawn without blending: each pixel keeps the mask's own alpha (texture alpha x colour alpha).
+  device_.Draw(
+      std::span<const SDL_Vertex>(maskVertices_)
+          .subspan(static_cast<std::size_t>(m.firstVertex),
+                   static_cast<std::size_t>(m.vertexCount)),
+      std::span<const int>(maskIndices_)
+          .subspan(static_cast<std::size_t>(m.firstIndex), static_cast<std::size_t>(m.indexCount)),
+      m.texture, BlendMode::Opaque, m.bounds);
+  const bool readMask = device_.ReadPixels(coverage_, &area);
+  device_.Clear(Color::clear());
+  for (std::size_t i = first; i < last; ++i) DrawBatch(i);
+  const bool readContent = device_.ReadPixels(content_, &area);
+  device_.SetTarget(nullptr);
+  if (!readMask || !readContent) return;
+  // Blending into a transparent target leaves colours multiplied by their alpha: undo that, then
+  // apply the coverage.
+  std::vector<uint8_t>& px = content_.rgba;
+  const std::vector<uint8_t>& cov = coverage_.rgba;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    const int a = px[i + 3];
+    if (a == 0) continue;
+    for (int c = 0; c < 3; ++c)
+      px[i + c] = static_cast<uint8_t>(std::min(255, (px[i + c] * 255 + a / 2) / a));
+    px[i + 3] = static_cast<uint8_t>((a * cov[i + 3] + 127) / 255);
+  }
+  device_.UpdateTexture(maskResult_, &area, px.data(), area.w * 4);
+  const float u0 = static_cast<float>(area.x) / w, v0 = static_cast<float>(area.y) / h;
+  const float u1 = static_cast<float>(area.x + area.w) / w;
+  const float v1 = static_cast<float>(area.y + area.h) / h;
+  const float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
+  const float x1 = x0 + static_cast<float>(area.w), y1 = y0 + static_cast<float>(area.h);
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Vertex quad[4] = {{{x0, y0}, white, {u0, v0}},
+                              {{x1, y0}, white, {u1, v0}},
+                              {{x1, y1}, white, {u1, v1}},
+                              {{x0, y1}, white, {u0, v1}}};
+  static constexpr int kQuad[6] = {0, 1, 2, 2, 3, 0};
+  device_.Draw(quad, kQuad, maskResult_, BlendMode::Blend, ClipRect{});
 }
 
 void UIRenderer::Render(Color clear) {

@@ -61,6 +61,7 @@ class UIRenderer {
   GlyphAtlas& atlas() { return atlas_; }
 
  private:
+  struct Mapping;
   enum class Kind : uint8_t { Plain, Image, RawImage, Text, RichText };
   struct Item {
     int entry = 0;
@@ -69,14 +70,24 @@ class UIRenderer {
     ClipRect clip;
     int mask = -1;
   };
+  // A Mask whose graphic has a sprite: what lies below it is drawn into a target texture whose
+  // alpha is then multiplied by the mask graphic's own coverage (no stencil in SDL's software
+  // renderer). Only the innermost shaped mask applies; outer ones still clip by their rect.
   struct ShapedMask {
-    Graphic* graphic = nullptr;
+    int entry = -1;  // the mask graphic's cache entry
     ClipRect bounds;
+    // This frame's geometry of the mask graphic, in maskVertices_ / maskIndices_.
+    SDL_Texture* texture = nullptr;
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
   };
+  int ShapedMaskAbove(const Graphic* g);
+  bool MappingOf(const ui_detail::GraphicEntry& e, Mapping& map) const;
+  void DrawBatch(std::size_t i);
+  void BuildMasks();
+  void SubmitMasked(int mask, std::size_t first, std::size_t last);
   void BuildOrder();
   void AddGraphic(const Item& item);
   void AddGUI();
-  struct Mapping;
   void AddTiled(const Item& item, const class Image& image, const Mapping& map);
   // Makes the batch for (texture, clip, mask) the last one; returns the base to add to indices
   // of vertices appended now.
@@ -97,6 +108,12 @@ class UIRenderer {
   std::vector<Batch> batches_;
   std::vector<Item> items_;
   std::vector<ShapedMask> masks_;
+  std::vector<SDL_Vertex> maskVertices_;
+  std::vector<int> maskIndices_;
+  SDL_Texture* maskTarget_ = nullptr;
+  SDL_Texture* maskResult_ = nullptr;
+  int maskTargetW_ = 0, maskTargetH_ = 0;
+  ImageData coverage_, content_;
   const ui_detail::Cache* cache_ = nullptr;
   uint64_t orderGeneration_ = 0;
 };

@@ -2,7 +2,9 @@
 // A small screen drawn by the off-screen software renderer, and the pictures it gives.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/assets/Asset.h"
@@ -21,6 +23,12 @@ struct Rgba {
     return os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
   }
 };
+
+// Within `tolerance` per channel (blending rounds a little differently per back end).
+inline bool Near(Rgba a, Rgba b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
 
 class RenderTest : public EngineTest {
  protected:

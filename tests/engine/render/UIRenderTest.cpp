@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/gui/GUI.h"
 #include "engine/input/Camera.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -107,6 +108,33 @@ TEST_F(UIRenderTest, NoPixelOfAClippedChildLiesOutsideItsMask) {
   }
 }
 
+TEST_F(UIRenderTest, AShapedMaskShowsItsSubtreeOnlyWhereTheMaskSpriteCovers) {
+  // A disc: opaque within 16 px of the centre of a 40 x 40 sprite, transparent outside.
+  engine::Texture2D* disc = MakeTexture("disc", 40, 40, [](int x, int y) {
+    const float dx = x + 0.5f - 20, dy = y + 0.5f - 20;
+    return dx * dx + dy * dy <= 16 * 16 ? Rgba{255, 255, 255, 255} : Rgba{255, 255, 255, 0};
+  });
+  auto* sprite =
+      engine::AssetStore::Add(std::make_unique<engine::Sprite>("disc", disc, Rect{0, 0, 40, 40}));
+  engine::GameObject* holder = Place("Holder", {60, 40, 40, 40});
+  auto* maskImage = holder->AddComponent<Image>();
+  maskImage->set_sprite(sprite);
+  auto* mask = holder->AddComponent<engine::Mask>();
+  mask->set_showMaskGraphic(false);
+  Solid("Inside", {-30, -30, 100, 100}, {1, 0, 0, 0.5f}, holder->transform());
+  Frame();
+  EXPECT_TRUE(Near({128, 0, 0, 255}, At(80, 60))) << At(80, 60);  // half red over black
+  EXPECT_EQ(kBlack, At(61, 41));  // the rect's corner, outside the disc
+  EXPECT_EQ(kBlack, At(98, 78));
+  EXPECT_EQ(kBlack, At(55, 60));  // outside the rect
+  EXPECT_TRUE(Near({128, 0, 0, 255}, At(80, 40 + 20 + 14)));
+  EXPECT_EQ(kBlack, At(80, 40 + 20 + 18));
+  // The mask graphic shown: it draws below its subtree, as usual.
+  mask->set_showMaskGraphic(true);
+  Frame();
+  EXPECT_TRUE(Near({255, 128, 128, 255}, At(80, 60))) << At(80, 60);
+}
+
 TEST_F(UIRenderTest, OverlappingCanvasesDrawBySortingOrder) {
   engine::Canvas* other =
       engine::RectTransform::CreateUIObject("Other")->AddComponent<engine::Canvas>();
@@ -183,6 +211,29 @@ TEST_F(UIRenderTest, TiledImagesRepeatTheSpriteOnceATile) {
   for (int x : {10, 20, 30, 40}) EXPECT_EQ(ToRgba(kRed), At(x, 15)) << x;
   for (int x : {15, 25, 35, 44}) EXPECT_EQ(ToRgba(kGreen), At(x, 15)) << x;
   EXPECT_EQ(kBlack, At(45, 15));
+}
+
+// Draws a GUI button over the whole UI.
+class Overlay : public engine::Behaviour {
+ public:
+  void OnGUI() override { engine::GUI::Button({10, 10, 60, 30}, "OK"); }
+};
+
+TEST_F(UIRenderTest, TheImmediateModeGUIDrawsOverEveryCanvas) {
+  canvas_->set_sortingOrder(1000);
+  Solid("Top", {0, 0, 160, 120}, kRed);
+  engine::GameObject::Create("Overlay")->AddComponent<Overlay>();
+  Frame();
+  // GUI rects are top-left based: the button covers y 10..40 from the top.
+  const Rgba button = At(12, kHeight - 12);
+  EXPECT_NE(ToRgba(kRed), button);
+  EXPECT_LT(button.r, 120);
+  EXPECT_EQ(ToRgba(kRed), At(12, kHeight - 45));
+  // Its label in the middle: some light pixels.
+  int light = 0;
+  for (int y = kHeight - 40; y < kHeight - 10; ++y)
+    for (int x = 10; x < 70; ++x) light += At(x, y).g > 180;
+  EXPECT_GT(light, 5);
 }
 
 }  // namespace
