@@ -12,6 +12,8 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/Text.h"
+#include "fixtures/AllocationCounter.h"
 
 using engine::Color;
 using engine::Image;
@@ -234,6 +236,22 @@ TEST_F(UIRenderTest, TheImmediateModeGUIDrawsOverEveryCanvas) {
   for (int y = kHeight - 40; y < kHeight - 10; ++y)
     for (int x = 10; x < 70; ++x) light += At(x, y).g > 180;
   EXPECT_GT(light, 5);
+}
+
+TEST_F(UIRenderTest, AFrameInASteadyStateAllocatesNothing) {
+  engine::GameObject* list = Place("List", {10, 10, 100, 100});
+  list->AddComponent<engine::RectMask2D>();
+  for (int i = 0; i < 20; ++i)
+    Solid("Row", {0, i * 6.0f, 100, 5}, {1, 1, 1, 0.5f}, list->transform());
+  auto* label = Place("Label", {0, 0, 160, 40})->AddComponent<engine::Text>();
+  label->set_text("Steady 稳定 <color=#ff0000>state</color>");
+  engine::GameObject::Create("Overlay")->AddComponent<Overlay>();
+  Frame();
+  Frame();
+  qztest::AllocationCounter allocations;
+  allocations.Start();
+  engine::Renderer::RenderNow();
+  EXPECT_EQ(0u, allocations.Stop());
 }
 
 }  // namespace
