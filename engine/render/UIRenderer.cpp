@@ -177,29 +177,62 @@ void UIRenderer::AddRectangle(SDL_FRect r, SDL_Color color, const ClipRect& clip
   for (int i : {0, 1, 2, 2, 3, 0}) indices_.push_back(base + i);
 }
 
+// The border patches as the sliced mesh has them (stretched), the middle as tiles of the sprite's
+// middle, one quad each; the last row and column are cut, geometry and texture coordinates alike.
 void UIRenderer::AddTiled(const Item& item, const Image& image, const Mapping& map) {
   const Sprite* s = image.sprite();
   const ImageData& pixels = *s->image();
+  SDL_Texture* texture = device_.TextureFor(s->image());
   const Rect r = image.rectTransform()->rect();
   const float ppu = image.pixelsPerUnit();
-  const float tw = s->rect().width / ppu, th = s->rect().height / ppu;
+  const Vector2 bmin = image.m_BorderMin, bmax = image.m_BorderMax;
+  // The middle of the rect, with the borders squeezed as the sliced mesh squeezes them.
+  float left = bmin.x / ppu, bottom = bmin.y / ppu, right = bmax.x / ppu, top = bmax.y / ppu;
+  if (left + right > r.width && left + right > 0) {
+    const float k = r.width / (left + right);
+    left *= k;
+    right *= k;
+  }
+  if (bottom + top > r.height && bottom + top > 0) {
+    const float k = r.height / (bottom + top);
+    bottom *= k;
+    top *= k;
+  }
+  const Rect middle{r.x + left, r.y + bottom, r.width - left - right, r.height - bottom - top};
+  const float spriteW = s->rect().width - bmin.x - bmax.x;
+  const float spriteH = s->rect().height - bmin.y - bmax.y;
+  const float tw = spriteW / ppu, th = spriteH / ppu;
   constexpr float kMaxTiles = 10000;  // a tiny sprite on a large rect stretches instead
-  if (!(tw > 0) || !(th > 0) || (r.width / tw) * (r.height / th) > kMaxTiles) {
-    AppendMesh(image.mesh(), map, device_.TextureFor(s->image()), item);
+  if (!(tw > 0) || !(th > 0) || (middle.width / tw) * (middle.height / th) > kMaxTiles) {
+    AppendMesh(image.mesh(), map, texture, item);
     return;
   }
-  const float u0 = s->rect().x / static_cast<float>(pixels.width);
-  const float v0 = s->rect().y / static_cast<float>(pixels.height);
-  const float du = s->rect().width / static_cast<float>(pixels.width);
-  const float dv = s->rect().height / static_cast<float>(pixels.height);
+  // Every quad of the mesh but the middle one.
+  const UIMesh& mesh = image.mesh();
   const SDL_Color color = ToSdl(image.color(), item.alpha);
-  const int base0 = Push(device_.TextureFor(s->image()), item.clip, item.mask);
-  int base = base0;
-  for (float y = r.yMin(); y < r.yMax() - 1e-4f; y += th) {
-    const float y1 = std::min(y + th, r.yMax());
+  int base = Push(texture, item.clip, item.mask);
+  auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+  for (std::size_t q = 0; q + 3 < mesh.vertices.size(); q += 4) {
+    const UIVertex* v = &mesh.vertices[q];
+    if (same(v[0].position.x, middle.xMin()) && same(v[0].position.y, middle.yMin()) &&
+        same(v[2].position.x, middle.xMax()) && same(v[2].position.y, middle.yMax()))
+      continue;
+    for (int i = 0; i < 4; ++i)
+      vertices_.push_back(
+          {map(v[i].position.x, v[i].position.y), color, {v[i].uv.x, 1.0f - v[i].uv.y}});
+    for (int i : {0, 1, 2, 2, 3, 0}) indices_.push_back(base + i);
+    base += 4;
+  }
+  if (!image.fillCenter()) return;
+  const float u0 = (s->rect().x + bmin.x) / static_cast<float>(pixels.width);
+  const float v0 = (s->rect().y + bmin.y) / static_cast<float>(pixels.height);
+  const float du = spriteW / static_cast<float>(pixels.width);
+  const float dv = spriteH / static_cast<float>(pixels.height);
+  for (float y = middle.yMin(); y < middle.yMax() - 1e-4f; y += th) {
+    const float y1 = std::min(y + th, middle.yMax());
     const float fv = (y1 - y) / th;
-    for (float x = r.xMin(); x < r.xMax() - 1e-4f; x += tw) {
-      const float x1 = std::min(x + tw, r.xMax());
+    for (float x = middle.xMin(); x < middle.xMax() - 1e-4f; x += tw) {
+      const float x1 = std::min(x + tw, middle.xMax());
       const float fu = (x1 - x) / tw;
       const float ua = u0, ub = u0 + du * fu;
       const float va = 1.0f - v0, vb = 1.0f - (v0 + dv * fv);  // flipped: rows run downwards
@@ -263,9 +296,7 @@ void UIRenderer::AddGraphic(const Item& item) {
       const Sprite* s = image->sprite();
       if (s && s->image()) {
         texture = device_.TextureFor(s->image());
-        const bool bordered = image->m_BorderMin.x > 0 || image->m_BorderMin.y > 0 ||
-                              image->m_BorderMax.x > 0 || image->m_BorderMax.y > 0;
-        if (texture && image->type() == Image::Type::Tiled && !bordered) {
+        if (texture && image->type() == Image::Type::Tiled) {
           AddTiled(item, *image, map);
           return;
         }

@@ -14,8 +14,9 @@
 // - Its mesh (local space) mapped through its rect's screen quad; vertex colours times the alpha
 //   of the canvas groups above. Images draw their sprite's texture, raw images their texture,
 //   anything without one its vertex colours.
-// - Tiled images: one quad per tile of the sprite's size, since SDL's geometry has no wrap mode;
-//   the tiles at the far edges are cut (geometry and texture coordinates).
+// - Tiled images: the border patches as in Sliced, the middle one quad per tile of the sprite's
+//   middle (SDL's geometry has no wrap mode); the last row and column of tiles are cut, geometry
+//   and texture coordinates alike.
 // - Texts and rich labels through the glyph atlas (GlyphAtlas.h).
 // - Clipping: the intersection of the RectMask2D and Mask rectangles above, as a clip rectangle;
 //   a Mask whose graphic has a sprite is a shaped mask (its subtree is drawn into a target texture

@@ -29,6 +29,9 @@ TEST(RenderRunner, ScreenshotWritesThePictureAfterTheRunAndFailsOnABadPath) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("cannot write the screenshot"), std::string::npos) << r.output;
   EXPECT_EQ(qztest::RunProgram(QZGAME_PATH, "--screenshot").status, 2);
+  r = qztest::RunProgram(QZGAME_PATH, "--help");
+  EXPECT_NE(r.output.find("--window"), std::string::npos);
+  EXPECT_NE(r.output.find("--screenshot FILE"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

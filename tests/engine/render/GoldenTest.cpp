@@ -51,7 +51,7 @@ TEST_F(GoldenTest, WindowWithAnImage) {
 }
 
 TEST_F(GoldenTest, SlicedFrame) {
-  Image* sliced = Sprite("Sliced", {10, 10, 140, 60});
+  Image* sliced = Sprite("Sliced", {10, 10, 140, 38});
   sliced->set_type(Image::Type::Sliced);
   sliced->set_border({4, 4}, {4, 4});
   Image* hollow = Sprite("Hollow", {10, 80, 60, 30});
@@ -60,6 +60,9 @@ TEST_F(GoldenTest, SlicedFrame) {
   hollow->set_fillCenter(false);
   Image* tiled = Sprite("Tiled", {80, 80, 70, 30});
   tiled->set_type(Image::Type::Tiled);
+  Image* framed = Sprite("TiledFrame", {10, 52, 140, 24});  // borders kept, the middle tiled
+  framed->set_type(Image::Type::Tiled);
+  framed->set_border({4, 4}, {4, 4});
   Frame();
   ExpectMatchesGolden("sliced_frame");
 }
