@@ -1,9 +1,14 @@
 // Golden pictures: small screens drawn headless and compared with the references in
 // tests/fixtures/golden/ (QZ_UPDATE_GOLDEN=1 rewrites them after an intended change). They catch
 // any change; the probes in UIRenderTest say what is right.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "RenderFixture.h"
+#include "engine/render/Png.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -124,6 +129,31 @@ TEST_F(GoldenTest, TextInLatinAndChineseWithAColourTag) {
   EXPECT_GT(red, 40);
   EXPECT_GT(white, 40);
   ExpectMatchesGolden("text_latin_chinese");
+}
+
+TEST_F(GoldenTest, AMismatchFailsAndLeavesTheFrameAndADifferencePicture) {
+  namespace fs = std::filesystem;
+  const fs::path out = fs::path(::testing::TempDir()) / "qz-golden-mismatch";
+  fs::remove_all(out);
+  setenv("QZ_GOLDEN_OUT", out.string().c_str(), 1);
+  Solid("Other", {0, 0, 40, 40}, {1, 1, 1, 1});  // not the picture of canvas_order
+  Frame();
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ExpectMatchesGolden("canvas_order");
+  }
+  unsetenv("QZ_GOLDEN_OUT");
+  ASSERT_EQ(1, failures.size());
+  const std::string message = failures.GetTestPartResult(0).message();
+  EXPECT_NE(message.find(out.string()), std::string::npos) << message;
+  engine::ImageData diff;
+  ASSERT_TRUE(engine::ReadPng((out / "canvas_order.diff.png").string(), diff));
+  EXPECT_TRUE(fs::exists(out / "canvas_order.actual.png"));
+  // Mismatches are red in the difference picture: the white square is one.
+  EXPECT_EQ(255, diff.rgba[(static_cast<std::size_t>(kHeight - 10) * kWidth + 10) * 4]);
+  fs::remove_all(out);
 }
 
 }  // namespace
