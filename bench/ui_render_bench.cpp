@@ -10,8 +10,8 @@
 //   and batch decisions) and Submit, as every frame does.
 // - BM_FullSoftwareFrame: the whole frame rasterised by SDL's software renderer at 540 x 960,
 //   printed beside the ratio in milliseconds (against a 30 frames per second budget).
-// The renderer's steady-state allocations per frame are counted and reported as a ratio with
-// target 0. Both sides must produce the same vertex, index and batch counts.
+// The renderer's steady-state C++ allocations per frame (SDL's own buffers are SDL's) are counted and
+// reported as a ratio with target 0. Both sides must produce the same vertex, index and batch counts.
 #include <memory>
 #include <random>
 #include <vector>

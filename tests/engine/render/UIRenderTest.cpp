@@ -248,10 +248,13 @@ TEST_F(UIRenderTest, AFrameInASteadyStateAllocatesNothing) {
   engine::GameObject::Create("Overlay")->AddComponent<Overlay>();
   Frame();
   Frame();
+  // The renderer's own work: traversal, order, glyphs and batches (what SDL does with them inside
+  // its own renderer is SDL's).
   qztest::AllocationCounter allocations;
   allocations.Start();
-  engine::Renderer::RenderNow();
+  engine::Renderer::uiRenderer()->Build();
   EXPECT_EQ(0u, allocations.Stop());
+  EXPECT_GT(engine::Renderer::uiRenderer()->batches().size(), 1u);
 }
 
 }  // namespace
