@@ -4,6 +4,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -133,7 +135,8 @@ TEST_F(GoldenTest, TextInLatinAndChineseWithAColourTag) {
 
 TEST_F(GoldenTest, AMismatchFailsAndLeavesTheFrameAndADifferencePicture) {
   namespace fs = std::filesystem;
-  const fs::path out = fs::path(::testing::TempDir()) / "qz-golden-mismatch";
+  const fs::path out =
+      fs::path(::testing::TempDir()) / ("qz-golden-mismatch-" + std::to_string(::getpid()));
   fs::remove_all(out);
   setenv("QZ_GOLDEN_OUT", out.string().c_str(), 1);
   Solid("Other", {0, 0, 40, 40}, {1, 1, 1, 1});  // not the picture of canvas_order

@@ -1,5 +1,7 @@
 // Screen.Capture from Lua: the picture appears at the end of the frame, relative paths land in the
 // save folder, and bad paths fail as documented.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -17,7 +19,10 @@ class RenderExportsTest : public qztest::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    dir_ = fs::path(::testing::TempDir()) / "qz-capture-test";
+    // One folder per process and case: ctest runs cases side by side.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("qz-capture-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     engine::Application::SetDataPaths(dir_.string(), dir_.string());
