@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -54,6 +56,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int scree
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->sdl_ = SdlLibrary::Acquire(SDL_INIT_VIDEO, error);
   if (!w->sdl_) return nullptr;
+  // Without a display SDL falls back to a driver that shows nothing: that is no window, unless
+  // asked for by name (SDL_VIDEODRIVER).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    if (error)
+      *error =
+          "no display to open a window on (DISPLAY is not set or cannot be reached); "
+          "--screenshot draws without one";
+    return nullptr;
+  }
   // Fit the desktop's usable area, keeping the aspect ratio.
   double scale = 1;
   SDL_Rect usable{};
@@ -74,6 +87,10 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int scree
   w->screenWidth_ = screenWidth;
   w->screenHeight_ = screenHeight;
   SDL_StartTextInput();
+  Debug::Log("Game window " + std::to_string(w->windowWidth_) + "x" +
+             std::to_string(w->windowHeight_) + " for a " + std::to_string(screenWidth) + "x" +
+             std::to_string(screenHeight) + " screen (" + driver + ", " +
+             std::string(w->device_->name()) + ")");
   g_window = w.get();
   Renderer::Install(w->device_.get());
   Engine::RegisterFrameHook(Engine::FramePhase::EarlyUpdate, &PollHook);

@@ -5,7 +5,8 @@
 //   keeps its size: the game lays out for the phone's pixels); a window larger than the desktop's
 //   usable area is scaled down to fit it, keeping the aspect ratio, and drawing scales with it.
 //   It installs its RenderDevice with the Renderer, so every frame is drawn into the window.
-//   Null with `error` (SDL's reason) when there is no display or no renderer.
+//   Null with `error` (SDL's reason) when there is no display or no renderer; SDL's display-less
+//   drivers (offscreen, dummy) count as no display unless SDL_VIDEODRIVER names them.
 // - Input, polled at the start of every frame (EarlyUpdate): the left mouse button and touches
 //   become pointer events (the mouse is pointer 0, fingers 1 and up) in screen pixels,
 //   bottom-left origin; mouse moves also while no button is down; the wheel scrolls at the mouse;

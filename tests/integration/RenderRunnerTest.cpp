@@ -29,6 +29,12 @@ TEST(RenderRunner, ScreenshotWritesThePictureAfterTheRunAndFailsOnABadPath) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("cannot write the screenshot"), std::string::npos) << r.output;
   EXPECT_EQ(qztest::RunProgram(QZGAME_PATH, "--screenshot").status, 2);
+  // No display: --window refuses instead of drawing where nobody sees it.
+  r = qztest::RunProgram(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(QZGAME_PATH),
+      "--window" + common);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot open the window: no display"), std::string::npos) << r.output;
   r = qztest::RunProgram(QZGAME_PATH, "--help");
   EXPECT_NE(r.output.find("--window"), std::string::npos);
   EXPECT_NE(r.output.find("--screenshot FILE"), std::string::npos);
