@@ -4,7 +4,8 @@
 #      UBSan, unit tests and fuzz targets), build/tsan (clang, ThreadSanitizer, the threaded test
 #      programs); -Werror everywhere (QZ_WERROR=0 turns it off);
 #   2. runs every test of the release tree, then the unit tests under ASan + UBSan, then the threaded
-#      test programs under ThreadSanitizer (suppressions: tests/tsan.supp);
+#      test programs under ThreadSanitizer (suppressions: tests/tsan.supp); the game-window test
+#      under a virtual display (xvfb-run; it clicks the demo's button with xdotool);
 #   3. runs every fuzz target for a bounded time, two at a time (QZ_FUZZ_SECONDS each, default 20);
 #   4. checks the format of the C++ lines the change touches (scripts/format-check.sh; base:
 #      QZ_FORMAT_BASE).
@@ -52,6 +53,10 @@ qz_phase "tests asan+ubsan" ctest --test-dir build/asan --output-on-failure -j "
 echo "== threaded test programs (thread sanitizer) =="
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 qz_phase "tests tsan" ctest --test-dir build/tsan --output-on-failure -j "$qz_jobs" -L unit || failed=1
+
+echo "== game window (virtual display) =="
+qz_phase "window test (xvfb)" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build/release --output-on-failure -R '^Window\.' || failed=1
 
 echo "== fuzz targets (bounded run) =="
 qz_phase "fuzz" bash scripts/fuzz.sh "${QZ_FUZZ_SECONDS:-20}" || failed=1

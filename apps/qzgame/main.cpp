@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/render/GameWindow.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
@@ -40,7 +43,8 @@ constexpr std::string_view kUsage = R"(usage: qzgame [options]
        qzgame [options] --test FILE.lua [ARGS...]
        qzgame [options] --script FILE.lua [ARGS...]
 
-Runs the game headless: builds the first scene, boots the game and steps frames in real time.
+Runs the game headless (or in a window: --window): builds the first scene, boots the game and
+steps frames in real time.
 With --test it boots the game and then runs the Lua script FILE inside it; with --script it runs
 FILE instead of the game (see below).
 
@@ -72,6 +76,13 @@ options:
                  tree to standard output: window ids, names, shown/loaded; each object with its
                  node id, active state, screen rect, sorting order, text, image and whether it
                  takes pointer hits (the format of QZ.Dev.UI.Dump)
+  --window       open a window of the --screen size (scaled down to fit the desktop) and draw
+                 the game in it: the mouse, touches, keys and typed text go to the game, the
+                 clipboard works, closing the window quits
+  --screenshot FILE
+                 draw the screen as it is when the run ends (after --frames N, --after-boot S
+                 or --seconds S) with the software renderer, off-screen (no display needed),
+                 and write it to FILE as PNG; a failed write exits 1
   --help         show this text and exit
   --dump-api     print what scripts can reach (every exported class and member with its parameter
                  and result types, the registering file and line; the callback signatures) as
@@ -140,6 +151,8 @@ struct Options {
   int screenHeight = engine::Screen::kDefaultHeight;
   bool dumpApi = false;
   bool dumpUi = false;
+  bool window = false;
+  std::string screenshot;
   std::optional<std::string> script;  // --script FILE
   std::optional<std::string> test;    // --test FILE
   std::vector<std::string> scriptArgs;
@@ -204,6 +217,11 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
+    } else if (arg == "--window") {
+      o.window = true;
+    } else if (arg == "--screenshot") {
+      o.screenshot = value();
+      if (o.screenshot.empty()) BadArguments("--screenshot needs a file name");
     } else if (arg == "--dump-ui") {
       o.dumpUi = true;
     } else if (arg == "--keep-going") {
@@ -372,9 +390,28 @@ int RunGame(const Options& options) {
   g_afterBoot = options.afterBoot;
   engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
   if (!LoadGameScene(engine, options)) return 1;
+  std::unique_ptr<engine::GameWindow> window;
+  if (options.window) {
+    std::string error;
+    window = engine::GameWindow::Open("qzgame", options.screenWidth, options.screenHeight, &error);
+    if (!window) {
+      std::fprintf(stderr, "qzgame: cannot open the window: %s\n", error.c_str());
+      return 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   const int64_t frames = engine.Run({options.frames, options.seconds});
   DumpUi(options);
+  if (!options.screenshot.empty()) {
+    std::string error;
+    if (!engine::Renderer::CaptureNow(options.screenshot, &error)) {
+      std::fprintf(stderr, "qzgame: cannot write the screenshot '%s': %s\n",
+                   options.screenshot.c_str(), error.c_str());
+      return 1;
+    }
+    engine::Debug::Log("qzgame: screenshot written to '" + options.screenshot + "'");
+  }
+  window.reset();
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char summary[128];

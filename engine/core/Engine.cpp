@@ -115,7 +115,7 @@ void Engine::RegisterAfterFirstSceneLoad(void (*hook)()) { afterLoadHooks().push
 
 namespace {
 std::vector<void (*)()>& frameHooks(Engine::FramePhase phase) {
-  static std::vector<void (*)()> hooks[2];
+  static std::vector<void (*)()> hooks[3];
   return hooks[static_cast<int>(phase)];
 }
 }  // namespace

@@ -8,7 +8,7 @@
 //      (engine subsystems such as web requests);
 //   3. Start of behaviours enabled since the last frame;
 //   4. Update; 5. routines waiting for nothing, seconds or wait objects;
-//   6. LateUpdate, then the WillRender frame hooks (layout and canvas updates); 7. OnGUI; 8. routines waiting for the end of the frame;
+//   6. LateUpdate, then the WillRender frame hooks (layout and canvas updates); 7. OnGUI; 8. routines waiting for the end of the frame, then the EndOfFrame hooks (drawing);
 //   9. end-of-frame destruction (Destroy), then the memory of destroyed objects is released.
 // Within each phase behaviours run by execution order, then by the order they were enabled.
 // The engine's life and Tick are the frame loop's (engine/scene/FrameLoop.cpp); this folder keeps
@@ -74,7 +74,9 @@ class Engine {
   // - Static registration that outlives engines; registering the same hook twice keeps one.
   // - A hook must cope with having nothing to do (no engine state of its own survives an engine).
   // - Hooks run in the order registered; an exception is logged and the frame goes on.
-  enum class FramePhase { EarlyUpdate, WillRender };
+  // EndOfFrame runs after the routines waiting for the end of the frame, before destruction: the
+  // renderer draws the finished frame there.
+  enum class FramePhase { EarlyUpdate, WillRender, EndOfFrame };
   static void RegisterFrameHook(FramePhase phase, void (*hook)());
 
   // Teardown hooks: run when an engine goes, after its scene and containers, in reverse order of

@@ -297,6 +297,7 @@ void Engine::Tick(float deltaTime) {
   detail::RunFrameHooks(FramePhase::WillRender);
   impl_->lists[2].Each([](Behaviour* b) { SafeCall(b, [b] { b->OnGUI(); }); });
   impl_->RunRoutines(true);
+  detail::RunFrameHooks(FramePhase::EndOfFrame);
   impl_->ProcessDestroyQueue();
   impl_->graveyard.clear();
   inFrame_ = false;

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstdlib>
@@ -329,6 +330,37 @@ Font::SizeCache& Font::CacheFor(int size, FontStyle style) const {
     cache->ascii[c] =
         static_cast<float>(DesignAdvance(GlyphIndex(c))) * cache->scale + cache->boldExtra;
   return *sizes_.emplace(key, std::move(cache)).first->second;
+}
+
+bool Font::RenderGlyph(char32_t c, int size, FontStyle style, GlyphBitmap& out) const {
+  out = {};
+  if (!face_ || !face_->face || size <= 0) return false;
+  FT_Face f = face_->face;
+  // Measuring never sets a size (it scales design units), so drawing may.
+  if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(size)) != 0) return false;
+  if (FT_Load_Glyph(f, GlyphIndex(c), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return false;
+  FT_GlyphSlot slot = f->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    // Bold widens by size / 24 pixels, as the advances assume; italic slants by about 11 degrees.
+    if (IsBold(style)) FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(size * 64 / 24));
+    if (IsItalic(style)) {
+      FT_Matrix shear{0x10000, 0x3333, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& b = slot->bitmap;
+  out.width = static_cast<int>(b.width);
+  out.height = static_cast<int>(b.rows);
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
+  out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const unsigned char* row = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+    std::copy(row, row + out.width,
+              out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+  }
+  return true;
 }
 
 const FontMetrics& Font::GetMetrics(int size) const {

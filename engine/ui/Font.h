@@ -103,6 +103,18 @@ class Font : public Object {
   // The width of one line of UTF-8 text (no markup, no line breaks honoured), kerning included.
   float MeasureLine(std::string_view utf8, int size, FontStyle style = FontStyle::Normal) const;
 
+  // ---- Drawing --------------------------------------------------------------------------
+  // The coverage (0..255, rows top to bottom) of one character at `size` pixels, placed by
+  // `left` (from the pen position) and `top` (from the baseline, y up); bold and italic
+  // synthesised as measuring assumes. False for size <= 0 or when FreeType cannot draw it; a
+  // space gives an empty bitmap and true.
+  struct GlyphBitmap {
+    int width = 0, height = 0;
+    int left = 0, top = 0;
+    std::vector<uint8_t> coverage;
+  };
+  bool RenderGlyph(char32_t c, int size, FontStyle style, GlyphBitmap& out) const;
+
   ~Font() override;
 
  private:

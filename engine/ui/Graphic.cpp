@@ -98,6 +98,8 @@ ScreenQuad QuadOf(const Affine& m, Rect r, const Projector& proj) {
   const Vector2 e1 = br - bl, e2 = tl - bl;
   const float det = e1.x * e2.y - e1.y * e2.x;
   q.origin = bl;
+  q.e1 = e1;
+  q.e2 = e2;
   const Vector2 tr = bl + e1 + e2;
   q.min = {std::min({bl.x, br.x, tl.x, tr.x}), std::min({bl.y, br.y, tl.y, tr.y})};
   q.max = {std::max({bl.x, br.x, tl.x, tr.x}), std::max({bl.y, br.y, tl.y, tr.y})};

@@ -36,6 +36,7 @@ void RebuildDirtyGraphics();
 // A rect as seen on screen: a parallelogram, tested through its inverse basis.
 struct ScreenQuad {
   Vector2 origin;
+  Vector2 e1, e2;  // edges along the rect's x and y (the renderer maps by them)
   float ia = 0, ib = 0, ic = 0, id = 0;  // inverse of [e1 e2]
   Vector2 min, max;                      // bounds
   bool valid = false;

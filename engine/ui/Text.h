@@ -12,7 +12,8 @@
 // - Every layout is cached: nothing is measured again until the text, a setting, the font or the
 //   rect size changes. Setters that change the outcome mark vertices and layout dirty.
 // - The mesh (canvas update) holds one quad per visible non-space glyph over its box and one per
-//   underline / strike-through segment; uv are zero until a glyph atlas exists.
+//   underline / strike-through segment, without uv: raycasts and bounds use it, while the renderer
+//   draws the layout's glyphs through its glyph atlas (engine/render/GlyphAtlas.h).
 #include <string>
 
 #include "engine/ui/Font.h"

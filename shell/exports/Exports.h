@@ -45,6 +45,7 @@ void OpenEngineGraphics(LuaState& state);
 void OpenEngineUi(LuaState& state);
 void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);
+void OpenEngineRender(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);

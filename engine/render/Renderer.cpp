@@ -1,0 +1,115 @@
+#include "engine/render/Renderer.h"
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/render/Png.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/UIRenderer.h"
+
+namespace engine {
+
+namespace {
+struct Installed {
+  RenderDevice* device = nullptr;
+  const GraphicsDevice* previous = nullptr;
+  std::unique_ptr<UIRenderer> ui;
+};
+Installed& installed() {
+  static Installed s;
+  return s;
+}
+
+// Requests belong to one engine's frames.
+struct Captures {
+  std::vector<std::string> paths;
+  Color clear = Renderer::kDefaultClearColor;
+};
+Captures& captures() { return EngineOwned<Captures>(); }
+
+bool WriteCapture(RenderDevice& device, const std::string& path, std::string* error) {
+  ImageData pixels;
+  std::string why;
+  const bool read = device.ReadPixels(pixels);
+  // The screen is opaque: blending may leave its alpha a step below 255, which a picture must not
+  // show as transparency.
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) pixels.rgba[i] = 255;
+  if (!read || !WritePng(pixels, path, &why)) {
+    if (why.empty()) why = "the rendered pixels cannot be read";
+    Debug::LogError("Screen capture '" + path + "' failed: " + why);
+    if (error) *error = why;
+    return false;
+  }
+  return true;
+}
+
+// A device of the screen's size for captures without an installed one.
+bool CaptureOffscreen(const std::string& path, std::string* error) {
+  std::string why;
+  auto device = RenderDevice::CreateOffscreen(Screen::width(), Screen::height(), &why);
+  if (!device) {
+    Debug::LogError("Screen capture '" + path + "' failed: " + why);
+    if (error) *error = why;
+    return false;
+  }
+  UIRenderer ui(*device);
+  ui.Render(captures().clear);
+  return WriteCapture(*device, path, error);
+}
+
+void EndOfFrame() {
+  Installed& s = installed();
+  Captures& c = captures();
+  if (s.device) {
+    s.ui->Render(c.clear);
+    for (const std::string& path : c.paths) WriteCapture(*s.device, path, nullptr);
+    s.device->Present();
+  } else {
+    for (const std::string& path : c.paths) CaptureOffscreen(path, nullptr);
+  }
+  c.paths.clear();
+}
+}  // namespace
+
+void Renderer::Install(RenderDevice* device) {
+  Installed& s = installed();
+  if (s.device == device) return;
+  if (s.device) {
+    GraphicsDevice::SetCurrent(s.previous);
+    s.ui.reset();
+    s.device = nullptr;
+  }
+  if (!device) return;
+  s.previous = GraphicsDevice::SetCurrent(device);
+  s.device = device;
+  s.ui = std::make_unique<UIRenderer>(*device);
+  Engine::RegisterFrameHook(Engine::FramePhase::EndOfFrame, &EndOfFrame);
+}
+
+RenderDevice* Renderer::device() { return installed().device; }
+UIRenderer* Renderer::uiRenderer() { return installed().ui.get(); }
+Color Renderer::clearColor() { return captures().clear; }
+void Renderer::set_clearColor(Color c) { captures().clear = c; }
+
+void Renderer::RenderNow() {
+  Installed& s = installed();
+  if (s.device) s.ui->Render(captures().clear);
+}
+
+void Renderer::Capture(std::string path) {
+  captures().paths.push_back(std::move(path));
+  Engine::RegisterFrameHook(Engine::FramePhase::EndOfFrame, &EndOfFrame);
+}
+
+bool Renderer::CaptureNow(const std::string& path, std::string* error) {
+  Installed& s = installed();
+  if (!s.device) return CaptureOffscreen(path, error);
+  s.ui->Render(captures().clear);
+  return WriteCapture(*s.device, path, error);
+}
+
+int Renderer::pendingCaptures() { return static_cast<int>(captures().paths.size()); }
+
+}  // namespace engine
