@@ -36,6 +36,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
   OpenUIWindows(state);
+  OpenUILists(state);
   OpenShellSdk(state);
 }
 

@@ -24,6 +24,7 @@
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
+//   QZUIFramework/Lists.cpp         QZ.Framework.UIScrollListProxy, WndManipulator.ScrollList_*
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
 namespace qz::lua {
 
@@ -50,6 +51,7 @@ void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
+void OpenUILists(LuaState& state);
 void OpenShellSdk(LuaState& state);
 
 }  // namespace qz::lua
