@@ -100,7 +100,8 @@ TEST_F(ScrollListTest, ElasticBoundsTrailAndSpringBackClampedOnesHold) {
     // Content y at the end of a drag of 200 px past the top (the part after the drag threshold moves).
     float duringMin, duringMax;
   };
-  const Case cases[] = {{MT::Elastic, -120, -1}, {MT::Clamped, 0, 0}, {MT::Unrestricted, -200, -100}};
+  const Case cases[] = {
+      {MT::Elastic, -120, -1}, {MT::Clamped, 0, 0}, {MT::Unrestricted, -200, -100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
     MakeList([&](Data& d) { d.m_MovementType = c.type; });
@@ -194,8 +195,10 @@ TEST_F(ScrollListTest, ScriptedScrollsLandOnTheirTargetsAndOverlappingOnesAddThe
     bool inertia;
     bool overlap;
   };
-  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
-    SCOPED_TRACE(std::string(c.inertia ? "inertia" : "no inertia") + (c.overlap ? ", overlap" : ""));
+  for (const Case c :
+       {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+    SCOPED_TRACE(std::string(c.inertia ? "inertia" : "no inertia") +
+                 (c.overlap ? ", overlap" : ""));
     MakeList([&](Data& d) { d.m_Inertia = c.inertia; });
     AddItems(100);
     Step(1, kDt);
