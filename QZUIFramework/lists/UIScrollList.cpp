@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "QZFramework/core/Game.h"
@@ -304,8 +305,9 @@ void UIScrollList::SetBoundsByIndex(int32_t start, int32_t end) {
 
 void UIScrollList::ScrollTo(int32_t index, float easingTime, Vector2 viewportTargetPivot,
                             Vector2 gridTargetPivot, Action onComplete) {
-  engine::Debug::Log("ScrollTo(" + std::to_string(index) + ", " + std::to_string(easingTime) + ")",
-                     gameObject());
+  char easing[32];
+  std::snprintf(easing, sizeof easing, "%g", static_cast<double>(easingTime));
+  engine::Debug::Log("ScrollTo(" + std::to_string(index) + ", " + easing + ")", gameObject());
   if (!ready()) return;
   const Vector2 V = ScrollList::RectSize(m_Viewport.get());
   const Vector2 a = anchor();
