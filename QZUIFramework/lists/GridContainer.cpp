@@ -74,14 +74,13 @@ int32_t GridContainer::SearchBoundaryIndex(int32_t length, float perSize, float 
   const float step = perSize + interval;
   if (!(step > 0) || position <= step) return 0;
   if (position > step * static_cast<float>(length)) return length;
-  // The row k with step * k < position <= step * (k + 1), by bisection over the rows.
-  int32_t lo = 0, hi = length;  // invariant: step * lo < position <= step * hi
-  while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (step * static_cast<float>(mid) < position) lo = mid;
-    else hi = mid;
-  }
-  return lo;
+  // The row k with step * k < position <= step * (k + 1): rows are equal, so it is computed, and
+  // the rounding of the division corrected, in constant time wherever the view is.
+  int64_t k = static_cast<int64_t>(std::ceil(position / step)) - 1;
+  k = std::clamp<int64_t>(k, 0, length);
+  while (k > 0 && step * static_cast<float>(k) >= position) --k;
+  while (k < length && step * static_cast<float>(k + 1) < position) ++k;
+  return static_cast<int32_t>(k);
 }
 
 std::pair<int32_t, int32_t> GridContainer::UpdateRange() {

@@ -14,7 +14,7 @@
 // - GetFocusIndex maps a logic point to an item index clamped to [0, count - 1].
 // - Appearance animations start m_OnShowAnimInterval apart, each window showing its first frame
 //   until its turn (GridAnimation.h: the rows are a seam until the UI animation rows exist).
-// - Row lookups are O(1) and steady frames allocate nothing.
+// - The row search is constant-time (equal rows) and steady frames allocate nothing.
 // AddEmpty, ChangeAt(index, prefab), InsertEmpty, SetEmptyAt and SetAllEmpty are unsupported.
 #include <vector>
 

@@ -122,6 +122,8 @@ class UIScrollList : public engine::UIBehaviour,
   UIScrollListAllocator* wndAllocator() const { return m_WndAllocator.get(); }
   ScrollList::AContentController* controller() const { return m_Controller.get(); }
   engine::Vector2 velocity() const { return m_Velocity; }
+  // A fling from code (the velocity a released drag would leave).
+  void set_velocity(engine::Vector2 v) { m_Velocity = v; }
   bool dragging() const { return m_Dragging; }
   int scrollStateCount() const { return static_cast<int>(m_ScrollStates.size()); }
 
