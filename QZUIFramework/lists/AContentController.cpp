@@ -70,6 +70,20 @@ void AContentController::ShowData(int32_t index, RAID wnd) {
   if (proxy && IsCallbackSet(proxy->onDataShow)) proxy->onDataShow(index, wnd, false);
 }
 
+void AContentController::ShowPending() {
+  // Swapped out first: a callback may start another pass.
+  while (!m_PendingShows.empty()) {
+    m_Showing.swap(m_PendingShows);
+    for (RAID wnd : m_Showing) {
+      const int32_t index = IndexOfWnd(wnd);
+      if (index < 0) continue;
+      ShowData(index, wnd);
+      OnShown(wnd);
+    }
+    m_Showing.clear();
+  }
+}
+
 void AContentController::PlaceWnd(RAID id, engine::Vector2 listLogic) const {
   WndBase* wnd = WndPool::Get(id);
   engine::RectTransform* rt = wnd ? wnd->rectTransform() : nullptr;

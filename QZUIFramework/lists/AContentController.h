@@ -17,6 +17,7 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "support/RAID.h"
@@ -67,6 +68,14 @@ class AContentController {
   void FreeWnd(RAID wnd);
   // onDataShow(index, id, false) through the proxy, when set.
   void ShowData(int32_t index, RAID wnd);
+  // Window passes take their new windows first and show them after (ShowPending), each under the
+  // index it has then (IndexOfWnd; -1 when it went meanwhile), so a show callback that changes
+  // the list finds the controller consistent and no window is shown under a stale index.
+  void QueueShow(RAID wnd) { m_PendingShows.push_back(wnd); }
+  void ShowPending();
+  virtual int32_t IndexOfWnd(RAID wnd) const = 0;
+  // Called by ShowPending after a window was shown (the grid queues its animation).
+  virtual void OnShown(RAID) {}
   // Pivot, anchors and anchored position of a window placed at a list-logic position.
   void PlaceWnd(RAID wnd, engine::Vector2 listLogic) const;
   static void NameWnd(RAID wnd, const std::string& name);
@@ -77,6 +86,9 @@ class AContentController {
   engine::Vector2 m_LogicPaddingEnd;
   UIScrollList* m_List = nullptr;
   bool m_DirtyFlag = false;
+
+ private:
+  std::vector<RAID> m_PendingShows, m_Showing;
 };
 
 }  // namespace QZ::Framework::ScrollList

@@ -126,7 +126,7 @@ void DynamicSizeContentController::ApplySpanChange(int32_t newStart, int32_t new
   if (newStart != s) {
     m_VisibleWndsSwap.clear();
     m_VisibleWndsSwap.reserve(static_cast<size_t>(std::max(n, 0)));
-    for (int32_t k = newStart; k < newEnd; ++k) {
+    for (int32_t k = newStart; k < newEnd && k < m_Count; ++k) {
       RAID wnd = kNone;
       if (k >= s && k < e && static_cast<size_t>(k - s) < m_VisibleWnds.size()) {
         wnd = m_VisibleWnds[k - s];
@@ -134,7 +134,7 @@ void DynamicSizeContentController::ApplySpanChange(int32_t newStart, int32_t new
       }
       if (wnd.IsNull()) {
         wnd = NewWnd(m_PrefabIndexes[k]);
-        ShowData(k, wnd);
+        QueueShow(wnd);
       }
       m_VisibleWndsSwap.push_back(wnd);
     }
@@ -150,22 +150,29 @@ void DynamicSizeContentController::ApplySpanChange(int32_t newStart, int32_t new
       if (!m_VisibleWnds[i].IsNull()) FreeWnd(m_VisibleWnds[i]);
     if (m_VisibleWnds.size() > keep) m_VisibleWnds.resize(keep);
   } else {
-    for (int32_t k = e; k < newEnd; ++k) {
+    for (int32_t k = e; k < newEnd && k < m_Count; ++k) {
       const RAID wnd = NewWnd(m_PrefabIndexes[k]);
-      ShowData(k, wnd);
+      QueueShow(wnd);
       m_VisibleWnds.push_back(wnd);
     }
   }
+  m_VisibleStartIndex = newStart;
+  m_VisibleEndIndex = newStart + static_cast<int32_t>(m_VisibleWnds.size());
 }
 
 void DynamicSizeContentController::SetupWnds() {
   const Vector2 dir = m_List->layoutDir();
   const bool vertical = m_List->isVertical();
   for (int32_t k = m_VisibleStartIndex; k < m_VisibleEndIndex; ++k) {
-    RAID& wnd = m_VisibleWnds[k - m_VisibleStartIndex];
+    const size_t slot = static_cast<size_t>(k - m_VisibleStartIndex);
+    if (slot >= m_VisibleWnds.size() || k >= m_Count ||
+        static_cast<size_t>(k) >= m_Positions.size())
+      break;
+    RAID wnd = m_VisibleWnds[slot];
     if (wnd.IsNull()) {  // an empty slot left by Insert or a template change
       wnd = NewWnd(m_PrefabIndexes[k]);
-      ShowData(k, wnd);
+      m_VisibleWnds[slot] = wnd;
+      QueueShow(wnd);
     }
     WndBase* record = WndPool::Get(wnd);
     engine::RectTransform* rt = record ? record->rectTransform() : nullptr;
@@ -180,14 +187,19 @@ void DynamicSizeContentController::LateUpdate() {
   UpdateBatchCapacity();
   const bool layout = m_DirtyFlag;
   if (layout) UpdatePositionsAndContentSize();
-  const auto [start, end] = CalcVisibleSpan();
-  ApplySpanChange(start, end);
-  if (layout || start != m_VisibleStartIndex || end != m_VisibleEndIndex) {
-    m_VisibleStartIndex = start;
-    m_VisibleEndIndex = end;
-    SetupWnds();
-  }
+  // Cleared before any show callback runs, so a change a callback makes is laid out next time.
   m_DirtyFlag = false;
+  const auto [start, end] = CalcVisibleSpan();
+  const bool moved = start != m_VisibleStartIndex || end != m_VisibleEndIndex;
+  ApplySpanChange(start, end);
+  if (layout || moved) SetupWnds();
+  ShowPending();
+}
+
+int32_t DynamicSizeContentController::IndexOfWnd(RAID wnd) const {
+  for (size_t slot = 0; slot < m_VisibleWnds.size(); ++slot)
+    if (m_VisibleWnds[slot] == wnd) return m_VisibleStartIndex + static_cast<int32_t>(slot);
+  return -1;
 }
 
 // ---- data ---------------------------------------------------------------------------------------
@@ -226,7 +238,8 @@ void DynamicSizeContentController::ChangeAt(int32_t index) {
     const RAID wnd = m_VisibleWnds[index - m_VisibleStartIndex];
     if (!wnd.IsNull()) {
       ShowData(index, wnd);
-      m_Heights[index] = MainSize(wnd);
+      // Read under the window's index after the callback (which may have changed the list).
+      if (const int32_t now = IndexOfWnd(wnd); now >= 0) m_Heights[now] = MainSize(wnd);
     }
   }
   SetDirty();

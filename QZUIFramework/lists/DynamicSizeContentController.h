@@ -38,6 +38,7 @@ class DynamicSizeContentController : public AContentController {
   void LateUpdate() override;
   int32_t count() const override { return m_Count; }
   void ReleaseAllWnds() override;
+  int32_t IndexOfWnd(RAID wnd) const override;
 
   void UpdateBatchCapacity();
   int32_t batchCapacity() const { return m_BatchCapacity; }

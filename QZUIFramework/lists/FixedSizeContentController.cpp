@@ -119,14 +119,12 @@ void FixedSize_Static::ClearDirty() {
     if (slot.placeholder) continue;
     if (slot.wnd.IsNull()) {
       slot.wnd = NewWnd(0);
-      SetupPosition(slot.wnd, i);
-      SetupName(slot.wnd, i);
-      ShowData(i, slot.wnd);
-    } else {
-      SetupPosition(slot.wnd, i);
-      SetupName(slot.wnd, i);
+      QueueShow(slot.wnd);
     }
+    SetupPosition(slot.wnd, i);
+    SetupName(slot.wnd, i);
   }
+  ShowPending();
 }
 
 void FixedSize_Static::Release(Slot& slot) {
@@ -207,6 +205,12 @@ RAID FixedSize_Static::GetWndBase(int32_t index) {
 void FixedSize_Static::GetMaxRange(int32_t& start, int32_t& end) {
   start = 0;
   end = m_Count;
+}
+
+int32_t FixedSize_Static::IndexOfWnd(RAID wnd) const {
+  for (size_t i = 0; i < m_Wnds.size(); ++i)
+    if (!m_Wnds[i].placeholder && m_Wnds[i].wnd == wnd) return static_cast<int32_t>(i);
+  return -1;
 }
 
 void FixedSize_Static::ReleaseAllWnds() {

@@ -55,6 +55,7 @@ class FixedSize_Static : public FixedSizeContentController {
   RAID GetWndBase(int32_t index) override;
   void GetMaxRange(int32_t& start, int32_t& end) override;
   void ReleaseAllWnds() override;
+  int32_t IndexOfWnd(RAID wnd) const override;
 
  private:
   struct Slot {

@@ -132,25 +132,21 @@ void GridContainer::UpdateWnds(int32_t newStart, int32_t newEnd) {
   m_RangeEnd = newEnd;
   if (newStart >= newEnd) return;
   const float dt = engine::Time::deltaTime();
-  const bool animate = m_List->enableOnShowAnim();
   const Vector2 corner = AnchorCorner(m_List->anchor());
   const Vector2 dir = m_List->layoutDir();
   const engine::Template* prefab = m_List->prefab();
   for (int32_t i = newStart; i < newEnd; ++i) {
-    Grid& grid = m_Grids[i];
     const Vector2 T = Slot(i);
     bool place = false;
-    if (!grid.visible) {
+    if (Grid& grid = m_Grids[i]; !grid.visible) {
+      const RAID wnd = NewWnd(grid.prefabIndex);
       grid.visible = true;
-      grid.wnd = NewWnd(grid.prefabIndex);
+      grid.wnd = wnd;
       grid.t = 1;
       grid.src = grid.dst = T;
       grid.namedIndex = -1;
       place = true;
-      ShowData(i, grid.wnd);
-      if (animate && !grid.wnd.IsNull()) EnqueueAnimation(grid.wnd);
-      // The show callback may have changed the list; re-read the record.
-      if (i >= m_Grids.Count()) break;
+      QueueShow(wnd);
     } else if (!Approximately(grid.dst, T)) {
       const float k = std::sin(grid.t * kHalfPi);
       grid.src = grid.src * (1 - k) + grid.dst * k;
@@ -178,6 +174,17 @@ void GridContainer::UpdateWnds(int32_t newStart, int32_t newEnd) {
       NameWnd(g.wnd, (prefab ? prefab->name() : std::string()) + "#" + std::to_string(i + 1));
     }
   }
+  ShowPending();
+}
+
+int32_t GridContainer::IndexOfWnd(RAID wnd) const {
+  for (int32_t i = std::max(0, m_RangeStart); i < std::min(m_RangeEnd, m_Grids.Count()); ++i)
+    if (m_Grids[i].wnd == wnd) return i;
+  return -1;
+}
+
+void GridContainer::OnShown(RAID wnd) {
+  if (m_List->enableOnShowAnim() && !wnd.IsNull()) EnqueueAnimation(wnd);
 }
 
 void GridContainer::LateUpdate() {

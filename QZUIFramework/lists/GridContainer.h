@@ -52,6 +52,8 @@ class GridContainer : public AContentController {
   void LateUpdate() override;
   int32_t count() const override { return m_Grids.Count(); }
   void ReleaseAllWnds() override;
+  int32_t IndexOfWnd(RAID wnd) const override;
+  void OnShown(RAID wnd) override;
 
   virtual std::pair<int32_t, int32_t> UpdateRange();
 

@@ -369,3 +369,36 @@ TEST_F(ControllersTest, AppearanceAnimationsAreQueuedThroughTheSeamAndSkipMissin
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllersTest, AShowCallbackThatChangesTheListLeavesItConsistent) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "grid" : kind == 1 ? "dynamic" : "static");
+    model_.clear();
+    shownData_.clear();
+    nextData_ = 0;
+    heights_.assign(100, 100);
+    if (kind == 0) MakeGrid();
+    else if (kind == 1) MakeDynamic();
+    else MakeStatic();
+    bool changed = false;
+    list_->proxy()->SetOnDataShow([&](int index, int wnd, bool) {
+      shownData_[wnd] = model_[index];
+      if (index == 2 && !changed) {
+        changed = true;
+        RemoveAt(0);
+        Insert(1);
+        Insert(0);
+      }
+    });
+    AddItems(10);
+    Step(3, kDt);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(list_->controller()->count(), 11);
+    if (kind != 2) ExpectWindowsShowTheirItems();
+    engine::DestroyImmediate(list_->gameObject());
+  }
+}
+
+}  // namespace
