@@ -402,3 +402,40 @@ TEST_F(ControllersTest, AShowCallbackThatChangesTheListLeavesItConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllersTest, HorizontalListsLayOutAndScrollAlongX) {
+  for (const bool dynamic : {false, true}) {
+    SCOPED_TRACE(dynamic ? "dynamic" : "grid");
+    model_.clear();
+    shownData_.clear();
+    nextData_ = 0;
+    MakeList(
+        [&](Data& d) {
+          d.m_IsVertical = false;
+          d.m_IsLayoutElementSizeFixed = !dynamic;
+        },
+        {100, 400});
+    if (dynamic) {
+      list_->proxy()->SetCalcSize(
+          [](int, int wnd) { WndPool::Get(wnd)->rectTransform()->set_sizeDelta({100, 400}); });
+    }
+    AddItems(50);
+    Step(1, kDt);
+    EXPECT_EQ(content_->sizeDelta(), Vector2(5000, 400));
+    list_->ScrollTo(10, 0, {0, 0.5f}, {0, 0.5f}, nullptr);  // item 10's left edge at the left
+    Step(2, kDt);
+    EXPECT_NEAR(content_->anchoredPosition().x, -1000, 1e-3);
+    const auto [start, end] = Range();
+    EXPECT_LE(start, 10);
+    EXPECT_GE(end, 14);
+    ASSERT_NE(WndRect(12), nullptr);
+    EXPECT_NEAR(WndRect(12)->anchoredPosition().x, 1200, 1e-3);
+    EXPECT_NEAR(WndRect(12)->anchoredPosition().y, 0, 1e-3);
+    ExpectWindowsShowTheirItems();
+    engine::DestroyImmediate(list_->gameObject());
+  }
+}
+
+}  // namespace
