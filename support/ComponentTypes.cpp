@@ -41,7 +41,8 @@ void RegisterSupportComponentTypes() {
       .Field("m_EnsureBoundedMovement", &D::m_EnsureBoundedMovement)
       .Field("m_BoundBounce", &D::m_BoundBounce)
       .Field("m_CustomBackgroundOffsetScale", &D::m_CustomBackgroundOffsetScale)
-      .Field("m_BackgroundOffsetScale", &D::m_BackgroundOffsetScale);
+      .Field("m_BackgroundOffsetScale", &D::m_BackgroundOffsetScale)
+      .Field("m_BackgroundInfos", &D::m_BackgroundInfos);
 }
 
 }  // namespace QZ::Framework

@@ -6,8 +6,8 @@
 namespace QZ::Framework {
 
 // Registers "PrefabList" (field "m_PrefabList") and "UIScrollListAdditionalData" (its authored
-// fields but the background infos) with the engine's component registry. Call once at
-// start, before the first template naming it is parsed; calling again re-registers harmlessly.
+// fields) with the engine's component registry. Call once at start, before the first template
+// naming them is parsed; calling again re-registers harmlessly.
 void RegisterSupportComponentTypes();
 
 }  // namespace QZ::Framework

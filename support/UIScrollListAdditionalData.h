@@ -9,8 +9,8 @@
 //   horizontal ones).
 // - m_Prefabs: the item templates by template index; an empty list becomes { m_Prefab } at the
 //   list's set-up.
-// Registered for templates as "UIScrollListAdditionalData" (RegisterSupportComponentTypes); the
-// background infos are set from code only.
+// Registered for templates as "UIScrollListAdditionalData" (RegisterSupportComponentTypes); a
+// background info is {"rectTransform": {"ref": id}, "padding": {"left", "right", "top", "bottom"}}.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,6 +91,36 @@ struct FieldTraits<QZ::Framework::Vector2Int> {
   }
   static Json Write(const QZ::Framework::Vector2Int& v, TemplateWriteContext&) {
     return Json::array({v.x, v.y});
+  }
+};
+template <>
+struct FieldTraits<QZ::Framework::UIScrollListAdditionalData::BackgroundInfo> {
+  using Info = QZ::Framework::UIScrollListAdditionalData::BackgroundInfo;
+  static bool Read(const Json& j, Info& v, TemplateReadContext& ctx) {
+    if (!j.is_object()) return false;
+    if (auto it = j.find("rectTransform"); it != j.end())
+      if (!FieldTraits<Ref<RectTransform>>::Read(*it, v.rectTransform, ctx)) return false;
+    if (auto it = j.find("padding"); it != j.end()) {
+      if (!it->is_object()) return false;
+      for (auto [key, field] : {std::pair{"left", &v.padding.left},
+                                {"right", &v.padding.right},
+                                {"top", &v.padding.top},
+                                {"bottom", &v.padding.bottom}}) {
+        auto value = it->find(key);
+        if (value == it->end()) continue;
+        if (!value->is_number()) return false;
+        *field = value->get<float>();
+      }
+    }
+    return true;
+  }
+  static Json Write(const Info& v, TemplateWriteContext& ctx) {
+    return Json{{"rectTransform", FieldTraits<Ref<RectTransform>>::Write(v.rectTransform, ctx)},
+                {"padding",
+                 {{"left", v.padding.left},
+                  {"right", v.padding.right},
+                  {"top", v.padding.top},
+                  {"bottom", v.padding.bottom}}}};
   }
 };
 }  // namespace engine

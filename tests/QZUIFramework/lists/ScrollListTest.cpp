@@ -10,6 +10,7 @@
 #include "ListTestFixture.h"
 #include "QZUIFramework/lists/UIScrollListAllocator.h"
 #include "engine/core/Time.h"
+#include "support/ComponentTypes.h"
 
 using namespace QZ::Framework;
 using engine::LogType;
@@ -263,6 +264,75 @@ TEST_F(ScrollListTest, OnePointerOwnsTheDragAndAZeroFrameTimeLeavesNoNaN) {
   StepSeconds(2, kDt);
   EXPECT_TRUE(std::isfinite(list_->velocity().y));
   EXPECT_TRUE(std::isfinite(y()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollListTest, TheListsOwnHeightFollowsItsContentWithinItsLimits) {
+  struct Case {
+    int items;
+    float expected;
+  };
+  for (const Case c : {Case{3, 300}, Case{1, 150}, Case{50, 1000}}) {
+    MakeList([](Data& d) {
+      d.m_ReverseContentSizeControllY = true;
+      d.m_MinSize = {0, 150};
+      d.m_MaxSize = {10000, 1000};
+    });
+    AddItems(c.items);
+    Step(2, kDt);
+    EXPECT_EQ(list_->rectTransform()->sizeDelta(), Vector2(400, c.expected)) << c.items;
+    engine::DestroyImmediate(list_->gameObject());
+  }
+}
+
+TEST_F(ScrollListTest, BackgroundsLineUpTheirPaddedAreaWithTheViewportAtBothEnds) {
+  MakeGrid();
+  auto* bg = engine::RectTransform::Of(Box("Bg", list_->gameObject(), {0, 0, 400, 1000}, false));
+  list_->data()->m_BackgroundInfos.push_back({bg, {0, 0, 100, 100}});  // top, bottom 100
+  AddItems(20);                                                        // content 2,000 tall
+  Step(2, kDt);
+  // The padded inner area is 800 tall: R = 200, Q = 800; at the top the background sits 200 down.
+  EXPECT_EQ(bg->pivot(), Vector2(0.5f, 0.5f));
+  EXPECT_NEAR(bg->anchoredPosition().y, -200, 1e-3);
+  ScrollToTop(19, 0);
+  Step(2, kDt);
+  EXPECT_NEAR(y(), 1600, 1e-3);
+  EXPECT_NEAR(bg->anchoredPosition().y, 200, 1e-3);
+  list_->data()->m_CustomBackgroundOffsetScale = true;
+  list_->data()->m_BackgroundOffsetScale = {1, 0.5f};
+  Step(1, kDt);
+  // Offset of the content's centre from the viewport's: 1600 - 1000 + 200 = 800, halved.
+  EXPECT_NEAR(bg->anchoredPosition().y, 400, 1e-3);
+}
+
+TEST_F(ScrollListTest, TheSettingsRecordReadsFromATemplate) {
+  RegisterSupportComponentTypes();
+  std::string error;
+  auto data = engine::ParseTemplate(R"({"qzTemplate": 1, "objects": [{"name": "L", "components": [
+      {"type": "RectTransform"},
+      {"type": "UIScrollListAdditionalData", "m_IsVertical": false, "m_GridLimit": [2, 3],
+       "m_MovementType": 1, "m_Anchor": [1, -1], "m_Content": {"ref": 7},
+       "m_BackgroundInfos": [{"rectTransform": {"ref": 7}, "padding": {"left": 4, "top": 2}}]}],
+      "children": [{"name": "C", "id": 7, "components": [{"type": "RectTransform"}]}]}]})",
+                                    error);
+  ASSERT_TRUE(data) << error;
+  auto* t = engine::AssetStore::Add(std::make_unique<engine::Template>("L", data));
+  engine::GameObject* go = engine::Instantiate(t);
+  auto* d = go->GetComponent<UIScrollListAdditionalData>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->m_IsVertical);
+  EXPECT_EQ(d->m_GridLimit, (Vector2Int{2, 3}));
+  EXPECT_EQ(d->m_MovementType, MT::Elastic);
+  EXPECT_EQ(d->m_Anchor, Vector2(1, -1));
+  ASSERT_NE(d->m_Content.get(), nullptr);
+  ASSERT_EQ(d->m_BackgroundInfos.size(), 1u);
+  EXPECT_EQ(d->m_BackgroundInfos[0].rectTransform.get(), d->m_Content.get());
+  EXPECT_EQ(d->m_BackgroundInfos[0].padding.left, 4);
+  EXPECT_EQ(d->m_BackgroundInfos[0].padding.top, 2);
+  EXPECT_EQ(d->m_BackgroundInfos[0].padding.bottom, 0);
 }
 
 }  // namespace
