@@ -176,7 +176,6 @@ double SteadyAllocations(bool dynamic, bool dragging) {
 // A fling through every item: windows made against what the list can need (see the top).
 double FlingWindowsOverBound(bool dynamic) {
   auto s = MakeScene(dynamic, 100000);
-  const int before = s->list->wndAllocator()->createdCount();
   s->list->set_velocity({0, 100000 * 100.0f * 3.2f});
   int bound = 0;
   int prevStart = 0, prevEnd = 0;
@@ -195,7 +194,8 @@ double FlingWindowsOverBound(bool dynamic) {
   if (prevEnd != 100000) std::fprintf(stderr, "scroll_list_bench: the fling stopped early\n");
   // The grid may need the rows in view (at most five partly) plus two: seven windows.
   if (!dynamic) bound = std::max(bound, 7);
-  const int made = s->list->wndAllocator()->createdCount() + before * 0;
+  // Every window the list ever made, those of the first frame included.
+  const int made = s->list->wndAllocator()->createdCount();
   return static_cast<double>(made) / static_cast<double>(bound);
 }
 
@@ -212,7 +212,8 @@ bool SidesAgree() {
   for (int i = 0; i < 3; ++i) dyn->engine->Tick(kDt);
   dyn->list->proxy()->GetMaxRange(b.first, b.second);
   const float dynY = dyn->content->anchoredPosition().y;
-  // The grid keeps a row more behind the view than the dynamic list's span.
+  // Both scrolled alike and both give item 500 a window (their ranges differ by design: the grid
+  // keeps a row more beyond the view).
   return gridY == dynY && a.first <= 500 && 500 < a.second && b.first <= 500 && 500 < b.second;
 }
 
