@@ -309,6 +309,7 @@ TEST_F(ScrollListTest, BackgroundsLineUpTheirPaddedAreaWithTheViewportAtBothEnds
 }
 
 TEST_F(ScrollListTest, TheSettingsRecordReadsFromATemplate) {
+  engine::RegisterSceneComponentTypes();
   RegisterSupportComponentTypes();
   std::string error;
   auto data = engine::ParseTemplate(R"({"qzTemplate": 1, "objects": [{"name": "L", "components": [
