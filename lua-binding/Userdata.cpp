@@ -523,7 +523,9 @@ void SetClassField(lua_State* L, const ClassInfo* cls, const char* name) {
   if (lua_isfunction(L, -1)) NameFunction(L, cls->name + "." + name);
   PushMetaField(L, cls, kClassField);
   lua_insert(L, -2);
-  lua_setfield(L, -2, name);
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);  // raw: a sealed class still takes registrations made after its sealing
   lua_pop(L, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Registration.h"
 #include "QZFramework/ComponentTypes.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
+#include "QZUIFramework/lists/ListComponentTypes.h"
 #include "QZUIFramework/sorting/SortingComponentTypes.h"
 #include "QZUIFramework/windows/UIWnd.h"
 #include "shell/boot/Game.h"
@@ -47,6 +48,7 @@ void RegisterAllComponentTypes() {
   QZ::Framework::RegisterFrameworkComponentTypes();
   QZ::Framework::RegisterWindowComponentTypes();
   QZ::Framework::RegisterSortingComponentTypes();
+  QZ::Framework::RegisterListComponentTypes();
 }
 
 }  // namespace QZ::Shell

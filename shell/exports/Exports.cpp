@@ -39,6 +39,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkUpdate(state);
   OpenUIWindows(state);
   OpenUIDev(state);
+  OpenUILists(state);
   OpenShellSdk(state);
 }
 

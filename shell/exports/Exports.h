@@ -27,6 +27,7 @@
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
 //   QZUIFramework/Dev.cpp           QZ.Dev.UI (development views: the UI as text)
+//   QZUIFramework/Lists.cpp         QZ.Framework.UIScrollListProxy, WndManipulator.ScrollList_*
 //   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
 namespace qz::lua {
 
@@ -56,6 +57,7 @@ void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
+void OpenUILists(LuaState& state);
 void OpenShellSdk(LuaState& state);
 
 }  // namespace qz::lua

@@ -293,7 +293,6 @@ void OpenUIManipulators(LuaState& state) {
       .Function<&T::TryGetLocalRotationZ>("TryGetLocalRotationZ")
       .Function<&T::SetLocalRotationZ>("SetLocalRotationZ")
       .Seal();
-  // Sealed last: a sealed table refuses further registrations too.
   manipulator.Seal();
   rect.Seal();
 }
