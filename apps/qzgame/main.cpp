@@ -12,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+#include "apps/qzpack/pack/Incremental.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -27,6 +30,7 @@
 #include "shell/ComponentTypes.h"
 #include "shell/boot/DefaultScene.h"
 #include "shell/boot/Game.h"
+#include "shell/dev/DevMode.h"
 #include "shell/lua/LuaHost.h"
 
 namespace {
@@ -56,6 +60,16 @@ options:
                  a coroutine resumed by the engine, the script of --script) that runs longer
                  than S seconds of real time, with a Lua error naming the function (default:
                  10; 0: off). The game goes on; the error counts as any other script error.
+  --dev SRC      run the content source folder SRC (a qzpack source: qzpack.json and its
+                 folders) and put every edit into the running game. SRC is packed to a scratch
+                 folder, $TMPDIR/qzgame-dev-<uid>/<name>-<hash> (only the containers that
+                 changed are written again), which becomes the data folder (--data is refused);
+                 the save folder defaults to that folder's "-save" sibling. The boot skips the
+                 update check, the progress animation and the wait after the skipped check.
+                 Then SRC is watched: a changed script is reloaded in the game's Lua state, a
+                 changed template or asset is dropped from the resource cache (its next load
+                 reads the new one) and open windows of a changed template are reopened; errors
+                 are logged and the old code keeps running (docs/hot-reload.md).
   --help         show this text and exit
   --script FILE [ARGS...]
                  run FILE (Lua) headless instead of the game; everything after FILE goes to
@@ -95,6 +109,8 @@ struct Options {
   double watchdog = qz::lua::Watchdog::kDefaultLimit;
   int screenWidth = engine::Screen::kDefaultWidth;
   int screenHeight = engine::Screen::kDefaultHeight;
+  std::optional<std::string> dev;  // --dev SRC
+  bool dataGiven = false, saveGiven = false;
   std::optional<std::string> script;  // --script FILE
   std::vector<std::string> scriptArgs;
 };
@@ -131,8 +147,12 @@ Options Parse(int argc, char** argv) {
       o.seconds = ParseNumber<double>(arg, value(), 0.0);
     } else if (arg == "--data") {
       o.data = value();
+      o.dataGiven = true;
     } else if (arg == "--save") {
       o.save = value();
+      o.saveGiven = true;
+    } else if (arg == "--dev") {
+      o.dev = std::string(value());
     } else if (arg == "--fps") {
       o.fps = ParseNumber<int>(arg, value(), 1);
     } else if (arg == "--screen") {
@@ -160,6 +180,8 @@ Options Parse(int argc, char** argv) {
       BadArguments("unknown option '" + std::string(arg) + "'");
     }
   }
+  if (o.dev && o.script) BadArguments("--dev runs the game; it does not go with --script");
+  if (o.dev && o.dataGiven) BadArguments("--dev packs SRC into its own data folder; drop --data");
   return o;
 }
 
@@ -174,6 +196,33 @@ void QuitAfterBoot() {
   const double now = engine::Time::realtimeSinceStartup();
   if (finishedAt < 0) finishedAt = now;
   if (now - finishedAt >= g_afterBoot) engine::Application::Quit(0);
+}
+
+// --dev: the scratch folder SRC is packed into, one per source folder and user.
+std::string DevScratchFolder(const std::string& source) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path absolute = fs::weakly_canonical(fs::absolute(source, ec), ec);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(absolute.string()));
+  std::string name = absolute.filename().string();
+  if (name.empty()) name = "content";
+  return (fs::temp_directory_path(ec) / ("qzgame-dev-" + std::to_string(::getuid())) /
+          (name + "-" + std::string(hash, 8)))
+      .string();
+}
+
+QZ::Shell::Dev::Rebuild DevBuild(const std::string& source, const std::string& output) {
+  qzpack::BuildOptions build;
+  build.source = source;
+  build.output = output;
+  build.quiet = true;
+  QZ::Shell::Dev::Rebuild result;
+  build.errors = &result.errors;
+  const qzpack::IncrementalResult built = qzpack::BuildIncremental(build);
+  result.ok = built.status == 0;
+  result.rebuilt = built.rebuilt;
+  return result;
 }
 
 int RunScriptMode(const Options& options) {
@@ -198,9 +247,23 @@ int RunScriptMode(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = Parse(argc, argv);
+  Options options = Parse(argc, argv);
   namespace fs = std::filesystem;
   std::error_code ec;
+  if (options.dev) {
+    if (!fs::is_directory(*options.dev, ec)) {
+      std::fprintf(stderr, "qzgame: --dev '%s' is not a folder\n", options.dev->c_str());
+      return 1;
+    }
+    options.data = DevScratchFolder(*options.dev);
+    if (!options.saveGiven) options.save = options.data + "-save";
+    const QZ::Shell::Dev::Rebuild built = DevBuild(*options.dev, options.data);
+    for (const std::string& e : built.errors) std::fprintf(stderr, "qzpack: error: %s\n", e.c_str());
+    if (!built.ok) {
+      std::fprintf(stderr, "qzgame: --dev: '%s' does not build\n", options.dev->c_str());
+      return 1;
+    }
+  }
   if (!options.logFile.empty() && !engine::Debug::SetLogFile(options.logFile)) {
     std::fprintf(stderr, "qzgame: cannot open the log file '%s'\n", options.logFile.c_str());
     return 1;
@@ -227,6 +290,16 @@ int main(int argc, char** argv) {
     Game::hotUpdateUrlOverride = options.hotUpdateUrl;
     Game::deviceFrameRate = options.fps;
     Game::quitOnBootFailure = true;
+    if (options.dev) {
+      Game::devMode = true;
+      std::string error;
+      const std::string source = *options.dev, output = options.data;
+      if (!QZ::Shell::Dev::DevMode::Start(
+              source, [source, output] { return DevBuild(source, output); }, error)) {
+        std::fprintf(stderr, "qzgame: --dev: %s\n", error.c_str());
+        return 1;
+      }
+    }
     g_afterBoot = options.afterBoot;
     engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
     QZ::Shell::RegisterAllComponentTypes();

@@ -33,6 +33,7 @@
 std::string& Game::hotUpdateUrlOverride = s().hotUpdateUrlOverride;
 int& Game::deviceFrameRate = s().deviceFrameRate;
 bool& Game::quitOnBootFailure = s().quitOnBootFailure;
+bool& Game::devMode = s().devMode;
 bool& Game::runBootOnStart = s().runBootOnStart;
 qz::lua::LuaFunction& Game::_luaUpdate = s()._luaUpdate;
 qz::lua::LuaFunction& Game::_luaLowMemoryFunction = s()._luaLowMemoryFunction;
@@ -157,7 +158,11 @@ engine::Task<> Game::_StartAsync() {
         std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeAllowedDebugFlagAsync,
                                                         0.9999f),
     };
-    co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
+    if (devMode) {
+      for (const auto& step : steps) co_await step->Run();
+    } else {
+      co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
+    }
     _InitializeLua();
     _HideStartupCover();
     _bootFinished = true;
@@ -274,7 +279,7 @@ engine::Task<> Game::_CheckUpdateAsync() {
   UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
 
-  const bool skip = _instance && _instance->customConfig.needSkipHotUpdate;
+  const bool skip = devMode || (_instance && _instance->customConfig.needSkipHotUpdate);
   Common::LogError("customConfig.needSkipHotUpdate:{0}", skip ? "True" : "False");
   _checkUpdateSkipped = skip;
   if (skip) {
@@ -285,7 +290,7 @@ engine::Task<> Game::_CheckUpdateAsync() {
   }
   auto finished = [] { return _checkUpdateFinished; };
   co_await finished;
-  if (_checkUpdateSkipped) co_await 0.1f;
+  if (_checkUpdateSkipped && !devMode) co_await 0.1f;
   // The update moved new files into place; containers opened from the old ones still read the old
   // bytes (the cover's instance stays: it owns its copies of what it was built from).
   ResourceManager::ReopenReplacedContainers({{&_startupAssetBundle2, STARTUP_ASSET_BUNDLE2},

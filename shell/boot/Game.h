@@ -73,6 +73,9 @@ class Game : public QZ::Framework::Game {
   static std::string& hotUpdateUrlOverride;
   static int& deviceFrameRate;
   static bool& quitOnBootFailure;
+  // devMode (the runner's --dev): the update check is skipped, the five steps run one after the
+  // other without the progress bar's animation, and the 0.1 s wait after a skipped check goes.
+  static bool& devMode;
   // Start runs the boot; tests of the component's other duties switch it off.
   static bool& runBootOnStart;
   static const std::string& bootError() { return _bootError; }
@@ -150,6 +153,7 @@ class Game : public QZ::Framework::Game {
     std::string hotUpdateUrlOverride;
     int deviceFrameRate = 60;
     bool quitOnBootFailure = false;
+    bool devMode = false;
     bool runBootOnStart = true;
     qz::lua::LuaFunction _luaUpdate;
     qz::lua::LuaFunction _luaLowMemoryFunction;
