@@ -644,9 +644,8 @@ bool ResourceManager::EvictResource(std::string_view path) {
   };
   for (std::size_t i = 0; i < kMapCount; ++i) {
     // The typed maps key by path without extension, the default one by the whole path.
-    evict(_resourceDictionary[i], &_sweepList[i], i == static_cast<std::size_t>(MapIndex::Default)
-                                                      ? mapped
-                                                      : stem);
+    evict(_resourceDictionary[i], &_sweepList[i],
+          i == static_cast<std::size_t>(MapIndex::Default) ? mapped : stem);
   }
   evict(_defaultResourceDictionary, nullptr, mapped);
   return evicted;

@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
     options.data = DevScratchFolder(*options.dev);
     if (!options.saveGiven) options.save = options.data + "-save";
     const QZ::Shell::Dev::Rebuild built = DevBuild(*options.dev, options.data);
-    for (const std::string& e : built.errors) std::fprintf(stderr, "qzpack: error: %s\n", e.c_str());
+    for (const std::string& e : built.errors)
+      std::fprintf(stderr, "qzpack: error: %s\n", e.c_str());
     if (!built.ok) {
       std::fprintf(stderr, "qzgame: --dev: '%s' does not build\n", options.dev->c_str());
       return 1;

@@ -202,8 +202,7 @@ void DevMode::Apply(const std::vector<std::string>& changed) {
       evicted.insert(Stem(resource));
       break;
     }
-    if (!inBundle)
-      Common::Log("dev: {0} changed; it takes effect at the next start", path);
+    if (!inBundle) Common::Log("dev: {0} changed; it takes effect at the next start", path);
   }
 
   if (rebuild.ok) {
