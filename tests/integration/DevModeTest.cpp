@@ -156,4 +156,28 @@ TEST_F(DevModeTest, EditsReachTheRunningGameWithinASecondAndBrokenScriptsKeepThe
       << output;
 }
 
+TEST_F(DevModeTest, RefusesWhatItCannotRun) {
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const fs::path broken = scratch_ / "broken";
+  fs::copy(src_, broken, fs::copy_options::recursive);
+  qztest::WriteFile(broken / "Lua/Main.lua", "function Main(\n");
+  const Case cases[] = {
+      {"--dev '" + src_.string() + "' --data elsewhere", 2, "drop --data"},
+      {"--dev '" + src_.string() + "' --script x.lua", 2, "does not go with --script"},
+      {"--dev '" + (scratch_ / "missing").string() + "'", 1, "is not a folder"},
+      {"--dev '" + broken.string() + "' --frames 1", 1, "Main.lua:2:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r =
+        qztest::RunProgram("TMPDIR='" + scratch_.string() + "' '" + QZGAME_PATH + "'", c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_THAT(r.output, testing::HasSubstr(c.says));
+  }
+}
+
 }  // namespace
