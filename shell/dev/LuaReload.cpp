@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lua-binding/Watchdog.h"
 #include "shell/lua/LuaHost.h"
 
 namespace QZ::Shell::Dev {
@@ -152,7 +153,13 @@ bool Reload(lua_State* L, std::string_view module, const std::string& code, bool
   lua_pushlstring(L, chunk.data(), chunk.size());
   lua_pushboolean(L, isMain);
   bool ok = false;
-  if (lua_pcall(L, 4, 2, 0) != 0) {
+  int status = 0;
+  {
+    // A chunk that never ends is stopped like any other call into the game's scripts.
+    qz::lua::detail::WatchedCall watched(L, L, LUA_NOREF, chunk.c_str());
+    status = lua_pcall(L, 4, 2, 0);
+  }
+  if (status != 0) {
     const char* message = lua_tostring(L, -1);
     error = message ? message : "unknown Lua error";
   } else {

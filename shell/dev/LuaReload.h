@@ -13,6 +13,7 @@
 //   - The main script (isMain) redefines its global functions the same way (upvalues joined with
 //     the old global function of the same name).
 //   - Then the global OnHotReload(module), when the game has one.
+//   - The run is watched like every call into the game's scripts (lua-binding/Watchdog.h).
 //   - A compile or run error (or one in OnHotReload) gives false with the message in `error`; the
 //     old code stays in place (a run error after some globals were assigned leaves them unassigned).
 // - InstallSourceLoader(L, folder): `require` reads modules from the scripts' source folder first

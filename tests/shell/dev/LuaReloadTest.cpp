@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fixtures/LuaFixture.h"
+#include "lua-binding/Watchdog.h"
 #include "shell/dev/LuaReload.h"
 
 namespace {
@@ -110,6 +111,18 @@ TEST_F(LuaReloadTest, AFailedReloadKeepsTheOldCodeAndReportsWhy) {
     EXPECT_NE(error_.find(c.error), std::string::npos) << error_;
     EXPECT_EQ(Run("return require('Game.Counter').Bump(), leaked"), "old 1 nil");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LuaReloadTest, AChunkThatNeverEndsIsStoppedByTheWatchdog) {
+  qz::lua::Watchdog::SetLimit(0.05);
+  EXPECT_FALSE(Apply("Game.Counter", "while true do end"));
+  qz::lua::Watchdog::SetLimit(qz::lua::Watchdog::kDefaultLimit);
+  EXPECT_NE(error_.find("watchdog: "), std::string::npos) << error_;
+  EXPECT_EQ(Run("return require('Game.Counter').Bump()"), "old 1");
 }
 
 }  // namespace
