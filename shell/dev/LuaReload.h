@@ -14,8 +14,9 @@
 //     the old global function of the same name).
 //   - Then the global OnHotReload(module), when the game has one.
 //   - The run is watched like every call into the game's scripts (lua-binding/Watchdog.h).
-//   - A compile or run error (or one in OnHotReload) gives false with the message in `error`; the
-//     old code stays in place (a run error after some globals were assigned leaves them unassigned).
+//   - A compile or run error gives false with the message in `error`; the old code stays in place
+//     (the globals a failed run assigned are not committed). An error in OnHotReload gives false
+//     too, with the new functions already in place.
 // - InstallSourceLoader(L, folder): `require` reads modules from the scripts' source folder first
 //   ("A.B" -> folder/A/B.lua, else folder/A.B.lua), so a module first required after an edit gets
 //   the edit; other modules go on to the script container.
