@@ -182,6 +182,8 @@ Options Parse(int argc, char** argv) {
   }
   if (o.dev && o.script) BadArguments("--dev runs the game; it does not go with --script");
   if (o.dev && o.dataGiven) BadArguments("--dev packs SRC into its own data folder; drop --data");
+  if (o.dev && !o.hotUpdateUrl.empty())
+    BadArguments("--dev skips the update check; drop --hot-update-url");
   return o;
 }
 

@@ -168,6 +168,8 @@ TEST_F(DevModeTest, RefusesWhatItCannotRun) {
   const Case cases[] = {
       {"--dev '" + src_.string() + "' --data elsewhere", 2, "drop --data"},
       {"--dev '" + src_.string() + "' --script x.lua", 2, "does not go with --script"},
+      {"--dev '" + src_.string() + "' --hot-update-url http://127.0.0.1:1/", 2,
+       "skips the update check"},
       {"--dev '" + (scratch_ / "missing").string() + "'", 1, "is not a folder"},
       {"--dev '" + broken.string() + "' --frames 1", 1, "Main.lua:2:"},
   };
