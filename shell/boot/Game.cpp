@@ -279,8 +279,9 @@ engine::Task<> Game::_CheckUpdateAsync() {
   UpdateManager::ApplyPreConfig(*read);
   if (!hotUpdateUrlOverride.empty()) UpdateManager::updateUrl = hotUpdateUrlOverride;
 
-  const bool skip = devMode || (_instance && _instance->customConfig.needSkipHotUpdate);
-  Common::LogError("customConfig.needSkipHotUpdate:{0}", skip ? "True" : "False");
+  const bool configured = _instance && _instance->customConfig.needSkipHotUpdate;
+  const bool skip = devMode || configured;
+  Common::LogError("customConfig.needSkipHotUpdate:{0}", configured ? "True" : "False");
   _checkUpdateSkipped = skip;
   if (skip) {
     _OnCheckUpdateStatusFinished(UpdateStatus::NoNeedUpdate);
@@ -306,8 +307,8 @@ void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
     const char* name =
         updateStatus == UpdateStatus::InstallVersionToLow ? "InstallVersionToLow" : "NoNeedUpdate";
     if (_checkUpdateSkipped) {
-      Common::Log("Game: update status {0}: the check is skipped (customConfig.needSkipHotUpdate)",
-                  name);
+      Common::Log("Game: update status {0}: the check is skipped ({1})", name,
+                  devMode ? "qzgame --dev" : "customConfig.needSkipHotUpdate");
     } else if (const auto& check = UpdateManager::lastCheck();
                check.failed || updateStatus == UpdateStatus::InstallVersionToLow) {
       Common::LogWarning("Game: update status {0}: {1}", name, check.cause);
