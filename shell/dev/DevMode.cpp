@@ -34,6 +34,9 @@ struct State {
   Builder builder;
   std::unique_ptr<Watcher> watcher;
   std::vector<std::string> pending;
+  // Files of bundle folders changed while the content did not build: applied with the next build
+  // that succeeds.
+  std::vector<std::string> deferred;
   Clock::time_point lastEvent;
   lua_State* loaderInstalledIn = nullptr;
   Stats stats;
@@ -133,6 +136,7 @@ bool DevMode::Start(const std::string& source, Builder builder, std::string& err
   state.builder = std::move(builder);
   state.watcher = std::move(watcher);
   state.pending.clear();
+  state.deferred.clear();
   state.running = true;
   Common::Log("dev: watching {0}", source);
   return true;
@@ -181,8 +185,14 @@ void DevMode::Apply(const std::vector<std::string>& changed) {
     Common::LogError("dev: the content does not build; the game keeps the containers it has");
   }
 
+  std::vector<std::string> batch = changed;
+  if (rebuild.ok) {
+    for (std::string& path : state.deferred)
+      if (std::find(batch.begin(), batch.end(), path) == batch.end()) batch.push_back(path);
+    state.deferred.clear();
+  }
   std::set<std::string> evicted;  // resource paths without extension, lower case
-  for (const std::string& path : changed) {
+  for (const std::string& path : batch) {
     if (const std::string script = Below(path, rules.scripts); !script.empty()) {
       if (script.ends_with(".lua")) {
         std::string module = script.substr(0, script.size() - 4);
@@ -196,7 +206,11 @@ void DevMode::Apply(const std::vector<std::string>& changed) {
       const std::string entry = Below(path, bundle.folder);
       if (entry.empty()) continue;
       inBundle = true;
-      if (!rebuild.ok) break;
+      if (!rebuild.ok) {
+        if (std::find(state.deferred.begin(), state.deferred.end(), path) == state.deferred.end())
+          state.deferred.push_back(path);
+        break;
+      }
       const std::string resource = bundle.key + "/" + entry;
       if (Framework::ResourceManager::EvictResource(resource)) ++state.stats.evictedResources;
       evicted.insert(Stem(resource));

@@ -5,7 +5,8 @@
 // A batch of changes (the files written within kSettle of each other) is applied on the main
 // thread, at the start of a frame:
 // 1. the content is rebuilt into the folder the game reads (the runner's builder: an incremental
-//    qzpack build); a failed build logs its errors and changes nothing of the containers;
+//    qzpack build); a failed build logs its errors and changes nothing of the containers (its
+//    changed templates and assets are applied with the next build that succeeds);
 // 2. each changed script of the scripts folder is reloaded in the game's Lua state (LuaReload.h);
 //    an error is logged and the old code keeps running;
 // 3. each rebuilt container that the resource manager has open is opened afresh, and each changed

@@ -39,7 +39,10 @@ local shown
 function ProbeTick()
   local title = "-"
   if helloLoaded and helloWindow then
-    title = QZ.Framework.WndManipulator.HasChild(helloWindow, 0, "Banner") and "Banner" or "Title"
+    title = "Title"
+    for _, name in ipairs({ "Banner", "Plate" }) do
+      if QZ.Framework.WndManipulator.HasChild(helloWindow, 0, name) then title = name end
+    end
   end
   local line = "module=" .. Probe.Value() .. " captured=" .. captured() .. " title=" .. title ..
     " calls>0=" .. tostring(Probe.Calls() > 0)
@@ -104,6 +107,13 @@ class DevModeTest : public ::testing::Test {
     return Output().find(text) != std::string::npos;
   }
 
+  std::size_t Count(const std::string& text) const {
+    const std::string output = Output();
+    std::size_t n = 0;
+    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+    return n;
+  }
+
   std::string LastProbeLine() const {
     std::istringstream in(Output());
     std::string last;
@@ -145,6 +155,22 @@ TEST_F(DevModeTest, EditsReachTheRunningGameWithinASecondAndBrokenScriptsKeepThe
   // A few frames later the game still runs the v2 code.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_THAT(LastProbeLine(), testing::HasSubstr("module=v2 captured=v1 title=Banner"));
+
+  // A template edited while the content does not build waits for the next build that succeeds.
+  const std::size_t failedBuilds = Count("the content does not build");
+  ASSERT_TRUE(qztest::ReplaceInFile(src_ / "UI/Common/WndHello.prefab", "\"name\": \"Banner\"",
+                                    "\"name\": \"Plate\""));
+  const auto deadline = Clock::now() + std::chrono::seconds(1);
+  while (Count("the content does not build") == failedBuilds && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Count("the content does not build"), failedBuilds + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_THAT(LastProbeLine(), testing::HasSubstr("title=Banner"));
+  probe = kProbeV1;
+  probe.replace(probe.find("\"v1\""), 4, "\"v4\"");
+  qztest::WriteFile(src_ / "Lua/Probe.lua", probe);
+  EXPECT_TRUE(WaitFor("[probe] module=v4 captured=v1 title=Plate", std::chrono::seconds(1)))
+      << Output();
 
   const std::string output = Output();
   EXPECT_NE(output.find("[demo] WndHello: onInit"), output.rfind("[demo] WndHello: onInit"))
