@@ -115,6 +115,22 @@ engine::Task<> APackageBase::_OpenAsync() {
   _lastUseTime = Common::time();
 }
 
+bool APackageBase::_ReopenBundle() {
+  engine::AssetBundle* old = _assetBundle.get();
+  if (!old) return false;
+  const std::string file =
+      ResourceManager::GetFileRealPath(ResourceManager::ContainerPathOf(_path));
+  // Closed first: the engine refuses a second open bundle of the same file.
+  old->Unload(false);
+  _assetBundle = file.empty() ? nullptr : engine::AssetBundle::LoadFromFile(file);
+  if (!_assetBundle) {
+    Common::LogError("AssetBundle({0})载入失败", _path);
+    _loadStatus = LoadStatus::None;
+    return false;
+  }
+  return true;
+}
+
 void APackageBase::_ProcessLoadDependence(PackageList& set) const {
   if (!_dependentPackageList) return;
   for (ResourcePackage* dependence : *_dependentPackageList) {

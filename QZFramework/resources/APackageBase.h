@@ -57,6 +57,10 @@ class APackageBase : public std::enable_shared_from_this<APackageBase> {
   // - Opening references each direct dependency once (ResourcePackage::referenceCount); the close
   //   releases exactly those, whatever the list says by then.
   engine::Task<> _LoadAsync();
+  // An open bundle is replaced by the file opened afresh (ResourceManager::ReopenContainer); the
+  // old one closes without destroying what was loaded from it. False when none is open or the file
+  // does not open (logged).
+  bool _ReopenBundle();
 
   // Closes the bundle (nothing happens unless Complete). Everything loaded from it is destroyed
   // when the package was marked for it (a package of templates, or a forced unload); otherwise the

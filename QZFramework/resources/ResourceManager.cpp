@@ -616,4 +616,43 @@ engine::Task<> ResourceManager::ForceUnloadPackage(std::string_view packageName)
   return package->ForceUnload();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Development reloads
+// ---------------------------------------------------------------------------------------------
+bool ResourceManager::ReopenContainer(std::string_view packagePath) {
+  const std::string lower = engine::AssetBundle::ToLowerAscii(packagePath);
+  bool reopened = false;
+  for (const auto& [key, package] : _packageDictionary) {
+    if (engine::AssetBundle::ToLowerAscii(package->path()) != lower || !package->assetBundle())
+      continue;
+    reopened = package->_ReopenBundle() || reopened;
+  }
+  return reopened;
+}
+
+bool ResourceManager::EvictResource(std::string_view path) {
+  const std::string_view mapped = PathManager::GetPath(path);
+  std::string_view stem = mapped;
+  stem.remove_suffix(ExtensionOf(stem).size());
+  bool evicted = false;
+  const auto evict = [&evicted](ResourceMap& map, std::vector<AResourceBase<>*>* sweepList,
+                                std::string_view key) {
+    const auto found = map.find(std::string(key));
+    if (found == map.end()) return;
+    const std::shared_ptr<IResource> resource = found->second;
+    map.erase(found);
+    if (auto* base = dynamic_cast<AResourceBase<>*>(resource.get()); base && sweepList)
+      std::erase(*sweepList, base);
+    resource->TryUnloadImmediately();
+    evicted = true;
+  };
+  for (std::size_t i = 0; i < kMapCount; ++i) {
+    // The typed maps key by path without extension, the default one by the whole path.
+    evict(_resourceDictionary[i], &_sweepList[i],
+          i == static_cast<std::size_t>(MapIndex::Default) ? mapped : stem);
+  }
+  evict(_defaultResourceDictionary, nullptr, mapped);
+  return evicted;
+}
+
 }  // namespace QZ::Framework

@@ -292,6 +292,16 @@ class ResourceManager : public AModuleBase {
   static void TryUnloadImmediatelyAllResource();
   static engine::Task<> ForceUnloadPackage(std::string_view packageName);
 
+  // Development reloads (the runner's --dev mode), after a container file was rebuilt in place:
+  // - ReopenContainer(packagePath): a package of that bundle name whose bundle is open gets the
+  //   file opened afresh (the old bundle closes without destroying what was loaded from it);
+  //   false when no open package has that name or the file does not open (logged).
+  // - EvictResource(path): the cached resources of that path (every kind) leave the cache; the
+  //   next load makes a new one from the container. Holders of the old one keep it; one that
+  //   nobody holds is released at once. False when nothing was cached.
+  static bool ReopenContainer(std::string_view packagePath);
+  static bool EvictResource(std::string_view path);
+
  protected:
   // The module operations do nothing: the boot sequence calls Initialize itself.
   engine::Task<> _InitializeAsync() override { return engine::Task<>::CompletedTask(); }

@@ -204,6 +204,18 @@ void WndBase::RareLateUpdate() {
   Common::Log("WndBase Destroy Success: " + m_Desc.name);
 }
 
+bool WndBase::Reopen() {
+  if (!m_Desc.isAsync || !IsComplete()) return false;
+  Common::Log("WndBase Reopen: " + m_Desc.name);
+  Raise(m_Events.onDestroy);
+  m_Tree.Reset();
+  if (engine::GameObject* go = m_Go.get()) engine::Destroy(go);
+  m_Go = nullptr;
+  m_States.loadState = WndLoadState::None;
+  if (m_States.show) ShowWindow(true);
+  return true;
+}
+
 void WndBase::LogNotLoaded() const { Common::LogError(m_Desc.name + " 未加载完成或已被卸载"); }
 
 RAID WndBase::GetChildNodeId(RAID rootId, std::string_view name, WndLogLevel logLevel) const {

@@ -125,6 +125,11 @@ class WndBase {
   // Complete and hidden since before now - GameConfig::wndTimeout (real time) -> onDestroy, the
   // root is destroyed, None. The record, id, callbacks and name stay.
   void RareLateUpdate();
+  // A loaded async window goes through its lifecycle again, for a template that changed (the
+  // runner's --dev mode): onDestroy, the root is destroyed, None; then, when the scripts want it
+  // shown, ShowWindow loads the template afresh (onInit, a new tree, onShow). False, doing
+  // nothing, unless the window is async and Complete.
+  bool Reopen();
 
   // Child lookups.
   // - GetChildNodeId: -1 with the error "<name> 未加载完成或已被卸载" unless Complete; the tree's id

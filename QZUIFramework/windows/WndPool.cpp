@@ -60,4 +60,13 @@ void WndPool::ClearForTests() {
   m_FreeSlots.clear();
 }
 
+std::vector<RAID> WndPool::ActiveIds() {
+  std::vector<RAID> ids;
+  for (int32_t i = 0; i < m_SlotCount; ++i) {
+    if (m_Slots[static_cast<std::size_t>(i)].active)
+      ids.push_back(m_Slots[static_cast<std::size_t>(i)].id);
+  }
+  return ids;
+}
+
 }  // namespace QZ::Framework

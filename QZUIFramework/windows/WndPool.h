@@ -46,6 +46,8 @@ class WndPool {
     return slot.id == id && slot.active ? slot.wnd.get() : nullptr;
   }
   static bool IsValid(RAID id) { return Get(id) != nullptr; }
+  // The records in use, in slot order (a snapshot: `visit` may show, hide or free windows).
+  static std::vector<RAID> ActiveIds();
   static void Free(RAID id);
 
   static int32_t slotCount() { return m_SlotCount; }

@@ -14,6 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+#include "apps/qzpack/pack/Incremental.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -35,6 +38,7 @@
 #include "shell/ComponentTypes.h"
 #include "shell/boot/DefaultScene.h"
 #include "shell/boot/Game.h"
+#include "shell/dev/DevMode.h"
 #include "shell/lua/LuaHost.h"
 
 namespace {
@@ -83,6 +87,16 @@ options:
                  draw the screen as it is when the run ends (after --frames N, --after-boot S
                  or --seconds S) with the software renderer, off-screen (no display needed),
                  and write it to FILE as PNG; a failed write exits 1
+  --dev SRC      run the content source folder SRC (a qzpack source: qzpack.json and its
+                 folders) and put every edit into the running game. SRC is packed to a scratch
+                 folder, $TMPDIR/qzgame-dev-<uid>/<name>-<hash> (only the containers that
+                 changed are written again), which becomes the data folder (--data is refused);
+                 the save folder defaults to that folder's "-save" sibling. The boot skips the
+                 update check, the progress animation and the wait after the skipped check.
+                 Then SRC is watched: a changed script is reloaded in the game's Lua state, a
+                 changed template or asset is dropped from the resource cache (its next load
+                 reads the new one) and open windows of a changed template are reopened; errors
+                 are logged and the old code keeps running (docs/hot-reload.md).
   --help         show this text and exit
   --dump-api     print what scripts can reach (every exported class and member with its parameter
                  and result types, the registering file and line; the callback signatures) as
@@ -153,6 +167,8 @@ struct Options {
   bool dumpUi = false;
   bool window = false;
   std::string screenshot;
+  std::optional<std::string> dev;  // --dev SRC
+  bool dataGiven = false, saveGiven = false;
   std::optional<std::string> script;  // --script FILE
   std::optional<std::string> test;    // --test FILE
   std::vector<std::string> scriptArgs;
@@ -196,8 +212,12 @@ Options Parse(int argc, char** argv) {
       o.seconds = ParseNumber<double>(arg, value(), 0.0);
     } else if (arg == "--data") {
       o.data = value();
+      o.dataGiven = true;
     } else if (arg == "--save") {
       o.save = value();
+      o.saveGiven = true;
+    } else if (arg == "--dev") {
+      o.dev = std::string(value());
     } else if (arg == "--fps") {
       o.fps = ParseNumber<int>(arg, value(), 1);
     } else if (arg == "--screen") {
@@ -244,6 +264,11 @@ Options Parse(int argc, char** argv) {
       BadArguments("unknown option '" + std::string(arg) + "'");
     }
   }
+  if (o.dev && (o.script || o.test))
+    BadArguments("--dev runs the game; it does not go with --script or --test");
+  if (o.dev && o.dataGiven) BadArguments("--dev packs SRC into its own data folder; drop --data");
+  if (o.dev && !o.hotUpdateUrl.empty())
+    BadArguments("--dev skips the update check; drop --hot-update-url");
   if ((o.script || o.test) && o.seconds < 0) o.seconds = kDefaultScriptSeconds;
   return o;
 }
@@ -267,6 +292,33 @@ void DumpUi(const Options& options) {
   const std::string text = QZ::Framework::Dev::UIDump::Dump();
   std::fputs(text.empty() ? "(no windows)\n" : text.c_str(), stdout);
   std::fflush(stdout);
+}
+
+// --dev: the scratch folder SRC is packed into, one per source folder and user.
+std::string DevScratchFolder(const std::string& source) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path absolute = fs::weakly_canonical(fs::absolute(source, ec), ec);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(absolute.string()));
+  std::string name = absolute.filename().string();
+  if (name.empty()) name = "content";
+  return (fs::temp_directory_path(ec) / ("qzgame-dev-" + std::to_string(::getuid())) /
+          (name + "-" + std::string(hash, 8)))
+      .string();
+}
+
+QZ::Shell::Dev::Rebuild DevBuild(const std::string& source, const std::string& output) {
+  qzpack::BuildOptions build;
+  build.source = source;
+  build.output = output;
+  build.quiet = true;
+  QZ::Shell::Dev::Rebuild result;
+  build.errors = &result.errors;
+  const qzpack::IncrementalResult built = qzpack::BuildIncremental(build);
+  result.ok = built.status == 0;
+  result.rebuilt = built.rebuilt;
+  return result;
 }
 
 void SetUpEngine(const Options& options) {
@@ -387,6 +439,16 @@ int RunGame(const Options& options) {
   Game::hotUpdateUrlOverride = options.hotUpdateUrl;
   Game::deviceFrameRate = options.fps;
   Game::quitOnBootFailure = true;
+  if (options.dev) {
+    Game::devMode = true;
+    std::string error;
+    const std::string source = *options.dev, output = options.data;
+    if (!QZ::Shell::Dev::DevMode::Start(
+            source, [source, output] { return DevBuild(source, output); }, error)) {
+      std::fprintf(stderr, "qzgame: --dev: %s\n", error.c_str());
+      return 1;
+    }
+  }
   g_afterBoot = options.afterBoot;
   engine::Engine::RegisterFrameHook(engine::Engine::FramePhase::EarlyUpdate, &QuitAfterBoot);
   if (!LoadGameScene(engine, options)) return 1;
@@ -448,10 +510,25 @@ int RunDumpApi() {
 
 int main(int argc, char** argv) {
   Options options = Parse(argc, argv);
-  if (options.save.empty()) options.save = DefaultSaveFolder(options.data);
   if (options.dumpApi) return RunDumpApi();
   namespace fs = std::filesystem;
   std::error_code ec;
+  if (options.dev) {
+    if (!fs::is_directory(*options.dev, ec)) {
+      std::fprintf(stderr, "qzgame: --dev '%s' is not a folder\n", options.dev->c_str());
+      return 1;
+    }
+    options.data = DevScratchFolder(*options.dev);
+    if (!options.saveGiven) options.save = options.data + "-save";
+    const QZ::Shell::Dev::Rebuild built = DevBuild(*options.dev, options.data);
+    for (const std::string& e : built.errors)
+      std::fprintf(stderr, "qzpack: error: %s\n", e.c_str());
+    if (!built.ok) {
+      std::fprintf(stderr, "qzgame: --dev: '%s' does not build\n", options.dev->c_str());
+      return 1;
+    }
+  }
+  if (options.save.empty()) options.save = DefaultSaveFolder(options.data);
   if (!options.logFile.empty() && !engine::Debug::SetLogFile(options.logFile)) {
     std::fprintf(stderr, "qzgame: cannot open the log file '%s'\n", options.logFile.c_str());
     return 1;

@@ -20,6 +20,7 @@ Engine* g_engine = nullptr;
 struct PostQueue {
   std::mutex mutex;
   std::vector<std::function<void()>> work;
+  uint64_t posted = 0;
 };
 PostQueue& postQueue() {
   static PostQueue q;
@@ -109,6 +110,13 @@ void Engine::Post(std::function<void()> work) {
   auto& q = postQueue();
   std::lock_guard lock(q.mutex);
   q.work.push_back(std::move(work));
+  ++q.posted;
+}
+
+uint64_t Engine::postedCount() {
+  auto& q = postQueue();
+  std::lock_guard lock(q.mutex);
+  return q.posted;
 }
 
 void Engine::RegisterAfterFirstSceneLoad(void (*hook)()) { afterLoadHooks().push_back(hook); }

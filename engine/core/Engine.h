@@ -66,6 +66,9 @@ class Engine {
 
   // Thread-safe: runs `work` on the main thread at the start of the next frame.
   static void Post(std::function<void()> work);
+  // Works posted since the process started (a figure for benchmarks: each completion that a
+  // worker hands back is one).
+  static uint64_t postedCount();
 
   // Hooks run once after the first scene has loaded, before any Start (static registration).
   static void RegisterAfterFirstSceneLoad(void (*hook)());

@@ -37,6 +37,7 @@ std::string& Game::hotUpdateUrlOverride = s().hotUpdateUrlOverride;
 int& Game::deviceFrameRate = s().deviceFrameRate;
 bool& Game::quitOnBootFailure = s().quitOnBootFailure;
 bool& Game::skipUpdateCheck = s().skipUpdateCheck;
+bool& Game::devMode = s().devMode;
 bool& Game::runBootOnStart = s().runBootOnStart;
 qz::lua::LuaFunction& Game::_luaUpdate = s()._luaUpdate;
 qz::lua::LuaFunction& Game::_luaLowMemoryFunction = s()._luaLowMemoryFunction;
@@ -161,7 +162,11 @@ engine::Task<> Game::_StartAsync() {
         std::make_shared<QZ::Framework::ProgressStep<>>(&Game::_InitializeAllowedDebugFlagAsync,
                                                         0.9999f),
     };
-    co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
+    if (devMode) {
+      for (const auto& step : steps) co_await step->Run();
+    } else {
+      co_await _startupProgress->IncreaseByStepAsync(std::move(steps));
+    }
     _InitializeLua();
     _HideStartupCover();
     _bootFinished = true;
@@ -319,7 +324,7 @@ engine::Task<> Game::_CheckUpdateAsync() {
 
   const bool configSkip = _instance && _instance->customConfig.needSkipHotUpdate;
   Common::LogError("customConfig.needSkipHotUpdate:{0}", configSkip ? "True" : "False");
-  const bool skip = configSkip || skipUpdateCheck;
+  const bool skip = configSkip || skipUpdateCheck || devMode;
   _checkUpdateSkipped = skip;
   if (skip) {
     _OnCheckUpdateStatusFinished(UpdateStatus::NoNeedUpdate);
@@ -329,7 +334,7 @@ engine::Task<> Game::_CheckUpdateAsync() {
   }
   auto finished = [] { return _checkUpdateFinished; };
   co_await finished;
-  if (_checkUpdateSkipped) co_await 0.1f;
+  if (_checkUpdateSkipped && !devMode) co_await 0.1f;
   // The update moved new files into place; containers opened from the old ones still read the old
   // bytes (the cover's instance stays: it owns its copies of what it was built from).
   ResourceManager::ReopenReplacedContainers({{&_startupAssetBundle2, STARTUP_ASSET_BUNDLE2},
@@ -347,7 +352,9 @@ void Game::_OnCheckUpdateStatusFinished(UpdateStatus updateStatus) {
         updateStatus == UpdateStatus::InstallVersionToLow ? "InstallVersionToLow" : "NoNeedUpdate";
     if (_checkUpdateSkipped) {
       Common::Log("Game: update status {0}: the check is skipped ({1})", name,
-                  skipUpdateCheck ? "the runner's --test" : "customConfig.needSkipHotUpdate");
+                  devMode           ? "qzgame --dev"
+                  : skipUpdateCheck ? "the runner's --test"
+                                    : "customConfig.needSkipHotUpdate");
     } else if (const auto& check = UpdateManager::lastCheck();
                check.failed || updateStatus == UpdateStatus::InstallVersionToLow) {
       Common::LogWarning("Game: update status {0}: {1}", name, check.cause);

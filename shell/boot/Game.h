@@ -76,6 +76,9 @@ class Game : public QZ::Framework::Game {
   static int& deviceFrameRate;
   static bool& quitOnBootFailure;
   static bool& skipUpdateCheck;
+  // devMode (the runner's --dev): the update check is skipped, the five steps run one after the
+  // other without the progress bar's animation, and the 0.1 s wait after a skipped check goes.
+  static bool& devMode;
   // Start runs the boot; tests of the component's other duties switch it off.
   static bool& runBootOnStart;
   static const std::string& bootError() { return _bootError; }
@@ -159,6 +162,7 @@ class Game : public QZ::Framework::Game {
     int deviceFrameRate = 60;
     bool quitOnBootFailure = false;
     bool skipUpdateCheck = false;
+    bool devMode = false;
     bool runBootOnStart = true;
     qz::lua::LuaFunction _luaUpdate;
     qz::lua::LuaFunction _luaLowMemoryFunction;

@@ -29,6 +29,7 @@
 #include "QZFramework/update/UpdatePlan.h"
 #include "QZFramework/update/VersionConfigData.h"
 #include "apps/qzpack/pack/Folders.h"
+#include "apps/qzpack/pack/Incremental.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
@@ -127,6 +128,7 @@ struct Context {
   std::vector<std::string> errors;
   uint64_t maxEntrySize = engine::ZipArchive::kMaxEntrySize;  // the engine reads no larger entry
   bool quiet = false;
+  ContainerReuse* reuse = nullptr;
   void Error(std::string e) { errors.push_back(std::move(e)); }
   void Progress(const std::string& line) const {
     if (!quiet) std::printf("%s\n", line.c_str()), std::fflush(stdout);
@@ -551,7 +553,7 @@ void PackScripts(Context& ctx, const Json& scripts, bool bytecode) {
     return;
   }
   // [0] lua64.ab, [1] lua32.ab; with bytecode, the container of this tool's word size gets it.
-  engine::ZipWriter writers[2];
+  ContainerWriter writers[2]{ContainerWriter(ctx.reuse), ContainerWriter(ctx.reuse)};
   const std::size_t native = LuaHost::k64BitProcess ? 0 : 1;
   std::size_t count = 0;
   // The engine finds entries ignoring case, and "X/Y.lua" and "X.Y.lua" are both entry X.Y: one
@@ -758,6 +760,7 @@ int Build(const BuildOptions& options) {
   Context ctx;
   ctx.source = options.source;
   ctx.quiet = options.quiet;
+  ctx.reuse = options.reuse;
   const fs::path output = ResolvedPath(options.output);
   ctx.staging = output.string() + ".tmp-" + std::to_string(::getpid());
   bool staged = false;  // the staging folder is ours to remove
@@ -779,6 +782,7 @@ int Build(const BuildOptions& options) {
     QZ::Shell::RegisterAllComponentTypes();
     fs::create_directories(output.parent_path());
     RemoveStaleTemporaryFolders(ctx, output, source);
+    if (ctx.reuse && HasStamp(output)) ctx.reuse->Open(output);
     if (!fs::create_directory(ctx.staging))
       throw Failure("the temporary folder '" + ctx.staging.string() + "' is in the way");
     staged = true;
@@ -802,7 +806,7 @@ int Build(const BuildOptions& options) {
     manifest.resourceDependenceDictionary = std::move(resourceDeps);
     std::size_t done = 0;
     for (Bundle& b : ctx.bundles) {
-      engine::ZipWriter writer;
+      ContainerWriter writer(ctx.reuse);
       std::vector<std::string> files;
       for (Asset& a : b.assets) {
         files.push_back(a.entry);
@@ -821,13 +825,16 @@ int Build(const BuildOptions& options) {
     }
     WarnAboutCycles(ctx);
     std::ofstream(ctx.staging / "Manifest.json") << manifest.ToJson();
+    if (ctx.reuse) ctx.reuse->Save(ctx.staging);
     MoveIntoPlace(ctx.staging, output);
     ctx.Progress("wrote " + output.string());
     return 0;
   } catch (const std::exception& e) {
     if (e.what()[0]) ctx.Error(e.what());
-    for (const std::string& err : ctx.errors)
-      std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
+    if (options.errors) options.errors->assign(ctx.errors.begin(), ctx.errors.end());
+    else
+      for (const std::string& err : ctx.errors)
+        std::fprintf(stderr, "qzpack: error: %s\n", err.c_str());
     std::error_code ec;
     if (staged) fs::remove_all(ctx.staging, ec);
     return 1;

@@ -429,3 +429,37 @@ TEST_F(ResourceManagerTest, ExternalFilesAreReadWholeOrReportedMissing) {
   EXPECT_EQ(ResourceManager::LoadExternalTextAsync("").Result(), "");
   EXPECT_EQ(log_.Messages(engine::LogType::Error), std::vector<std::string>{"参数错误"});
 }
+
+namespace {
+
+// --dev after a rebuild: the container file was replaced (renamed over, as qzpack does), the open
+// bundle still reads the old one until it is reopened, and the cached resource until it is evicted.
+TEST_F(ResourceManagerTest, AReopenedContainerAndAnEvictedResourceGiveTheNewBytesAtTheNextLoad) {
+  Init();
+  auto before = ResourceManager::LoadTextAsync("UI/Title");
+  ASSERT_TRUE(Finish(before));
+  ASSERT_EQ(before.Result(), "title");
+
+  engine::ZipWriter writer;
+  writer.Add("Title.txt", std::string_view("edited title"));
+  writer.Add("Click.wav", qztest::Wav(80));
+  std::string error;
+  ASSERT_TRUE(writer.Write((root_ / "next.ab").string(), error)) << error;
+  std::filesystem::rename(root_ / "next.ab", root_ / "AssetBundle/ui.ab");
+
+  EXPECT_FALSE(ResourceManager::ReopenContainer("sys.missing"));
+  EXPECT_TRUE(ResourceManager::ReopenContainer("UI"));
+  auto cached = ResourceManager::LoadTextAsync("UI/Title");
+  ASSERT_TRUE(Finish(cached));
+  EXPECT_EQ(cached.Result(), "title") << "cached until evicted";
+
+  EXPECT_FALSE(ResourceManager::EvictResource("UI/Nothing.txt"));
+  EXPECT_TRUE(ResourceManager::EvictResource("UI/Title.txt"));
+  auto after = ResourceManager::LoadTextAsync("UI/Title");
+  ASSERT_TRUE(Finish(after));
+  EXPECT_EQ(after.Result(), "edited title");
+  // The sweep walks only live resources: the evicted one left its list.
+  StepSeconds(ResourceManager::kSweepInterval + 1);
+}
+
+}  // namespace

@@ -293,3 +293,35 @@ TEST_F(WndLifecycleTest, EmptyNameOrPathIsABadArgument) {
 }
 
 }  // namespace
+
+// --dev's reopen of a window whose template changed: the whole lifecycle again, only for a loaded
+// async window, shown again only when the scripts want it shown.
+TEST_F(WndLifecycleTest, ReopenRunsTheLifecycleAgainForALoadedWindow) {
+  loadInline_ = true;
+  const RAID shown = Declare("Bag");
+  const RAID hidden = Declare("Shop", "UI/Shop");
+  const RAID unloaded = Declare("Mail", "UI/Mail");
+  Wnd(shown).ShowWindow(true);
+  Wnd(hidden).ShowWindow(true);
+  Wnd(hidden).HideWindow();
+  engine::Ref<engine::GameObject> first = Wnd(shown).gameObject();
+  calls_.clear();
+
+  EXPECT_TRUE(Wnd(shown).Reopen());
+  EXPECT_EQ(calls_, (Calls{"destroy", "load UI/Bag", "init", "show"}));
+  EXPECT_EQ(Wnd(shown).states().loadState, State::Complete);
+  EXPECT_NE(Wnd(shown).gameObject(), first.get());
+  Step();
+  EXPECT_FALSE(first);
+
+  calls_.clear();
+  EXPECT_TRUE(Wnd(hidden).Reopen());
+  EXPECT_EQ(calls_, (Calls{"destroy"}));
+  EXPECT_EQ(Wnd(hidden).states().loadState, State::None);
+  Wnd(hidden).ShowWindow(true);  // the next show loads the new template
+  EXPECT_EQ(Wnd(hidden).states().loadState, State::Complete);
+
+  calls_.clear();
+  EXPECT_FALSE(Wnd(unloaded).Reopen());
+  EXPECT_TRUE(calls_.empty());
+}
