@@ -68,12 +68,10 @@ class DevModeTest : public ::testing::Test {
                               "local hello = Greeting.ShowHello(log); helloWindow = hello"));
     qztest::WriteFile(main, qztest::ReadText(main) + kProbeTick);
     const fs::path greeting = src_ / "Lua/Demo/Greeting.lua";
-    ASSERT_TRUE(
-        qztest::ReplaceInFile(greeting, "function() log(\"WndHello: onInit\") end",
-                              "function() helloLoaded = true; log(\"WndHello: onInit\") end"));
-    ASSERT_TRUE(
-        qztest::ReplaceInFile(greeting, "function() log(\"WndHello: onDestroy\") end",
-                              "function() helloLoaded = false; log(\"WndHello: onDestroy\") end"));
+    ASSERT_TRUE(qztest::ReplaceInFile(greeting, "record(log, \"onInit\")",
+                                      "helloLoaded = true; record(log, \"onInit\")"));
+    ASSERT_TRUE(qztest::ReplaceInFile(greeting, "record(log, \"onDestroy\")",
+                                      "helloLoaded = false; record(log, \"onDestroy\")"));
   }
   void TearDown() override {
     if (pid_ > 0) {

@@ -16,7 +16,7 @@ namespace {
 using QZ::Framework::ScrollListManipulator;
 using QZ::Framework::UIScrollListProxy;
 
-/*# proxy:ChangeAt(index [, prefabIndex]) — shows item `index` again (onDataShow); with a template
+/*# QZ.Framework.UIScrollListProxy:ChangeAt(index [, prefabIndex]) — shows item `index` again (onDataShow); with a template
     index, gives the item that template (dynamic lists only; others raise
     "当前列表类型不支持指定预制件并更换元素").
     A template index outside the list's templates raises an error; an item index outside the items
@@ -30,9 +30,10 @@ void ChangeAt(UIScrollListProxy& proxy, int32_t index, std::optional<int32_t> pr
 void OpenUILists(LuaState& state) {
   using P = UIScrollListProxy;
   /*# QZ.Framework.UIScrollListProxy (create) — the handle a script drives a list's data through,
-      from WndManipulator.ScrollList_Setup or ScrollList_GetProxy. UIScrollListProxy() / .New()
-      raises "不允许调用无参Proxy构造函数": scripts cannot make one. Once its list is gone the
+      from WndManipulator.ScrollList_Setup or ScrollList_GetProxy. Once its list is gone the
       operations do nothing, GetWndBase gives -1 and GetMaxRange 0, 0.
+      QZ.Framework.UIScrollListProxy() / .New() — raises "不允许调用无参Proxy构造函数": scripts cannot
+      make one.
       proxy:Add(prefabIndex), proxy:Insert(index, prefabIndex) — a new item of that template (the
       static list always uses template 0); a template index outside the list's templates raises an
       error, an Insert index outside [0, count] does nothing. Windows follow in the next frame.
