@@ -5,6 +5,7 @@
 #include "QZFramework/ComponentTypes.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "QZUIFramework/sorting/SortingComponentTypes.h"
+#include "QZUIFramework/widgets/UIText.h"
 #include "QZUIFramework/windows/UIWnd.h"
 #include "shell/boot/Game.h"
 #include "shell/lua/LuaHost.h"
@@ -47,6 +48,7 @@ void RegisterAllComponentTypes() {
   QZ::Framework::RegisterFrameworkComponentTypes();
   QZ::Framework::RegisterWindowComponentTypes();
   QZ::Framework::RegisterSortingComponentTypes();
+  QZ::Framework::RegisterWidgetComponentTypes();
 }
 
 }  // namespace QZ::Shell
