@@ -37,6 +37,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkUpdate(state);
   OpenUIWindows(state);
   OpenShellSdk(state);
+  OpenShellDebug(state);
 }
 
 }  // namespace qz::lua

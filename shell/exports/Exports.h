@@ -25,6 +25,7 @@
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
+//   shell/Debug.cpp                 QZ.Framework.DebugConsole, Fps
 namespace qz::lua {
 
 class LuaState;
@@ -51,5 +52,6 @@ void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenShellSdk(LuaState& state);
+void OpenShellDebug(LuaState& state);
 
 }  // namespace qz::lua
