@@ -15,7 +15,8 @@ void UICheck::Awake() {
       group->RegisterCheck(this);
     }
   }
-  t->onValueChanged().AddListener(engine::Delegate<void(bool)>::Bind<&UICheck::OnValueChanged>(this));
+  t->onValueChanged().AddListener(
+      engine::Delegate<void(bool)>::Bind<&UICheck::OnValueChanged>(this));
   m_IsOn = t->isOn();
   TintAllGraphics();
 }
@@ -71,7 +72,8 @@ void UICheckGroup::RegisterCheck(UICheck* check) {
 }
 
 void UICheckGroup::UnregisterCheck(UICheck* check) {
-  std::erase_if(m_Checks, [check](const engine::Ref<UICheck>& c) { return !c || c.get() == check; });
+  std::erase_if(m_Checks,
+                [check](const engine::Ref<UICheck>& c) { return !c || c.get() == check; });
 }
 
 std::vector<UICheck*> UICheckGroup::checks() const {

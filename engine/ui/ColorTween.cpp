@@ -56,8 +56,8 @@ void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale,
   static const bool registered =
       (Engine::RegisterFrameHook(Engine::FramePhase::WillRender, &Advance), true);
   (void)registered;
-  running.push_back(Fade{Ref<Graphic>(this), m_Color, target, duration, 0, ignoreTimeScale,
-                         useAlpha});
+  running.push_back(
+      Fade{Ref<Graphic>(this), m_Color, target, duration, 0, ignoreTimeScale, useAlpha});
 }
 
 }  // namespace engine

@@ -133,8 +133,8 @@ void DebugConsole::UpdateTraceDemand() {
   for (engine::LogType t : {engine::LogType::Log, engine::LogType::Warning, engine::LogType::Error,
                             engine::LogType::Exception}) {
     const int i = Index(*ToLogType(t));
-    const bool handler = static_cast<std::size_t>(i) < s.handlers.size() &&
-                         s.handlers[i].alive() && !s.handlers[i].IsNoOp();
+    const bool handler = static_cast<std::size_t>(i) < s.handlers.size() && s.handlers[i].alive() &&
+                         !s.handlers[i].IsNoOp();
     if ((s.masks[i] & (Log | StackTrace)) == (Log | StackTrace) || handler)
       demand |= engine::StackTraceBit(t);
   }
@@ -166,8 +166,8 @@ void DebugConsole::SetCapacity(int32_t capacity) {
   const std::size_t n = std::min(s.entries.size(), cap);
   std::vector<LogEntry> kept;
   kept.reserve(std::min(cap, static_cast<std::size_t>(kDefaultCapacity)));
-  for (std::size_t i = 0; i < n; ++i) kept.push_back(std::move(s.entries[(s.startIndex + i) %
-                                                                           s.entries.size()]));
+  for (std::size_t i = 0; i < n; ++i)
+    kept.push_back(std::move(s.entries[(s.startIndex + i) % s.entries.size()]));
   s.entries = std::move(kept);
   s.startIndex = 0;
   s.capacity = cap;
