@@ -146,6 +146,7 @@ DebugConsoleWindow* DebugConsole::window() {
   if (DebugConsoleWindow* w = s.window.get()) return w;
   engine::GameObject* go = engine::GameObject::Create("DebugConsole");
   go->set_hideFlags(engine::HideFlags::DontSave);
+  engine::DontDestroyOnLoad(go);  // kept for the whole run, like the ring
   s.window = go->AddComponent<DebugConsoleWindow>();
   return s.window.get();
 }
