@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,7 @@ const char* SignalName(int sig) {
 }
 
 void OnFatalSignal(int sig) {
+  const int savedErrno = errno;  // write() may change it; the interrupted code must not see that
   const int fd = g_fd;
   if (fd >= 0) {
     Put(fd, "Fatal signal ");
@@ -85,6 +87,7 @@ void OnFatalSignal(int sig) {
     }
     fsync(fd);
   }
+  errno = savedErrno;
   // SA_RESETHAND put the default action back: take it.
   raise(sig);
 }
