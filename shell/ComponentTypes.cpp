@@ -6,8 +6,10 @@
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "QZUIFramework/lists/ListComponentTypes.h"
 #include "QZUIFramework/sorting/SortingComponentTypes.h"
+#include "QZUIFramework/widgets/UIText.h"
 #include "QZUIFramework/windows/UIWnd.h"
 #include "shell/boot/Game.h"
+#include "shell/debug/Fps.h"
 #include "shell/lua/LuaHost.h"
 #include "support/ComponentTypes.h"
 
@@ -45,10 +47,16 @@ void RegisterAllComponentTypes() {
   engine::ComponentRegistry::Register<::Game>("Game").Field("customConfig", &::Game::customConfig);
   engine::ComponentRegistry::Register<::LuaHost>("LuaHost");
   engine::ComponentRegistry::Register<QZ::Framework::QualitySettingsPanel>("QualitySettingsPanel");
+  engine::ComponentRegistry::Register<QZ::Framework::Fps>("Fps")
+      .Field("fontSize", &QZ::Framework::Fps::fontSize)
+      .Field("fontColor", &QZ::Framework::Fps::fontColor)
+      .Field("showPosition", &QZ::Framework::Fps::showPosition)
+      .Field("refreshInterval", &QZ::Framework::Fps::refreshInterval);
   QZ::Framework::RegisterFrameworkComponentTypes();
   QZ::Framework::RegisterWindowComponentTypes();
   QZ::Framework::RegisterSortingComponentTypes();
   QZ::Framework::RegisterListComponentTypes();
+  QZ::Framework::RegisterWidgetComponentTypes();
 }
 
 }  // namespace QZ::Shell

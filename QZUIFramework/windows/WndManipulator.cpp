@@ -14,6 +14,10 @@
 #include "QZUIFramework/widgets/EventListener.h"
 #include "QZUIFramework/widgets/GlobalMouseEventListener.h"
 #include "QZUIFramework/widgets/UIBase.h"
+#include "QZUIFramework/widgets/UIButton.h"
+#include "QZUIFramework/widgets/UICheck.h"
+#include "QZUIFramework/widgets/UIEdit.h"
+#include "QZUIFramework/widgets/UIText.h"
 #include "QZUIFramework/windows/UIWnd.h"
 #include "QZUtility/log/Common.h"
 #include "engine/core/Engine.h"
@@ -512,6 +516,144 @@ bool WndManipulator::Text_SetTextAndGetSize(Id wndId, Id nodeId, Name name, cons
 bool WndManipulator::Text_GetPreferredSize(Id wndId, Id nodeId, Name name, const std::string& str,
                                            float& width, float& height) {
   return MeasureText(GetChildGameObject(wndId, nodeId, name, L::Log), str, true, width, height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widgets
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::Button_Init(Id wndId, Id nodeId, Name name, Action onClick) {
+  if (auto* button = GetChildComponent<UIButton>(wndId, nodeId, name, L::Log))
+    button->set_listener(std::move(onClick));
+}
+
+void WndManipulator::Button_SetText(Id wndId, Id nodeId, Name name, const std::string& text) {
+  auto* button = GetChildComponent<UIButton>(wndId, nodeId, name, L::Log);
+  if (UIText* label = button ? button->uiText() : nullptr) label->set_text(text);
+}
+
+void WndManipulator::Check_AddListener(Id wndId, Id nodeId, Name name, BoolAction listener) {
+  if (auto* check = GetChildComponent<UICheck>(wndId, nodeId, name, L::Log))
+    check->set_listener(std::move(listener));
+}
+
+void WndManipulator::Check_SetCheck(Id wndId, Id nodeId, Name name, bool isOn,
+                                    bool suppressCallback) {
+  if (auto* check = GetChildComponent<UICheck>(wndId, nodeId, name, L::Log))
+    check->SetCheck(isOn, suppressCallback);
+}
+
+void WndManipulator::CheckGroup_AddListener(Id wndId, Id nodeId, Name name,
+                                            const std::string& check, BoolAction listener) {
+  if (auto* group = GetChildComponent<UICheckGroup>(wndId, nodeId, name, L::Log))
+    group->AddListener(check, std::move(listener));
+}
+
+void WndManipulator::CheckGroup_SetCheck(Id wndId, Id nodeId, Name name, const std::string& check,
+                                         bool isOn, bool suppressCallback) {
+  if (auto* group = GetChildComponent<UICheckGroup>(wndId, nodeId, name, L::Log))
+    group->SetCheck(check, isOn, suppressCallback);
+}
+
+std::string WndManipulator::Edit_GetText(Id wndId, Id nodeId, Name name) {
+  auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log);
+  return edit ? edit->text() : std::string();
+}
+
+int32_t WndManipulator::ParseNum(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return 0;
+  for (const char c : text)
+    if (c < '0' || c > '9') return 0;
+  // In 64 bits with the sign, so that -2147483648 parses and anything beyond 32 bits gives 0.
+  uint64_t value = 0;
+  for (const char c : text) {
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 2147483648ull) return 0;
+  }
+  if (!negative && value > 2147483647ull) return 0;
+  return negative ? static_cast<int32_t>(-static_cast<int64_t>(value))
+                  : static_cast<int32_t>(value);
+}
+
+int32_t WndManipulator::Edit_GetNum(Id wndId, Id nodeId, Name name) {
+  return ParseNum(Edit_GetText(wndId, nodeId, name));
+}
+
+void WndManipulator::Edit_SetText(Id wndId, Id nodeId, Name name, const std::string& text,
+                                  bool suppressCallback) {
+  if (auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log))
+    edit->SetText(text, suppressCallback);
+}
+
+void WndManipulator::Edit_SetListener(Id wndId, Id nodeId, Name name, StringAction listener) {
+  if (auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log))
+    edit->set_callback(std::move(listener));
+}
+
+bool WndManipulator::Edit_TryGetCharactorLimit(Id wndId, Id nodeId, Name name, int32_t& limit) {
+  limit = 0;
+  auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log);
+  if (!edit) return false;
+  limit = edit->charactorLimit();
+  return true;
+}
+
+void WndManipulator::Edit_SetCharactorLimit(Id wndId, Id nodeId, Name name, int32_t limit) {
+  if (auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log))
+    edit->set_charactorLimit(limit);
+}
+
+void WndManipulator::Edit_SetOnCharactorLimit(Id wndId, Id nodeId, Name name, Action listener) {
+  if (auto* edit = GetChildComponent<UIEdit>(wndId, nodeId, name, L::Log))
+    edit->set_onCharactorLimit(std::move(listener));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widget texts
+// ---------------------------------------------------------------------------------------------
+void WndManipulator::SetText(Id wndId, Id nodeId, Name name, const std::string& text) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return;
+  if (auto* label = go->GetComponent<UIText>()) label->set_text(text);
+  else if (auto* edit = go->GetComponent<UIEdit>()) edit->set_text(text);
+  else if (auto* glyphane = go->GetComponent<UIGlyphane>()) glyphane->set_text(text);
+  else if (auto* button = go->GetComponent<UIButton>()) {
+    if (UIText* buttonLabel = button->uiText()) buttonLabel->set_text(text);
+  }
+}
+
+void WndManipulator::Text_SetText(Id wndId, Id nodeId, Name name, const std::string& text) {
+  if (auto* label = GetChildComponent<UIText>(wndId, nodeId, name, L::Log)) label->set_text(text);
+}
+
+void WndManipulator::Glyphane_SetText(Id wndId, Id nodeId, Name name, const std::string& text) {
+  if (auto* label = GetChildComponent<UIGlyphane>(wndId, nodeId, name, L::Log))
+    label->set_text(text);
+}
+
+void WndManipulator::Text_SetColor(Id wndId, Id nodeId, Name name, int32_t r, int32_t g, int32_t b,
+                                   int32_t a) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return;
+  const engine::Color color =
+      engine::Color32{ClampByte(r), ClampByte(g), ClampByte(b), ClampByte(a)}.ToColor();
+  if (auto* label = go->GetComponent<UIText>()) label->set_color(color);
+  else if (auto* glyphane = go->GetComponent<UIGlyphane>()) glyphane->set_color(color);
+}
+
+std::string WndManipulator::Text_GetColor(Id wndId, Id nodeId, Name name) {
+  auto* label = GetChildComponent<UIText>(wndId, nodeId, name, L::Log);
+  if (!label) throw std::runtime_error("UIText组件不存在");
+  const engine::Color32 c = engine::Color32::FromColor(label->color());
+  return std::string{static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
+                     static_cast<char>(c.a)};
 }
 
 }  // namespace QZ::Framework

@@ -72,6 +72,20 @@
 // - Text labels (G, Log; the engine Text, else the RichText): Text_SetTextAndGetSize(str) -> true,
 //   width, height (the preferred size after setting the text); Text_GetPreferredSize(str) -> the
 //   same, with the label's previous text put back. False and zeros without a label.
+// - Widget texts (Log): SetText(text) (G): the first the object has of UIText, UIEdit, UIGlyphane
+//   (their text) and UIButton (its label's text). Text_SetText (C UIText), Glyphane_SetText
+//   (C UIGlyphane). Text_SetColor(r, g, b, a) (G): bytes clamped to 0..255, to the UIText's colour,
+//   else to the UIGlyphane's face colour. Text_GetColor() -> the UIText's colour as 4 bytes
+//   r, g, b, a (Color32::FromColor); without a UIText std::runtime_error "UIText组件不存在".
+// - Widgets (C, Log): Button_Init(onClick) (UIButton.listener), Button_SetText(text) (its label;
+//   nothing without one). Check_AddListener(listener), Check_SetCheck(isOn, suppressCallback).
+//   CheckGroup_AddListener(check, listener), CheckGroup_SetCheck(check, isOn, suppressCallback):
+//   the group's check whose object is named `check`. Edit_GetText() -> text ("" when missing),
+//   Edit_GetNum() -> the text as a 32-bit decimal integer: surrounding spaces trimmed, an optional
+//   sign and digits only; anything else, or a value out of range, gives 0. Edit_SetText(text,
+//   suppressCallback), Edit_SetListener(listener) (called with the new text),
+//   Edit_TryGetCharactorLimit(out limit), Edit_SetCharactorLimit(limit),
+//   Edit_SetOnCharactorLimit(listener) (raised once per character refused at the limit).
 #include <any>
 #include <cstdint>
 #include <string>
@@ -177,6 +191,35 @@ class WndManipulator {
   static void Slider_SetOnValueChanged(Id wndId, Id nodeId, Name name, FloatAction action);
   static void Slider_SetValue(Id wndId, Id nodeId, Name name, float value);
   static bool Slider_TryGetValue(Id wndId, Id nodeId, Name name, float& value);
+
+  // Widgets.
+  using StringAction = engine::Delegate<void(std::string)>;
+  static void Button_Init(Id wndId, Id nodeId, Name name, Action onClick);
+  static void Button_SetText(Id wndId, Id nodeId, Name name, const std::string& text);
+  static void Check_AddListener(Id wndId, Id nodeId, Name name, BoolAction listener);
+  static void Check_SetCheck(Id wndId, Id nodeId, Name name, bool isOn, bool suppressCallback);
+  static void CheckGroup_AddListener(Id wndId, Id nodeId, Name name, const std::string& check,
+                                     BoolAction listener);
+  static void CheckGroup_SetCheck(Id wndId, Id nodeId, Name name, const std::string& check,
+                                  bool isOn, bool suppressCallback);
+  static std::string Edit_GetText(Id wndId, Id nodeId, Name name);
+  static int32_t Edit_GetNum(Id wndId, Id nodeId, Name name);
+  static void Edit_SetText(Id wndId, Id nodeId, Name name, const std::string& text,
+                           bool suppressCallback);
+  static void Edit_SetListener(Id wndId, Id nodeId, Name name, StringAction listener);
+  static bool Edit_TryGetCharactorLimit(Id wndId, Id nodeId, Name name, int32_t& limit);
+  static void Edit_SetCharactorLimit(Id wndId, Id nodeId, Name name, int32_t limit);
+  static void Edit_SetOnCharactorLimit(Id wndId, Id nodeId, Name name, Action listener);
+  // The integer rule of Edit_GetNum.
+  static int32_t ParseNum(std::string_view text);
+
+  // Widget texts.
+  static void SetText(Id wndId, Id nodeId, Name name, const std::string& text);
+  static void Text_SetText(Id wndId, Id nodeId, Name name, const std::string& text);
+  static void Glyphane_SetText(Id wndId, Id nodeId, Name name, const std::string& text);
+  static void Text_SetColor(Id wndId, Id nodeId, Name name, int32_t r, int32_t g, int32_t b,
+                            int32_t a);
+  static std::string Text_GetColor(Id wndId, Id nodeId, Name name);
 
   // Engine text labels.
   static bool Text_SetTextAndGetSize(Id wndId, Id nodeId, Name name, const std::string& str,

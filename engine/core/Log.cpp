@@ -1,8 +1,14 @@
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
+
+#include "engine/core/CrashReport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/StackTrace.h"
 
 namespace engine {
 
@@ -16,7 +22,37 @@ Sinks& sinks() {
   static Sinks s;
   return s;
 }
+struct TraceDemand {
+  std::mutex mutex;
+  std::map<const void*, unsigned> owners;
+  std::atomic<unsigned> combined{0};
+};
+TraceDemand& traceDemand() { return EngineOwned<TraceDemand>(); }
+
+std::string TraceFor(LogType type, std::string_view message, std::string_view given) {
+  std::string trace(given);
+  if (!Debug::stackTraceWanted(type)) return trace;
+  if (!trace.empty()) trace += '\n';
+  const std::string_view lua = StackTrace::LuaTraceback(message);
+  if (!lua.empty()) trace += lua;
+  else trace += StackTrace::Capture(2);  // from the caller of Debug::Write's caller
+  return trace;
+}
 }  // namespace
+
+void Debug::SetStackTraceDemand(const void* owner, unsigned typeMask) {
+  TraceDemand& d = traceDemand();
+  std::lock_guard lock(d.mutex);
+  if (typeMask == 0) d.owners.erase(owner);
+  else d.owners[owner] = typeMask;
+  unsigned combined = 0;
+  for (const auto& [o, mask] : d.owners) combined |= mask;
+  d.combined.store(combined, std::memory_order_relaxed);
+}
+
+bool Debug::stackTraceWanted(LogType type) {
+  return (traceDemand().combined.load(std::memory_order_relaxed) & StackTraceBit(type)) != 0;
+}
 
 std::string_view ToString(LogType type) {
   switch (type) {
@@ -57,10 +93,12 @@ void Debug::Write(LogType type, std::string_view message, Object* context,
     if (s.console) std::fwrite(line.data(), 1, line.size(), stderr);
     if (s.file.is_open())
       s.file.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+    CrashReport::NoteLogLine(line);
   }
   auto& event = logMessageReceived();
   if (!event.empty()) {
-    LogEntry entry{type, std::string(message), std::string(stackTrace), Ref<Object>(context)};
+    LogEntry entry{type, std::string(message), TraceFor(type, message, stackTrace),
+                   Ref<Object>(context)};
     try {
       event.Raise(entry);
     } catch (...) {

@@ -121,6 +121,10 @@ class Graphic : public UIBehaviour {
 
   Color color() const { return m_Color; }
   void set_color(Color c);
+  // Fades the colour from its current value to `target` over `duration` seconds (scaled time, or
+  // unscaled when ignoreTimeScale), alpha too when useAlpha, one step per frame; a new fade
+  // replaces a running one. A duration <= 0 sets it at once (ColorTween.cpp).
+  void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha);
   bool raycastTarget() const { return m_RaycastTarget; }
   void set_raycastTarget(bool v);
   // Material by name; empty means the default UI material.

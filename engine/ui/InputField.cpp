@@ -9,8 +9,8 @@ void InputField::SetText(std::string value, bool sendCallback) {
     value.resize(Utf8::Truncate(value, static_cast<std::size_t>(m_CharacterLimit)).size());
   if (value == m_Text) return;
   m_Text = std::move(value);
-  const std::size_t count = Utf8::CodePointCount(m_Text);
-  if (caret_ > count) caret_ = count;
+  count_ = Utf8::CodePointCount(m_Text);
+  if (caret_ > count_) caret_ = count_;
   UpdateDisplay();
   if (sendCallback) m_OnValueChanged.Invoke(m_Text);
 }
@@ -31,8 +31,7 @@ void InputField::set_placeholder(Graphic* graphic) {
 }
 
 void InputField::set_caretPosition(int position) {
-  const std::size_t count = Utf8::CodePointCount(m_Text);
-  caret_ = position < 0 ? 0 : std::min(static_cast<std::size_t>(position), count);
+  caret_ = position < 0 ? 0 : std::min(static_cast<std::size_t>(position), count_);
 }
 
 void InputField::ActivateInputField() {
@@ -44,7 +43,7 @@ void InputField::ActivateInputField() {
   }
   if (!focused_) {
     focused_ = true;
-    caret_ = Utf8::CodePointCount(m_Text);
+    caret_ = count_;
   }
 }
 
@@ -61,7 +60,7 @@ void InputField::OnSelect(BaseEventData& eventData) {
   Selectable::OnSelect(eventData);
   if (IsInteractable() && !focused_) {
     focused_ = true;
-    caret_ = Utf8::CodePointCount(m_Text);
+    caret_ = count_;
   }
 }
 
@@ -73,18 +72,20 @@ void InputField::OnDeselect(BaseEventData& eventData) {
 void InputField::OnPointerClick(PointerEventData&) {
   if (IsInteractable() && hasSelection() && !focused_) {
     focused_ = true;
-    caret_ = Utf8::CodePointCount(m_Text);
+    caret_ = count_;
   }
 }
 
 bool InputField::Insert(std::string_view codePoint) {
-  if (m_CharacterLimit > 0 &&
-      Utf8::CodePointCount(m_Text) >= static_cast<std::size_t>(m_CharacterLimit)) {
+  if (m_CharacterLimit > 0 && count_ >= static_cast<std::size_t>(m_CharacterLimit)) {
     m_OnCharacterLimit.Invoke();
     return false;
   }
-  m_Text.insert(Utf8::OffsetOfCodePoint(m_Text, caret_), codePoint);
+  // Typing at the end (the usual case) finds its place without walking the text.
+  m_Text.insert(caret_ >= count_ ? m_Text.size() : Utf8::OffsetOfCodePoint(m_Text, caret_),
+                codePoint);
   ++caret_;
+  ++count_;
   return true;
 }
 
@@ -94,6 +95,7 @@ bool InputField::EraseBefore() {
   const std::size_t to = Utf8::OffsetOfCodePoint(m_Text, caret_);
   m_Text.erase(from, to - from);
   --caret_;
+  --count_;
   return true;
 }
 
@@ -102,6 +104,7 @@ bool InputField::EraseAfter() {
   if (from >= m_Text.size()) return false;
   const std::size_t to = Utf8::OffsetOfCodePoint(m_Text, caret_ + 1);
   m_Text.erase(from, to - from);
+  --count_;
   return true;
 }
 
@@ -121,7 +124,7 @@ void InputField::OnTextInput(TextEventData& eventData) {
       break;
     case KeyCode::RightArrow: set_caretPosition(static_cast<int>(caret_) + 1); break;
     case KeyCode::Home: caret_ = 0; break;
-    case KeyCode::End: caret_ = Utf8::CodePointCount(m_Text); break;
+    case KeyCode::End: caret_ = count_; break;
     case KeyCode::Return:
     case KeyCode::KeypadEnter: enter(); break;
     default: break;
@@ -152,6 +155,8 @@ void InputField::OnEnable() {
   // The authored text obeys the authored limit from the start.
   if (m_CharacterLimit > 0)
     m_Text.resize(Utf8::Truncate(m_Text, static_cast<std::size_t>(m_CharacterLimit)).size());
+  count_ = Utf8::CodePointCount(m_Text);
+  if (caret_ > count_) caret_ = count_;
   UpdateDisplay();
 }
 

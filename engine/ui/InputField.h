@@ -96,6 +96,9 @@ class InputField : public Selectable, public IPointerClickHandler, public ITextI
   ControlEvent<const std::string&> m_OnEndEdit;
   ControlEvent<> m_OnCharacterLimit;
   std::size_t caret_ = 0;  // code points
+  // Code points of m_Text, kept in step by every edit so typing costs no count of the whole text
+  // (recounted when the text is set or the field enabled).
+  std::size_t count_ = 0;
   bool focused_ = false;
 };
 

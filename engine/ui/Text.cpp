@@ -8,6 +8,7 @@ namespace engine {
 // [SECTION] Properties
 // ---------------------------------------------------------------------------------------------
 void Text::Changed() {
+  ++revision_;
   SetVerticesDirty();
   SetLayoutDirty();
 }
@@ -98,6 +99,11 @@ const TextLayoutResult& Text::layout() const {
 }
 
 float Text::preferredWidth() const {
+  const Font* f = font();
+  WidthCache& c = widthCache_;
+  if (c.revision == revision_ && c.font == f && c.textSize == m_Text.size() &&
+      c.fontSize == m_FontSize)
+    return c.value;
   TextGenerationSettings s = GetGenerationSettings({});
   s.horizontalOverflow = HorizontalWrapMode::Overflow;
   s.verticalOverflow = VerticalWrapMode::Overflow;
@@ -105,7 +111,8 @@ float Text::preferredWidth() const {
   s.alignment = TextAnchor::UpperLeft;
   s.pivot = {};
   s.color = Color::white();  // the colour changes no size: keep the cache
-  return preferredWidth_.Populate(m_Text, s).size.x;
+  c = {revision_, f, m_Text.size(), m_FontSize, preferredWidth_.Populate(m_Text, s).size.x};
+  return c.value;
 }
 
 float Text::preferredHeight() const {

@@ -14,6 +14,8 @@
 // - The mesh (canvas update) holds one quad per visible non-space glyph over its box and one per
 //   underline / strike-through segment, without uv: raycasts and bounds use it, while the renderer
 //   draws the layout's glyphs through its glyph atlas (engine/render/GlyphAtlas.h).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/ui/Font.h"
@@ -96,6 +98,18 @@ class Text : public Graphic, public ILayoutElement {
   mutable TextGenerator display_;
   mutable TextGenerator preferredWidth_;
   mutable TextGenerator preferredHeight_;
+  // The last preferred width and what it was measured for, so that measuring unchanged text again
+  // costs a few compares: revision_ counts the setters' changes; the font, the text's length and
+  // the font size also catch direct writes of the authored fields.
+  uint64_t revision_ = 0;
+  struct WidthCache {
+    uint64_t revision = ~uint64_t{0};
+    const Font* font = nullptr;
+    std::size_t textSize = 0;
+    int fontSize = 0;
+    float value = 0;
+  };
+  mutable WidthCache widthCache_;
 };
 
 // The mesh of a laid-out text: a quad per visible glyph and per decoration (Text and RichText).

@@ -10,6 +10,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "shell/boot/Game.h"
+#include "shell/debug/Fps.h"
 #include "shell/lua/LuaHost.h"
 
 namespace QZ::Shell {
@@ -45,6 +46,7 @@ void BuildDefaultFirstScene(bool withEntry) {
 
   GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   GameObject::Create("QualityLevelPanel")->AddComponent<QZ::Framework::QualitySettingsPanel>();
+  GameObject::Create("Fps")->AddComponent<QZ::Framework::Fps>();  // kept across scene loads
 }
 
 }  // namespace QZ::Shell

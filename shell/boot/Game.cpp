@@ -29,6 +29,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "shell/debug/DebugConsole.h"
+#include "shell/debug/Fps.h"
 #include "shell/lua/FrameworkSetup.h"
 #include "shell/lua/LuaHost.h"
 #include "shell/sdk/AndroidOstrel.h"
@@ -221,6 +223,7 @@ void Game::_Prepare() {
   engine::Application::set_targetFrameRate(deviceFrameRate);
   QZ::Framework::Dragger::clickLimitOffset = 10;
   QZ::Framework::FrameworkSetup::InitDelegate();
+  QZ::Framework::DebugConsole::Init();
 }
 
 void Game::_RejectOtherGamesUpdate() {
@@ -433,7 +436,7 @@ engine::Task<> Game::_InitializeFrameworkAsync() {
   co_await QZ::Framework::UIManager::Init();
   QZ::Framework::Updater::Start();
   QZ::Framework::Updater::onUpdate.Add(&Game::_OnLuaUpdate);
-  // The frame-rate meter arrives with its own issue; nothing to start yet.
+  QZ::Framework::Fps::StartFps();
 }
 
 engine::Task<> Game::_InitializeAllowedDebugFlagAsync() {

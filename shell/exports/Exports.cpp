@@ -41,6 +41,7 @@ void OpenExports(LuaState& state) {
   OpenUIDev(state);
   OpenUILists(state);
   OpenShellSdk(state);
+  OpenShellDebug(state);
 }
 
 }  // namespace qz::lua

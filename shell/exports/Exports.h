@@ -29,6 +29,7 @@
 //   QZUIFramework/Dev.cpp           QZ.Dev.UI (development views: the UI as text)
 //   QZUIFramework/Lists.cpp         QZ.Framework.UIScrollListProxy, WndManipulator.ScrollList_*
 //   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
+//   shell/Debug.cpp                 QZ.Framework.DebugConsole, Fps
 namespace qz::lua {
 
 class LuaState;
@@ -59,5 +60,6 @@ void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
 void OpenUILists(LuaState& state);
 void OpenShellSdk(LuaState& state);
+void OpenShellDebug(LuaState& state);
 
 }  // namespace qz::lua

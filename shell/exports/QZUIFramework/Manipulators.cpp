@@ -230,6 +230,62 @@ void OpenUIManipulators(LuaState& state) {
   manipulator.Function<&M::Text_SetTextAndGetSize>("Text_SetTextAndGetSize")
       .Function<&M::Text_GetPreferredSize>("Text_GetPreferredSize");
 
+  /*# QZ.Framework.WndManipulator.SetText(wndId, nodeId, name, text) — the text of the child's
+      UIText, else its UIEdit (raising the edit's listener when the text changes), else its
+      UIGlyphane, else its UIButton's label; nothing when it has none of them.
+      Text_SetText(wndId, nodeId, name, text) — the UIText's text.
+      Glyphane_SetText(wndId, nodeId, name, text) — the UIGlyphane's (rich label's) text.
+      Text_SetColor(wndId, nodeId, name, r, g, b, a) — bytes, each clamped to 0..255, to the UIText's
+      colour, else to the UIGlyphane's face colour.
+      Text_GetColor(wndId, nodeId, name) -> string — the UIText's colour as a 4-byte string r, g,
+      b, a (read with string.byte); raises "UIText组件不存在" when the child has no UIText. */
+  manipulator.Function<&M::SetText>("SetText")
+      .Function<&M::Text_SetText>("Text_SetText")
+      .Function<&M::Glyphane_SetText>("Glyphane_SetText")
+      .Function<&M::Text_SetColor>("Text_SetColor")
+      .Function<&M::Text_GetColor>("Text_GetColor");
+
+  /*# QZ.Framework.WndManipulator.Button_Init(wndId, nodeId, name, onClick) — onClick() on every
+      click of the child's UIButton, in place of its click handling so far; nil keeps the old
+      listener (with an information line).
+      Button_SetText(wndId, nodeId, name, text) — the text of the button's label (its UIText child
+      "QZUI_Text" or "QZUI_TextExpand"); nothing without one.
+      Check_AddListener(wndId, nodeId, name, listener) — listener(isOn) when the UICheck changes
+      (replaces the last one).
+      Check_SetCheck(wndId, nodeId, name, isOn, suppressCallback) — turns the check on or off
+      (nothing when it is in that state already); with suppressCallback no listener of the check
+      or of its group is called for the change.
+      CheckGroup_AddListener(wndId, nodeId, name, check, listener) — the listener of the group's
+      check whose object is named `check` (nothing when there is none).
+      CheckGroup_SetCheck(wndId, nodeId, name, check, isOn, suppressCallback) — Check_SetCheck on
+      that check of the group.
+      Edit_GetText(wndId, nodeId, name) -> string — the UIEdit's text; "" without one.
+      Edit_GetNum(wndId, nodeId, name) -> integer — that text as a decimal integer: spaces around
+      it are ignored, an optional + or - and digits only; anything else, or a value beyond 32 bits,
+      gives 0 ("12a" 0, " -7 " -7).
+      Edit_SetText(wndId, nodeId, name, text, suppressCallback) — the text (cut to the character
+      limit); the edit's listener is called unless suppressCallback.
+      Edit_SetListener(wndId, nodeId, name, listener) — listener(text) on every change of the text.
+      Edit_TryGetCharactorLimit(wndId, nodeId, name) -> ok, limit — the limit in characters (code
+      points; 0 none); false and 0 without an edit.
+      Edit_SetCharactorLimit(wndId, nodeId, name, limit) — the limit (0 or less: none); a longer
+      text is cut to it.
+      Edit_SetOnCharactorLimit(wndId, nodeId, name, listener) — listener() once for every typed
+      character refused at the limit. */
+  manipulator.Function<&M::Button_Init>("Button_Init")
+      .Function<&M::Button_SetText>("Button_SetText")
+      .Function<&M::Check_AddListener>("Check_AddListener")
+      .Function<&M::Check_SetCheck>("Check_SetCheck")
+      .Function<&M::CheckGroup_AddListener>("CheckGroup_AddListener")
+      .Function<&M::CheckGroup_SetCheck>("CheckGroup_SetCheck")
+      .Function<&M::Edit_GetText>("Edit_GetText")
+      .Function<&M::Edit_GetNum>("Edit_GetNum")
+      .Function<&M::Edit_SetText>("Edit_SetText")
+      .Function<&M::Edit_SetListener>("Edit_SetListener")
+      .Function<&M::Edit_TryGetCharactorLimit>("Edit_TryGetCharactorLimit")
+      .Function<&M::Edit_SetCharactorLimit>("Edit_SetCharactorLimit")
+      .Function<&M::Edit_SetOnCharactorLimit>("Edit_SetOnCharactorLimit");
+
   using R = WndRectTransformManipulator;
   auto rect = state.Class<WndRectTransformManipulator>("QZ.Framework.WndRectTransformManipulator");
   /*# QZ.Framework.WndRectTransformManipulator (static) — the rect-transform values of any child of
