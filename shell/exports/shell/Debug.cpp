@@ -39,17 +39,19 @@ void OpenShellDebug(LuaState& state) {
 
   /*# QZ.Framework.Fps (component) — the frame-rate meter on a kept object of the first scene; it
       shows nothing until StartFps.
-      Fps.StartFps() — lays the meter out for the screen (text size screen width / 20, at
-      showPosition, negative coordinates counted from the right or bottom edge, below the unsafe
-      band at the top) and starts it; without a meter it warns once and does nothing.
-      Fps.instance (read only) — the meter, or nil.
-      Fps.needShow (read/write) — whether the meter exists and is enabled; writing enables or
-      disables it.
-      meter.fontSize (integer), meter.fontColor (Color; the shadow is black when r + g + b is above
-      1.5, else white), meter.showPosition (Vector2), meter.refreshInterval (seconds the rate is
-      averaged over) (read/write; StartFps reads them).
-      meter.exceptFrameCount (read/write) — how many of the longest frame times are listed (5);
-      a value of 0 or less, or above 10000, logs "参数错误" and changes nothing. */
+      QZ.Framework.Fps.StartFps() — lays the meter out for the screen (text size screen width / 20,
+      at showPosition, negative coordinates counted from the right or bottom edge, below the
+      unsafe band at the top) and starts it; without a meter it warns once and does nothing.
+      QZ.Framework.Fps.instance (read only) — the meter, or nil.
+      QZ.Framework.Fps.needShow (read/write) — whether the meter exists and is enabled; writing
+      enables or disables it.
+      QZ.Framework.Fps.fontSize / .fontColor / .showPosition / .refreshInterval (read/write) —
+      on the meter: fontSize (integer), fontColor (Color; the shadow is black when r + g + b is
+      above 1.5, else white), showPosition (Vector2), refreshInterval (seconds the rate is averaged
+      over); StartFps reads them.
+      QZ.Framework.Fps.exceptFrameCount (read/write) — on the meter: how many of the longest frame
+      times are listed (5); a value of 0 or less, or above 10000, logs "参数错误" and changes
+      nothing. */
   EngineClass<Fps, engine::Behaviour>(state, "QZ.Framework.Fps")
       .Function<&Fps::StartFps>("StartFps")
       .StaticProperty<&Fps::instance>("instance")
