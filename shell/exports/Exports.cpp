@@ -35,6 +35,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkConfig(state);
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
+  OpenFrameworkNet(state);
   OpenUIWindows(state);
   OpenShellSdk(state);
 }

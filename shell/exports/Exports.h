@@ -21,6 +21,7 @@
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
 //   QZFramework/Update.cpp          HttpRequestAgent (global)
+//   QZFramework/Net.cpp             QZ.Framework.WebSocket, NetworkStatus, DataType
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager, WndManipulator
 //   shell/Sdk.cpp                   QZ.Framework.AndroidOstrel
 namespace qz::lua {
@@ -47,6 +48,7 @@ void OpenFrameworkCore(LuaState& state);
 void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
+void OpenFrameworkNet(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenShellSdk(LuaState& state);
 
