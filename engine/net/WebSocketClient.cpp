@@ -19,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -220,12 +221,28 @@ namespace {
 
 using Core = WebSocketClient::Core;
 
+struct Activity {
+  std::mutex mutex;
+  std::condition_variable posted;
+  bool any = false;
+};
+Activity& activity() {
+  static Activity a;
+  return a;
+}
+
 // Posts `f` to the main thread, to run only while the client's core still exists.
 template <class F>
 void ToMain(const std::weak_ptr<Core>& core, F f) {
   Engine::Post([core, f = std::move(f)]() mutable {
     if (auto c = core.lock()) f(*c);
   });
+  Activity& a = activity();
+  {
+    std::lock_guard lock(a.mutex);
+    a.any = true;
+  }
+  a.posted.notify_all();
 }
 
 std::string Describe(const beast::error_code& ec) {
@@ -361,7 +378,8 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == websocket::error::closed) {
+    // Our own close ends a pending read as aborted: the stream ended all the same.
+    if (ec == websocket::error::closed || (closing_ && ec == asio::error::operation_aborted)) {
       // The closing handshake is over: the server's close, or the answer to ours.
       ToMain(core_, [](Core& c) { c.OnServerClosed(); });
       return;
@@ -387,6 +405,7 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
     Op& op = ops_.front();
     auto self = this->shared_from_this();
     if (op.close) {
+      closing_ = true;
       stream_->async_close(websocket::close_code::normal,
                            [self](beast::error_code ec) { self->OnWritten(true, ec); });
     } else {
@@ -416,6 +435,7 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
   bool open_ = false;
   bool writing_ = false;
   bool aborted_ = false;
+  bool closing_ = false;
 };
 
 template <bool Tls>
@@ -453,12 +473,22 @@ WebSocketClient::~WebSocketClient() { Dispose(); }
 
 WebSocketState WebSocketClient::state() const { return core_->state; }
 
+void WebSocketClient::WaitForActivity(int maxMilliseconds) {
+  Activity& a = activity();
+  std::unique_lock lock(a.mutex);
+  a.posted.wait_for(lock, std::chrono::milliseconds(maxMilliseconds), [&] { return a.any; });
+  a.any = false;
+}
+
 Task<> WebSocketClient::ConnectAsync(std::string uriText) {
   Core& c = *core_;
   if (c.disposed) return Failed<void>("disposed");
   if (c.state != WebSocketState::None) return Failed<void>("already connected");
   const auto uri = ParseUri(uriText);
-  if (!uri) return Failed<void>("not a ws or wss address: " + uriText);
+  if (!uri) {
+    c.state = WebSocketState::Closed;
+    return Failed<void>("not a ws or wss address: " + uriText);
+  }
   c.state = WebSocketState::Connecting;
   c.connect.emplace();
   Task<> task = c.connect->task();

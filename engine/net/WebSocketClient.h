@@ -69,6 +69,11 @@ class WebSocketClient {
   // Open from the completed connect until a close, a server close or a failure.
   WebSocketState state() const;
 
+  // Blocks up to `maxMilliseconds` until the I/O thread has handed something to the main thread
+  // since the last call (it runs in the next frame). For runners and tests between frames, instead
+  // of sleeping; never inside a frame.
+  static void WaitForActivity(int maxMilliseconds);
+
   struct Core;  // main-thread side, shared with the completions posted by the I/O thread
 
  private:
