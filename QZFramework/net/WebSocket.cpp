@@ -286,6 +286,28 @@ class FieldDecoder {
   std::vector<int32_t> selectors_;
 };
 
+// Entries as numbers truncated to 32 bits, or names; false for anything else, or a number with
+// no integer value (NaN, infinite, beyond 64 bits).
+bool Compile(const ScriptArray& array, Description& description) {
+  for (const ScriptValue& item : array) {
+    if (const auto* name = item.get_if<std::string>()) {
+      description.push_back({true, *name, 0});
+      continue;
+    }
+    const double* number = item.get_if<double>();
+    uint64_t bits = 0;
+    if (!number || !ToBits(*number, bits)) return false;
+    description.push_back({false, {}, static_cast<int32_t>(static_cast<uint32_t>(bits))});
+  }
+  return true;
+}
+
+// Every valid message fits: a byte read gives at most 4 entries (a loop of zero iterations whose
+// count is one byte: 200, label, 203, 202), and what reads nothing is bounded by the description.
+size_t ValueBudget(size_t bodyBytes, size_t descriptionEntries) {
+  return 4 * bodyBytes + 16 * descriptionEntries + 16;
+}
+
 ScriptValue PayloadValue(const Bytes* payload) {
   if (WebSocket::getLuaBufferFunction) return WebSocket::getLuaBufferFunction(payload);
   if (!payload) return {};
@@ -357,10 +379,7 @@ void DecodeDescribed(const Bytes& body, int16_t id, ScriptArray& described) {
   if (!description) return;
   try {
     Reader in(body, noActionByte ? 2 : 3);
-    // Every valid message fits: a byte read gives at most 4 entries (a loop of zero iterations
-    // whose count is one byte: 200, label, 203, 202), and what reads nothing is bounded by the
-    // description.
-    const size_t budget = mark + 2 + 4 * body.size() + 16 * description->size() + 16;
+    const size_t budget = mark + 2 + ValueBudget(body.size(), description->size());
     FieldDecoder(*description, in, described, budget).Run();
     if (described.size() >= budget) throw DecodeError("more values than the frame's size allows");
     described.emplace_back(static_cast<double>(DataType::MESSAGE_END));
@@ -693,18 +712,9 @@ void WebSocket::RegisterMessageProcess(int16_t messageId, uint8_t action,
     return;
   }
   auto description = std::make_shared<Description>();
-  for (const ScriptValue& item : *array) {
-    if (const auto* name = item.get_if<std::string>()) {
-      description->push_back({true, *name, 0});
-      continue;
-    }
-    const double* number = item.get_if<double>();
-    uint64_t bits = 0;
-    if (!number || !ToBits(*number, bits)) {
-      Common::LogError("消息编号({0})行为编号({1})的描述有无效的条目", messageId, action);
-      return;
-    }
-    description->push_back({false, {}, static_cast<int32_t>(static_cast<uint32_t>(bits))});
+  if (!Compile(*array, *description)) {
+    Common::LogError("消息编号({0})行为编号({1})的描述有无效的条目", messageId, action);
+    return;
   }
   auto& actions = S()._processDictionary[messageId];
   if (actions.contains(action)) {
@@ -733,6 +743,22 @@ void WebSocket::_DecodeFrame(const Bytes& body, ScriptArray& described,
   if (id == IGNORED_MESSAGE_ID) return;
   if (id >= PROTOBUF_BEGIN && id <= PROTOBUF_END) DecodePayload(body, id, payloads);
   else DecodeDescribed(body, id, described);
+}
+
+bool WebSocket::_DecodeFields(const ScriptArray& description, const Bytes& fields,
+                              ScriptArray& out) {
+  Description compiled;
+  if (!Compile(description, compiled)) return false;
+  const size_t mark = out.size();
+  try {
+    Reader in(fields, 0);
+    const size_t budget = mark + ValueBudget(fields.size(), compiled.size());
+    FieldDecoder(compiled, in, out, budget).Run();
+    return true;
+  } catch (const std::exception&) {
+    out.resize(mark);
+    return false;
+  }
 }
 
 namespace {

@@ -162,6 +162,9 @@ class WebSocket {
   static void _Encode(const ScriptArray& values);
   // The frames _Encode would send, without sending (each one frame body).
   static std::vector<Bytes> _EncodeFrames(const ScriptArray& values);
+  // The fields of `fields` decoded with `description` (entries as RegisterMessageProcess takes
+  // them), appended to `out`; false, with `out` as it was, for a bad description or a failure.
+  static bool _DecodeFields(const ScriptArray& description, const Bytes& fields, ScriptArray& out);
 };
 
 }  // namespace QZ::Framework
