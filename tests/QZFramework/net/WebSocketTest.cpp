@@ -83,6 +83,15 @@ TEST_P(WebSocketTest, FramesAreCutFromTheStreamWhateverTheMessageBoundaries) {
     ASSERT_TRUE(Until([&] { return !caller_->Received().empty(); }));
     EXPECT_EQ(caller_->Received(), std::vector<std::string>{c.received});
   }
+  // A message the I/O thread handed over before a frame starts reaches Lua in that frame: the
+  // hand-over runs at the frame's start, the exchange in its Update.
+  caller_->calls.clear();
+  engine::WebSocketClient::WaitForActivity(0);  // forget earlier hand-overs
+  peer_->Send({a});
+  engine::WebSocketClient::WaitForActivity(5000);
+  Step(1, 0.001f);
+  EXPECT_EQ(caller_->Received(), std::vector<std::string>{"[] | [131 x3:6f6e65]"});
+
   // Every frame while connected, with or without messages.
   caller_->calls.clear();
   Step(3, 0.001f);
