@@ -19,8 +19,8 @@ using QZ::Framework::WebSocket;
 namespace {
 
 void Register(int16_t id, uint8_t action, std::vector<ScriptValue> d) {
-  WebSocket::RegisterMessageProcess(
-      id, action, ScriptValue(std::make_shared<const ScriptArray>(std::move(d))));
+  WebSocket::RegisterMessageProcess(id, action,
+                                    ScriptValue(std::make_shared<const ScriptArray>(std::move(d))));
 }
 
 }  // namespace
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
            {D::STRUCT_BEGIN, D::BYTE, D::STRUCT_TYPE_BEGIN, 1, D::DOUBLE, D::STRUCT_TYPE_END,
             D::STRUCT_TYPE_BEGIN, 2, D::LOOP_BEGIN, D::UINT16, D::SBYTE, D::LOOP_END,
             D::STRUCT_TYPE_END, D::STRUCT_END});
-  Register(3, 0, {D::LOOP_BEGIN_TIMES, 1000, D::LOOP_BEGIN, D::BYTE, D::INT64, D::LOOP_END,
-                  D::LOOP_END});
+  Register(3, 0,
+           {D::LOOP_BEGIN_TIMES, 1000, D::LOOP_BEGIN, D::BYTE, D::INT64, D::LOOP_END, D::LOOP_END});
   return 0;
 }
 

@@ -513,7 +513,8 @@ engine::Task<> _DoCloseAsync(bool byClient) {
   {
     std::lock_guard lock(s._lock);
     if (s.status == NetworkStatus::Closed) co_return;
-    if (s.status == NetworkStatus::Connected) Util::RemoveTimer(TimerProcess(&WebSocket::_OnUpdate));
+    if (s.status == NetworkStatus::Connected)
+      Util::RemoveTimer(TimerProcess(&WebSocket::_OnUpdate));
     s.status = NetworkStatus::Closed;
     socket = std::move(s._socket);
   }

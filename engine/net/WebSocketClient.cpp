@@ -93,8 +93,11 @@ std::optional<Uri> ParseUri(const std::string& text) {
   std::string_view authority = rest.substr(0, slash);
   std::string_view path = slash == std::string_view::npos ? "" : rest.substr(slash);
   if (path.starts_with('#')) path = "";
-  if (const size_t hash = path.find('#'); hash != std::string_view::npos) path = path.substr(0, hash);
-  uri.target = path.empty() ? "/" : path.starts_with('?') ? "/" + std::string(path) : std::string(path);
+  if (const size_t hash = path.find('#'); hash != std::string_view::npos)
+    path = path.substr(0, hash);
+  uri.target = path.empty()            ? "/"
+               : path.starts_with('?') ? "/" + std::string(path)
+                                       : std::string(path);
   if (authority.find('@') != std::string_view::npos) return std::nullopt;
   uri.hostHeader = std::string(authority);
   std::string_view port;
@@ -258,7 +261,10 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
 
  public:
   Session(asio::io_context& io, std::weak_ptr<Core> core, WebSocketSettings settings, Uri uri)
-      : core_(std::move(core)), settings_(std::move(settings)), uri_(std::move(uri)), resolver_(io) {
+      : core_(std::move(core)),
+        settings_(std::move(settings)),
+        uri_(std::move(uri)),
+        resolver_(io) {
     if constexpr (Tls) {
       context_.emplace(ssl::context::tls_client);
       SSL_CTX_set_min_proto_version(context_->native_handle(), TLS1_2_VERSION);
@@ -275,8 +281,9 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
       if (!settings_.trustedCertificates.empty()) {
         beast::error_code ec;
         context_->load_verify_file(settings_.trustedCertificates, ec);
-        if (ec) return ConnectFailed("cannot read the trusted certificates " +
-                                     settings_.trustedCertificates + ": " + ec.message());
+        if (ec)
+          return ConnectFailed("cannot read the trusted certificates " +
+                               settings_.trustedCertificates + ": " + ec.message());
       }
     }
     beast::get_lowest_layer(*stream_).expires_after(Seconds(settings_.connectTimeoutSeconds));
@@ -342,7 +349,8 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
   }
 
   void OnTransportReady(beast::error_code ec) {
-    if (ec) return ConnectFailed("TLS handshake with " + uri_.hostHeader + " failed: " + Describe(ec));
+    if (ec)
+      return ConnectFailed("TLS handshake with " + uri_.hostHeader + " failed: " + Describe(ec));
     beast::get_lowest_layer(*stream_).expires_never();
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = Seconds(settings_.handshakeTimeoutSeconds);
@@ -351,15 +359,15 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
     stream_->set_option(timeout);
     stream_->binary(true);
     stream_->read_message_max(settings_.maxMessageBytes);
-    stream_->async_handshake(uri_.hostHeader, uri_.target,
-                             [self = this->shared_from_this()](beast::error_code e) {
-                               self->OnHandshake(e);
-                             });
+    stream_->async_handshake(
+        uri_.hostHeader, uri_.target,
+        [self = this->shared_from_this()](beast::error_code e) { self->OnHandshake(e); });
   }
 
   void OnHandshake(beast::error_code ec) {
-    if (ec) return ConnectFailed("WebSocket handshake with " + uri_.hostHeader + " failed: " +
-                                 Describe(ec));
+    if (ec)
+      return ConnectFailed("WebSocket handshake with " + uri_.hostHeader +
+                           " failed: " + Describe(ec));
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = Seconds(settings_.closeTimeoutSeconds);
     timeout.idle_timeout = websocket::stream_base::none();
@@ -409,9 +417,8 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
       stream_->async_close(websocket::close_code::normal,
                            [self](beast::error_code ec) { self->OnWritten(true, ec); });
     } else {
-      stream_->async_write(asio::buffer(op.bytes), [self](beast::error_code ec, size_t) {
-        self->OnWritten(false, ec);
-      });
+      stream_->async_write(asio::buffer(op.bytes),
+                           [self](beast::error_code ec, size_t) { self->OnWritten(false, ec); });
     }
   }
 

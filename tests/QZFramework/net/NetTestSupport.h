@@ -92,7 +92,8 @@ class RecordingCaller : public QZ::Framework::ILuaSwitchCaller {
   std::vector<std::string> Received() const {
     std::vector<std::string> out;
     for (const auto& c : calls)
-      if (c.described != "nil" || c.payloads != "nil") out.push_back(c.described + " | " + c.payloads);
+      if (c.described != "nil" || c.payloads != "nil")
+        out.push_back(c.described + " | " + c.payloads);
     return out;
   }
 };

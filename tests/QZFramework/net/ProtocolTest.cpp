@@ -27,7 +27,8 @@ class ProtocolTest : public qztest::EngineTest {
     ScriptArray described;
     std::shared_ptr<ScriptArray> payloads;
     for (const auto& b : bodies) WebSocket::_DecodeFrame(b, described, payloads);
-    return qztest::Show(Array(described)) + " | " + qztest::Show(QZ::Framework::ScriptArrayPtr(payloads));
+    return qztest::Show(Array(described)) + " | " +
+           qztest::Show(QZ::Framework::ScriptArrayPtr(payloads));
   }
   static void Register(int16_t id, uint8_t action, std::vector<ScriptValue> d) {
     WebSocket::RegisterMessageProcess(id, action, ScriptValue(Array(std::move(d))));
@@ -63,23 +64,29 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
     std::vector<Bytes> bodies;
     std::string expected;
   } cases[] = {
-      {"id 10001 action 3 reaches Lua as 131", {Body().i16(10001).u8(3).text("hi").bytes},
+      {"id 10001 action 3 reaches Lua as 131",
+       {Body().i16(10001).u8(3).text("hi").bytes},
        "[] | [131 x2:6869]"},
       {"an empty payload is nil", {Body().i16(10001).u8(3).bytes}, "[] | [131 nil]"},
       {"three sections of 1000 bytes: once, complete",
        {section(10002, 1, 3000), section(10002, 1, 3000), section(10002, 1, 3000)},
        "[] | [257 x3000:07070707]"},
-      {"no action byte when only action 0 is registered", {Body().i16(31).i16(-2).bytes},
+      {"no action byte when only action 0 is registered",
+       {Body().i16(31).i16(-2).bytes},
        "[31 0 a -2 99] | nil"},
-      {"an unregistered action falls back to action 0", {Body().i16(30).u8(2).i32(7).bytes},
+      {"an unregistered action falls back to action 0",
+       {Body().i16(30).u8(2).i32(7).bytes},
        "[30 2 5 7 99] | nil"},
       {"action 1's own description", {Body().i16(30).u8(1).u8(200).bytes}, "[30 1 2 200 99] | nil"},
-      {"an unregistered id gives id and action only", {Body().i16(32).u8(4).i32(1).bytes},
+      {"an unregistered id gives id and action only",
+       {Body().i16(32).u8(4).i32(1).bytes},
        "[32 4] | nil"},
       {"a loop of zero iterations", {Body().i16(33).bytes}, "[33 0 200 201 203 99] | nil"},
-      {"a loop of three", {Body().i16(35).i32(1).i32(2).i32(3).bytes},
+      {"a loop of three",
+       {Body().i16(35).i32(1).i32(2).i32(3).bytes},
        "[35 0 200 201 a 1 202 a 2 202 a 3 203 99] | nil"},
-      {"variant 2 of two", {Body().i16(36).u8(2).i16(9).bytes},
+      {"variant 2 of two",
+       {Body().i16(36).u8(2).i16(9).bytes},
        "[36 0 210 210 2 211 y 9 213 99] | nil"},
       {"strings, a padded fixed string, float, 64 bits",
        {Body().i16(38).i16(3).text("abc").text("de").u8(0).u8(0).le(0x3fc00000, 4).le(1, 8).bytes},
@@ -87,9 +94,11 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
       {"id 6015 never reaches Lua", {Body().i16(6015).u8(1).bytes}, "[] | nil"},
       {"a 4 GiB announced total is refused", {section(10003, 1, 0xffffffff)}, "[] | nil"},
       {"a section that changes its total drops the payload",
-       {section(10004, 2, 3000), section(10004, 2, 2500)}, "[] | nil"},
+       {section(10004, 2, 3000), section(10004, 2, 2500)},
+       "[] | nil"},
       {"a truncated message goes whole; the next frame is fine",
-       {Body().i16(34).i16(1).bytes, Body().i16(34).i32(5).bytes}, "[34 0 5 5 99] | nil"},
+       {Body().i16(34).i16(1).bytes, Body().i16(34).i32(5).bytes},
+       "[34 0 5 5 99] | nil"},
       {"a count that reads nothing is bounded", {Body().i16(37).bytes}, "[] | nil"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bodies), c.expected) << c.name;
@@ -99,8 +108,8 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
 // and a frame full of zero-count inner loops (4 entries per count byte) decode whole.
 TEST_F(ProtocolTest, TheValueBoundFitsTheDensestValidMessages) {
   Register(40, 0, {D::LOOP_BEGIN, D::UINT16, D::BYTE, D::LOOP_END});
-  Register(41, 0, {D::LOOP_BEGIN, D::UINT16, D::LOOP_BEGIN, D::BYTE, D::INT32, D::LOOP_END,
-                   D::LOOP_END});
+  Register(41, 0,
+           {D::LOOP_BEGIN, D::UINT16, D::LOOP_BEGIN, D::BYTE, D::INT32, D::LOOP_END, D::LOOP_END});
   const size_t n = 65533 - 4;  // the largest body: id, count, then n bytes
   for (int16_t id : {40, 41}) {
     ScriptArray described;
@@ -128,14 +137,18 @@ TEST_F(ProtocolTest, EncodesReturnedListsInTheWidthsOfTheirCodes) {
       {"a fixed string of 8 with 3 bytes of text is padded",
        {D::FIX_STRING, 8, "abc", D::STRING, "hé", D::MESSAGE_END},
        {Body().text("abc").fill(5, 0).i16(3).text("hé").bytes}},
-      {"floats pass NaN and infinities", {D::FLOAT, inf, D::DOUBLE, 0.5, D::MESSAGE_END},
+      {"floats pass NaN and infinities",
+       {D::FLOAT, inf, D::DOUBLE, 0.5, D::MESSAGE_END},
        {Body().le(0x7f800000, 4).le(0x3fe0000000000000, 8).bytes}},
       {"a NaN in an integer drops that message only",
-       {D::INT32, nan, D::MESSAGE_END, D::INT32, 1, D::MESSAGE_END}, {Body().i32(1).bytes}},
-      {"beyond 64 bits, infinity", {D::UINT64, 2e19, D::MESSAGE_END, D::INT32, -inf, D::MESSAGE_END},
+       {D::INT32, nan, D::MESSAGE_END, D::INT32, 1, D::MESSAGE_END},
+       {Body().i32(1).bytes}},
+      {"beyond 64 bits, infinity",
+       {D::UINT64, 2e19, D::MESSAGE_END, D::INT32, -inf, D::MESSAGE_END},
        {}},
       {"unknown codes are skipped; items after the last end are not sent",
-       {7777, D::BYTE, 1, D::MESSAGE_END, D::BYTE, 2}, {Body().u8(1).bytes}},
+       {7777, D::BYTE, 1, D::MESSAGE_END, D::BYTE, 2},
+       {Body().u8(1).bytes}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WebSocket::_EncodeFrames(*Array(c.values)), c.frames) << c.name;

@@ -28,9 +28,8 @@ class WebSocketTest : public qztest::EngineTest, public testing::WithParamInterf
     WebSocket::settings().client.trustedCertificates = peer_->caFile();
     caller_ = std::make_shared<qztest::RecordingCaller>();
     WebSocket::set_messageSwitchCaller(caller_);
-    WebSocket::set_closeProcess(WebSocket::CloseProcess([this](bool byClient) {
-      closes_.push_back(byClient);
-    }));
+    WebSocket::set_closeProcess(
+        WebSocket::CloseProcess([this](bool byClient) { closes_.push_back(byClient); }));
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -71,7 +70,9 @@ TEST_P(WebSocketTest, FramesAreCutFromTheStreamWhateverTheMessageBoundaries) {
   } cases[] = {
       {"two frames in one message", {both}, "[] | [131 x3:6f6e65 132 x3:74776f]"},
       {"one frame over three messages, an empty message between",
-       {Bytes(a.begin(), a.begin() + 1), {}, Bytes(a.begin() + 1, a.begin() + 4),
+       {Bytes(a.begin(), a.begin() + 1),
+        {},
+        Bytes(a.begin() + 1, a.begin() + 4),
         Bytes(a.begin() + 4, a.end())},
        "[] | [131 x3:6f6e65]"},
       {"a frame of 65535 bytes", {big}, "[] | [133 x65530:09090909]"},
@@ -138,7 +139,8 @@ TEST_P(WebSocketTest, SendsPackFramesIntoTheBufferOneMessageInFlight) {
   }
   // What Lua returns goes out the same way.
   caller_->reply = [] {
-    return qztest::Array({QZ::Framework::DataType::INT16, 300, QZ::Framework::DataType::MESSAGE_END});
+    return qztest::Array(
+        {QZ::Framework::DataType::INT16, 300, QZ::Framework::DataType::MESSAGE_END});
   };
   peer_->messages.clear();
   ASSERT_TRUE(Until([&] { return !peer_->messages.empty(); }));

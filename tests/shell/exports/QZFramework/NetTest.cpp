@@ -60,7 +60,8 @@ TEST_F(NetExportsTest, AScriptConnectsExchangesMessagesAndCloses) {
     WS.ConnectAsync(function(ok) connected = ok end)
     return WS.encoding, WS.status == S.Connecting, WS.luaTable2ArrayFunction,
            select(2, pcall(function() WS.status = 0 end)):find('read-only', 1, true) ~= nil
-  )lua"), "utf-8 true true true");
+  )lua"),
+            "utf-8 true true true");
   ASSERT_TRUE(UntilLua("connected == true"));
   ASSERT_TRUE(qztest::StepUntilSocket([&] { return peer_->opened == 1; }, [&] { Step(1, 0.001f); },
                                       peer_.get()));
