@@ -65,8 +65,10 @@ void MakeBodies() {
 
 void BM_DescribedDecode(benchmark::State& state) {
   size_t values = 0;
+  // The exchange reuses its list from frame to frame once Lua has let go of it (as here).
+  ScriptArray described;
   for (auto _ : state) {
-    ScriptArray described;
+    described.clear();
     std::shared_ptr<ScriptArray> payloads;
     for (const auto& b : g_bodies) WebSocket::_DecodeFrame(b, described, payloads);
     values = described.size();
@@ -86,9 +88,11 @@ double Read(const std::uint8_t*& p) {
 }
 
 void BM_PlainFieldLoop(benchmark::State& state) {
+  std::vector<double> out;
+  std::vector<std::string> texts;
   for (auto _ : state) {
-    std::vector<double> out;
-    std::vector<std::string> texts;
+    out.clear();
+    texts.clear();
     for (const auto& b : g_bodies) {
       const std::uint8_t* p = b.data();
       out.push_back(Read<int16_t>(p));

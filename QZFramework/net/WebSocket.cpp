@@ -26,6 +26,7 @@ struct Entry {
   bool isName = false;
   std::string name;
   int32_t value = 0;
+  ScriptValue label;  // what the list shows for it: the name, or the number
 };
 using Description = std::vector<Entry>;
 
@@ -50,6 +51,9 @@ struct State {
   std::mutex receiveLock;
   std::deque<Bytes> _receiveMessageQueue;
   std::size_t receiveQueueBytes = 0;
+
+  // The described list of the last exchange, reused once Lua no longer holds it.
+  std::shared_ptr<ScriptArray> spareList;
 
   std::optional<MessageSection> _messageSection;
   std::map<int16_t, std::map<uint8_t, std::shared_ptr<const Description>>> _processDictionary;
@@ -168,15 +172,9 @@ class FieldDecoder {
 
   void Run() {
     for (pos_ = 0; pos_ < d_.size(); ++pos_) {
-      ScriptValue label;
-      const bool named = d_[pos_].isName;
-      if (named) {
-        label = d_[pos_].name;
-        if (++pos_ >= d_.size()) break;
-      }
-      const int32_t code = d_[pos_].value;
-      if (!named) label = code;
-      Step(code, label);
+      const ScriptValue* label = &d_[pos_].label;
+      if (d_[pos_].isName && ++pos_ >= d_.size()) break;
+      Step(d_[pos_].value, *label);
     }
   }
 
@@ -185,9 +183,10 @@ class FieldDecoder {
     if (++pos_ >= d_.size()) throw DecodeError("the description ends before a parameter");
     return d_[pos_].value;
   }
-  void Append(ScriptValue v) {
+  template <class V>
+  void Append(V&& v) {
     if (out_.size() >= budget_) throw DecodeError("more values than the frame's size allows");
-    out_.push_back(std::move(v));
+    out_.emplace_back(std::forward<V>(v));
   }
   // A count, a length or a selector read from the stream with `code`.
   int32_t ReadInt(int32_t code) {
@@ -291,13 +290,14 @@ class FieldDecoder {
 bool Compile(const ScriptArray& array, Description& description) {
   for (const ScriptValue& item : array) {
     if (const auto* name = item.get_if<std::string>()) {
-      description.push_back({true, *name, 0});
+      description.push_back({true, *name, 0, ScriptValue(*name)});
       continue;
     }
     const double* number = item.get_if<double>();
     uint64_t bits = 0;
     if (!number || !ToBits(*number, bits)) return false;
-    description.push_back({false, {}, static_cast<int32_t>(static_cast<uint32_t>(bits))});
+    const auto value = static_cast<int32_t>(static_cast<uint32_t>(bits));
+    description.push_back({false, {}, value, ScriptValue(value)});
   }
   return true;
 }
@@ -873,10 +873,13 @@ void WebSocket::_OnUpdate(float) {
   {
     std::lock_guard lock(s.receiveLock);
     if (!s._receiveMessageQueue.empty()) {
-      auto list = std::make_shared<ScriptArray>();
+      std::shared_ptr<ScriptArray> list = std::move(s.spareList);
+      if (list && list.use_count() == 1) list->clear();
+      else list = std::make_shared<ScriptArray>();
       for (const Bytes& body : s._receiveMessageQueue) _DecodeFrame(body, *list, payloads);
       s._receiveMessageQueue.clear();
       s.receiveQueueBytes = 0;
+      s.spareList = list;
       described = std::move(list);
     }
   }
