@@ -41,6 +41,7 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
   ExpectLogged(engine::LogType::Error, "消息(10004)行为(2)不完整");
   ExpectLogged(engine::LogType::Error, "消息(34,0)出现了异常");
   ExpectLogged(engine::LogType::Error, "消息(37,0)出现了异常");
+  ExpectLogged(engine::LogType::Error, "消息编号(39)行为编号(0)的描述有无效的条目");
   Register(30, 0, {D::INT32});
   Register(30, 1, {D::BYTE});
   Register(30, 0, {D::DOUBLE});  // a duplicate: the first stays
@@ -54,6 +55,8 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
   Register(38, 0, {"s", D::STRING, D::UINT16, "f", D::FIX_STRING, 4, D::FLOAT, D::UINT64});
   // Counts read nothing: bounded by the frame's size, so a huge count fails the message.
   Register(37, 0, {D::LOOP_BEGIN_TIMES, 0x7fffffff, D::LOOP_END});
+  // An entry with no integer value refuses the whole description.
+  Register(39, 0, {D::INT32, std::numeric_limits<double>::quiet_NaN()});
 
   const Bytes third(1000, 7);
   auto section = [&](int16_t id, uint8_t action, uint32_t total) {
@@ -100,6 +103,12 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
        {Body().i16(34).i16(1).bytes, Body().i16(34).i32(5).bytes},
        "[34 0 5 5 99] | nil"},
       {"a count that reads nothing is bounded", {Body().i16(37).bytes}, "[] | nil"},
+      {"a refused description registers nothing",
+       {Body().i16(39).u8(0).i32(1).bytes},
+       "[39 0] | nil"},
+      {"frames too short for id or action are dropped, the rest goes on",
+       {{1}, Body().i16(10001).bytes, Body().i16(32).bytes, Body().i16(31).i16(5).bytes},
+       "[31 0 a 5 99] | nil"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bodies), c.expected) << c.name;
 }

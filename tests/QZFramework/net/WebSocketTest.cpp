@@ -150,6 +150,7 @@ TEST_P(WebSocketTest, SendsPackFramesIntoTheBufferOneMessageInFlight) {
 
 TEST_P(WebSocketTest, ClosesCallCloseProcessAndAllowAReconnect) {
   ExpectLogged(engine::LogType::Error, "消息长度解析出错");
+  ExpectLogged(engine::LogType::Error, "the receive queue is over 10 bytes");
   struct Case {
     const char* name;
     std::function<void(qztest::NodePeer&)> close;
@@ -159,6 +160,12 @@ TEST_P(WebSocketTest, ClosesCallCloseProcessAndAllowAReconnect) {
       {"the server's close", [](qztest::NodePeer& p) { p.Close(1000); }, false},
       {"the connection lost", [](qztest::NodePeer& p) { p.Terminate(); }, false},
       {"a length below 2", [](qztest::NodePeer& p) { p.Send({{1, 0}}); }, false},
+      {"a receive queue over its cap",
+       [](qztest::NodePeer& p) {
+         WebSocket::settings().maxReceiveQueueBytes = 10;
+         p.Send({Body().i16(32).fill(20, 0).Frame()});
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,12 +176,13 @@ TEST_P(WebSocketTest, ClosesCallCloseProcessAndAllowAReconnect) {
     ASSERT_TRUE(Until([&] { return !closes_.empty(); }));
     EXPECT_EQ(closes_, std::vector<bool>{c.byClient});
     EXPECT_EQ(WebSocket::status(), NetworkStatus::Closed);
+    WebSocket::settings().maxReceiveQueueBytes = WebSocket::Settings().maxReceiveQueueBytes;
     // The exchange stops with the connection.
     caller_->calls.clear();
     Step(2, 0.001f);
     EXPECT_TRUE(caller_->calls.empty());
   }
-  EXPECT_TRUE(Until([&] { return peer_->closes.size() == 4; }));
+  EXPECT_TRUE(Until([&] { return peer_->closes.size() == 5; }));
   EXPECT_EQ(peer_->closes[0], 1000);  // the client's close handshake
 }
 
