@@ -240,7 +240,8 @@ class FieldDecoder {
       }
       case DataType::LOOP_END:
         if (!loop_) throw DecodeError("a loop end without a loop");
-        if (--loop_->loopTimes < 1) {
+        // loopTimes - 1 < 1, without overflowing a count of INT32_MIN from the stream.
+        if (loop_->loopTimes < 2) {
           Append(DataType::LOOP_END);
           if (loops_.empty()) {
             loop_.reset();
@@ -249,6 +250,7 @@ class FieldDecoder {
             loops_.pop_back();
           }
         } else {
+          --loop_->loopTimes;
           Append(DataType::LOOP_NEXT);
           pos_ = static_cast<size_t>(loop_->loopBeginIndex);
         }

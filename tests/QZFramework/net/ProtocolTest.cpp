@@ -55,6 +55,7 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
   Register(38, 0, {"s", D::STRING, D::UINT16, "f", D::FIX_STRING, 4, D::FLOAT, D::UINT64});
   // Counts read nothing: bounded by the frame's size, so a huge count fails the message.
   Register(37, 0, {D::LOOP_BEGIN_TIMES, 0x7fffffff, D::LOOP_END});
+  Register(42, 0, {D::LOOP_BEGIN, D::INT32, D::BYTE, D::LOOP_END});
   // An entry with no integer value refuses the whole description.
   Register(39, 0, {D::INT32, std::numeric_limits<double>::quiet_NaN()});
 
@@ -103,6 +104,8 @@ TEST_F(ProtocolTest, DecodesFramesIntoTheTwoListsLuaGets) {
        {Body().i16(34).i16(1).bytes, Body().i16(34).i32(5).bytes},
        "[34 0 5 5 99] | nil"},
       {"a count that reads nothing is bounded", {Body().i16(37).bytes}, "[] | nil"},
+      {"the most negative count from the stream runs no iteration",
+       {Body().i16(42).i32(INT32_MIN).bytes}, "[42 0 200 200 203 99] | nil"},
       {"a refused description registers nothing",
        {Body().i16(39).u8(0).i32(1).bytes},
        "[39 0] | nil"},
