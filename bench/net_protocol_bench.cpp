@@ -3,8 +3,13 @@
 //   of the same bodies into a vector of doubles (goal: at most 3x);
 // - handing 500 messages x 20 fields to Lua through the switch caller, against a plain C loop that
 //   pushes the same values into a table and calls the same function (goal: within 1.5x).
+// Then, with the engine ticking unthrottled, the median round trip through an echoing Node.js peer:
+// the engine's client alone, and the framework (SendProtobuf until the switch caller sees the
+// answer); their difference is what the framework adds.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,10 +20,12 @@
 #include "bench/BenchRatios.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/net/WebSocketClient.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 #include "shell/lua/LuaSwitchCaller.h"
 #include "shell/lua/ScriptValueStack.h"
+#include "tests/fixtures/NodePeer.h"
 
 namespace {
 
@@ -158,6 +165,90 @@ void BM_PlainPushToLua(benchmark::State& state) {
   }
 }
 
+// ---- latency -------------------------------------------------------------------------------------
+
+class SeeingCaller : public QZ::Framework::ILuaSwitchCaller {
+ public:
+  bool seen = false;
+  QZ::Framework::ScriptArrayPtr CallLuaFunction(const ScriptArray& p) override {
+    if (!p.at(1).isNil()) seen = true;
+    return nullptr;
+  }
+};
+
+double MedianMicros(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class F>
+bool TickUntil(engine::Engine& engine, F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    engine.Tick(0.001f);
+  }
+  return true;
+}
+
+void PrintLatency(engine::Engine& engine) {
+  if (!qztest::NodePeer::Available()) {
+    std::printf("latency: skipped (node or its ws package is not installed)\n");
+    return;
+  }
+  qztest::NodePeer peer;
+  if (!peer.started()) {
+    std::printf("latency: skipped (%s)\n", peer.error().c_str());
+    return;
+  }
+  peer.Echo(true);
+  using Clock = std::chrono::steady_clock;
+  auto micros = [](Clock::time_point t0) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  };
+  constexpr int kTrips = 300;
+  const Bytes frame = {6, 0, 0x10, 0x27, 1, 9};  // id 10000, action 1, one byte
+
+  std::vector<double> raw;
+  {
+    engine::WebSocketClient client;
+    engine::Task<> connect = client.ConnectAsync(peer.url());
+    if (!TickUntil(engine, [&] { return connect.IsCompleted(); }) || connect.IsFaulted()) return;
+    for (int i = 0; i < kTrips; ++i) {
+      const auto t0 = Clock::now();
+      engine::Task<> sent = client.SendAsync(frame);
+      Bytes back(frame.size());
+      size_t got = 0;
+      while (got < back.size()) {
+        engine::Task<size_t> r = client.ReceiveAsync(std::span(back).subspan(got));
+        if (!TickUntil(engine, [&] { return r.IsCompleted(); }) || r.IsFaulted()) return;
+        got += r.Result();
+      }
+      raw.push_back(micros(t0));
+    }
+  }
+
+  std::vector<double> framework;
+  auto caller = std::make_shared<SeeingCaller>();
+  WebSocket::set_messageSwitchCaller(caller);
+  WebSocket::set_host(peer.url());
+  bool connected = false;
+  WebSocket::Connect(WebSocket::ConnectProcess([&](bool ok) { connected = ok; }));
+  if (!TickUntil(engine, [&] { return connected; })) return;
+  for (int i = 0; i < kTrips; ++i) {
+    caller->seen = false;
+    const auto t0 = Clock::now();
+    WebSocket::SendProtobuf(1, {9});
+    if (!TickUntil(engine, [&] { return caller->seen; })) return;
+    framework.push_back(micros(t0));
+  }
+  WebSocket::Close();
+  TickUntil(engine, [] { return WebSocket::status() == QZ::Framework::NetworkStatus::Closed; });
+  const double a = MedianMicros(raw), b = MedianMicros(framework);
+  std::printf("latency client round trip median = %.1f us\n", a);
+  std::printf("latency framework round trip median = %.1f us (added %.1f us)\n", b, b - a);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DescribedDecode)->Apply(qzbench::Timed);
@@ -187,6 +278,7 @@ int main(int argc, char** argv) {
                                  {"net_switch_caller_vs_plain_push", 1.5,
                                   qzbench::TimeRatio("BM_SwitchCallerToLua", "BM_PlainPushToLua")},
                              });
+  PrintLatency(engine);
   g_caller.reset();
   delete g_lua;
   return rc;
