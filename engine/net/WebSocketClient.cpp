@@ -426,6 +426,7 @@ class Session : public std::enable_shared_from_this<Session<Tls>> {
     writing_ = false;
     ops_.pop_front();
     std::string error = ec ? (aborted_ ? "aborted" : Describe(ec)) : std::string();
+    if (close && !error.empty()) error = "closing handshake failed: " + error;
     if (close) ToMain(core_, [error](Core& c) { c.OnCloseDone(error); });
     else ToMain(core_, [error](Core& c) { c.OnSendDone(error); });
     Pump();

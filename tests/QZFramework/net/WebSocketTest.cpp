@@ -248,3 +248,24 @@ TEST_F(WebSocketConnectRulesTest, ConnectWaitsForAConnectInProgressAndRefusesBad
 }
 
 }  // namespace
+
+namespace {
+
+// A closing handshake that times out is a warning: the client is disposed, closeProcess is not
+// called, and the next connect works.
+TEST_F(WebSocketConnectRulesTest, AFailedCloseHandshakeIsAWarningWithoutCloseProcess) {
+  WebSocket::settings().client.closeTimeoutSeconds = 0.2;
+  ASSERT_TRUE(ConnectNow());
+  peer_->Pause();
+  Step(20, 0.001f);
+  WebSocket::Close();
+  EXPECT_EQ(WebSocket::status(), NetworkStatus::Closed);
+  ASSERT_TRUE(Until([&] { return log_.Contains("closing handshake failed"); }));
+  Step(5, 0.001f);
+  EXPECT_TRUE(closes_.empty());
+  WebSocket::settings().client.closeTimeoutSeconds =
+      engine::WebSocketSettings().closeTimeoutSeconds;
+  ASSERT_TRUE(ConnectNow());
+}
+
+}  // namespace
