@@ -688,6 +688,8 @@ engine::Task<bool> WebSocket::_ConnectAsync() {
 
 void WebSocket::_Send(std::vector<Bytes> dataList) {
   auto& s = S();
+  // Nothing to send on: a queue kept now would only grow, and the next connection starts empty.
+  if (status() != NetworkStatus::Connected) return;
   size_t length = HEAD_LENGTH;
   for (const auto& piece : dataList) length += piece.size();
   if (length > 0xffff) {

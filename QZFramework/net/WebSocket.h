@@ -22,7 +22,8 @@
 //   called.
 // - _Send(pieces): one frame from the pieces. The send buffer (DEFAULT_BUFFER_LENGTH bytes) packs
 //   whole pieces into one WebSocket message; one message is in flight at a time; a piece longer
-//   than the buffer goes alone. A frame over 65535 bytes is dropped with an error line.
+//   than the buffer goes alone. A frame over 65535 bytes is dropped with an error line. Nothing
+//   is queued while not Connected.
 // - Secure connections: TLS 1.2 or later, chain and host verified (engine::WebSocketClient), with
 //   settings().client.trustedCertificates as an extra trusted PEM file.
 //

@@ -218,6 +218,14 @@ TEST_F(WebSocketConnectRulesTest, ConnectWaitsForAConnectInProgressAndRefusesBad
   WebSocket::Connect(nullptr);  // "参数错误"
   WebSocket::Close();
   ASSERT_TRUE(Until([&] { return !closes_.empty(); }));
+  // What is sent while closed goes nowhere, not out on the next connection.
+  WebSocket::SendProtobuf(1, {1});
+  ASSERT_TRUE(ConnectNow());
+  WebSocket::SendProtobuf(2, {2});
+  ASSERT_TRUE(Until([&] { return !peer_->messages.empty(); }));
+  EXPECT_EQ(peer_->messages, std::vector<Bytes>{Body().i16(10000).u8(2).u8(2).Frame()});
+  WebSocket::Close();
+  ASSERT_TRUE(Until([&] { return closes_.size() == 2; }));
 
   // Close() while connecting: the connect reports false, closeProcess is not called.
   qztest::SilentServer silent;
