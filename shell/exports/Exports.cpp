@@ -37,6 +37,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkConfig(state);
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
+  OpenFrameworkNet(state);
   OpenUIWindows(state);
   OpenUIDev(state);
   OpenUILists(state);

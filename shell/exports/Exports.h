@@ -23,6 +23,7 @@
 //   QZFramework/Config.cpp          QZ.Framework.LuaGameConfig
 //   QZFramework/Resources.cpp       QZ.Framework.ResourceManager, JsonManager, Preloader
 //   QZFramework/Update.cpp          QZ.Framework.Version, HttpRequestAgent (global)
+//   QZFramework/Net.cpp             QZ.Framework.WebSocket, NetworkStatus, DataType
 //   QZUIFramework/Windows.cpp       QZ.Framework.UIManager, WndInstanceManager
 //   QZUIFramework/Manipulators.cpp  QZ.Framework.WndManipulator, WndRectTransformManipulator,
 //                                   WndTransformManipulator (opened by OpenUIWindows)
@@ -56,6 +57,7 @@ void OpenFrameworkCore(LuaState& state);
 void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
+void OpenFrameworkNet(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
 void OpenUILists(LuaState& state);

@@ -1,19 +1,18 @@
 #include "shell/lua/FrameworkSetup.h"
 
+#include "QZFramework/net/WebSocket.h"
 #include "shell/lua/ScriptValueStack.h"
 
 namespace QZ::Framework {
 
 void FrameworkSetup::InitDelegate() {
-  // The hooks plug in here as their subsystems land, one assignment each:
-  // - WebSocket (message layer):
-  //     WebSocket::luaTable2ArrayFunction = &FrameworkSetup::LuaTable2Array;
-  //     WebSocket::getLuaBufferFunction = &FrameworkSetup::GetLuaBuffer;
+  WebSocket::luaTable2ArrayFunction = &FrameworkSetup::LuaTable2Array;
+  WebSocket::getLuaBufferFunction = &FrameworkSetup::GetLuaBuffer;
+  // The map library's hooks plug in here when it lands, one assignment each:
   // - MapManager (map library; the functions need the TMX importer's object components):
   //     MapManager::isPolygonMask = &FrameworkSetup::IsPolygonMask;
   //     MapManager::getMapSizeFunction = &FrameworkSetup::GetMapSize;
   //     MapManager::getMapBuildSet = &FrameworkSetup::GetMapBuildSet;
-  // Until then there is nothing to install.
 }
 
 ScriptArrayPtr FrameworkSetup::LuaTable2Array(const ScriptValue& table) {
