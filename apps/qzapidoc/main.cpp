@@ -56,12 +56,26 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// The registering file relative to ROOT. The compiler names it as it was given: absolute, or
+// relative to the build folder when a compiler cache rewrote the paths ("../../shell/x.cpp"), so a
+// relative name is matched by its longest tail that exists under ROOT.
 std::string Relative(const std::string& file, const fs::path& root) {
   std::error_code ec;
-  const fs::path p = fs::weakly_canonical(file, ec);
   const fs::path r = fs::weakly_canonical(root, ec);
-  const std::string ps = p.generic_string(), rs = r.generic_string() + "/";
-  return ps.rfind(rs, 0) == 0 ? ps.substr(rs.size()) : fs::path(file).generic_string();
+  if (fs::path(file).is_absolute()) {
+    const fs::path p = fs::weakly_canonical(file, ec);
+    const std::string ps = p.generic_string(), rs = r.generic_string() + "/";
+    if (ps.rfind(rs, 0) == 0) return ps.substr(rs.size());
+  }
+  const fs::path named(file);
+  const std::vector<fs::path> parts(named.begin(), named.end());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == ".." || parts[i] == "." || parts[i] == "/") continue;
+    fs::path tail;
+    for (size_t j = i; j < parts.size(); ++j) tail /= parts[j];
+    if (fs::is_regular_file(r / tail, ec)) return tail.generic_string();
+  }
+  return fs::path(file).generic_string();
 }
 
 std::string Trim(std::string_view s) {
