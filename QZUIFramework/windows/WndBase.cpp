@@ -166,6 +166,8 @@ engine::Task<> WndBase::LoadAsync(bool waiting) {
   go->set_name(hierarchyName);
   if (go->GetComponent<engine::Canvas>() && !go->GetComponent<engine::GraphicRaycaster>())
     go->AddComponent<engine::GraphicRaycaster>();
+  // Made at the scene root, its canvas was placed by the screen; nested now, it takes its own rect
+  // back and is laid out by the parent's (engine::Canvas).
   go->transform()->SetParent(m_Desc.parent.get(), false);
   m_States.loadState = WndLoadState::Complete;
 

@@ -160,9 +160,31 @@ const Camera* Canvas::eventCamera() const {
 }
 
 void Canvas::PlaceRoot() {
-  if (!isActiveAndEnabled() || m_RenderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
+  if (!isActiveAndEnabled()) return;
   RectTransform* rt = rectTransform();
   if (!rt) return;
+  if (!isRootCanvas()) {
+    if (!driving_) return;
+    driving_ = false;
+    const AuthoredRect& a = authored_;
+    rt->set_anchorMin(a.anchorMin);
+    rt->set_anchorMax(a.anchorMax);
+    rt->set_pivot(a.pivot);
+    rt->set_sizeDelta(a.sizeDelta);
+    rt->set_localRotation(a.localRotation);
+    rt->set_localScale(a.localScale);
+    rt->set_anchoredPosition(a.anchoredPosition);
+    const Vector3 p = rt->localPosition();
+    rt->set_localPosition({p.x, p.y, a.z});
+    return;
+  }
+  if (m_RenderMode == RenderMode::WorldSpace) return;
+  if (!driving_) {
+    driving_ = true;
+    authored_ = {rt->anchorMin(),     rt->anchorMax(),        rt->pivot(),
+                 rt->sizeDelta(),     rt->anchoredPosition(), rt->localPosition().z,
+                 rt->localRotation(), rt->localScale()};
+  }
   const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
   const float sf = scaleFactor_;
   rt->set_anchorMin({0, 0});

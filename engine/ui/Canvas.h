@@ -15,6 +15,10 @@
 //   overrideSorting, its parent's sorting layer and order. A nested canvas with overrideSorting is a
 //   sorting root of its own (its graphics get their own depths and it sorts by its own values).
 // Updates:
+// - A root canvas drives its rect transform (anchors, pivot, size, position, rotation, scale). The
+//   values it had before are kept aside and come back when it becomes nested, so an object made at
+//   the scene root and then moved under a canvas with SetParent(p, false) is laid out by p's rect
+//   as if it had been made there.
 // - Root canvases are placed and sized when enabled, when their settings change, and in the
 //   per-frame canvas update (WillRender hook, after LateUpdate): place root canvases (scalers),
 //   rebuild dirty layouts, then rebuild dirty graphics and draw orders. ForceUpdateCanvases runs
@@ -100,6 +104,16 @@ class Canvas : public UIBehaviour {
   // The canvas update (frame hook and ForceUpdateCanvases).
   static void UpdateAll();
   Canvas* parentCanvas() const;
+
+  // The rect transform's own values, kept while PlaceRoot drives them.
+  struct AuthoredRect {
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+    float z = 0;
+    Quaternion localRotation;
+    Vector3 localScale;
+  };
+  AuthoredRect authored_;
+  bool driving_ = false;
 
   float scaleFactor_ = 1;
   uint64_t cacheGeneration_ = 0;

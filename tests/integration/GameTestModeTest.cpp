@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/assets/Asset.h"
+#include "engine/render/Png.h"
 #include "integration/ProcessRun.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +100,43 @@ TEST_F(GameTestMode, ClicksTheDemoButtonThroughTheInputQueueAndTheGameHandlerRun
   EXPECT_NE(FramesLine(r.output), "") << r.output;
   EXPECT_THAT(r.output, testing::HasSubstr("the check is skipped (the runner's --test)"));
   EXPECT_THAT(qztest::UndeclaredErrorLines(r.output, kBootErrors), testing::IsEmpty()) << r.output;
+}
+
+// The demo's own first scene: WndHello at the centre of the UI area on a portrait and a landscape
+// screen, taking no clicks once hidden (HiddenHello.lua). On the landscape screen it is 600 x 375
+// pixels, its close button inside, and once hidden nothing of it is drawn.
+TEST_F(GameTestMode, TheDemoWindowSitsAtTheCentreAndIsNeitherClickedNorDrawnOnceHidden) {
+  const std::string script =
+      (fs::path(QZ_SOURCE_DIR) / "tests/integration/scripts/HiddenHello.lua").string();
+  RunResult r = Test("demo", script);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_THAT(r.output, testing::HasSubstr("hidden window ok")) << r.output;
+
+  const fs::path shown = scratch_ / "shown.png", hidden = scratch_ / "hidden.png";
+  r = Test("demo", script, " --screen 960x540", " " + shown.string() + " " + hidden.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  engine::ImageData on, off;
+  ASSERT_TRUE(engine::ReadPng(shown.string(), on));
+  ASSERT_TRUE(engine::ReadPng(hidden.string(), off));
+  // Pixel (x, y) from the bottom-left, as "r,g,b".
+  auto at = [](const engine::ImageData& p, int x, int y) {
+    const uint8_t* px = &p.rgba[(static_cast<std::size_t>(p.height - 1 - y) * p.width + x) * 4];
+    return std::to_string(px[0]) + "," + std::to_string(px[1]) + "," + std::to_string(px[2]);
+  };
+  // The panel covers x 180..780, y 82.5..457.5; the close button 390..570, 112.5..172.5.
+  const std::string background = at(on, 900, 270);
+  const std::string panel = at(on, 200, 270), button = at(on, 480, 142);
+  EXPECT_NE(panel, background);
+  EXPECT_NE(button, panel);
+  for (const auto& [x, y] : {std::pair{184, 270}, {776, 270}, {480, 86}, {480, 454}, {386, 142}})
+    EXPECT_EQ(at(on, x, y), panel) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{176, 270}, {784, 270}, {480, 79}, {480, 461}})
+    EXPECT_EQ(at(on, x, y), background) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{394, 142}, {566, 142}, {480, 116}, {480, 168}})
+    EXPECT_EQ(at(on, x, y), button) << x << "," << y;
+  // Hidden: the screen right of the quality panel and the frame meter is all background.
+  for (int y = 0; y < off.height; y += 8)
+    for (int x = 300; x < off.width; x += 8) ASSERT_EQ(at(off, x, y), background) << x << "," << y;
 }
 
 TEST_F(GameTestMode, InputHelpersMissWhatIsNotThereAndNameBadAddresses) {

@@ -183,6 +183,38 @@ TEST_F(CanvasTest, NestedCanvasInheritsSortingUnlessItOverrides) {
   EXPECT_EQ((Vector2{1920, 1080}), SizeOf(nested));
 }
 
+TEST_F(CanvasTest, ARootCanvasMovedUnderACanvasGetsItsOwnRectBack) {
+  Canvas* root = MakeCanvas("Root");
+  // As a template instance made at the scene root: its values are read before it is enabled.
+  GameObject* wnd = RectTransform::CreateUIObject("Wnd");
+  RectTransform* rt = RectTransform::Of(wnd);
+  rt->set_anchorMin({0.5f, 1});
+  rt->set_anchorMax({0.5f, 1});
+  rt->set_pivot({0.5f, 1});
+  rt->set_sizeDelta({800, 500});
+  rt->set_anchoredPosition({10, -20});
+  rt->set_localScale({2, 2, 1});
+  wnd->AddComponent<Canvas>();
+  EXPECT_EQ((Vector2{1920, 1080}), rt->sizeDelta());  // placed by the screen while it is a root
+
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "moved out and back" : "first move");
+    rt->SetParent(root->transform(), false);
+    EXPECT_EQ((Vector2{0.5f, 1}), rt->anchorMin());
+    EXPECT_EQ((Vector2{0.5f, 1}), rt->pivot());
+    EXPECT_EQ((Vector2{800, 500}), rt->sizeDelta());
+    EXPECT_EQ((Vector2{10, -20}), rt->anchoredPosition());
+    EXPECT_EQ((Vector3{2, 2, 1}), rt->localScale());
+    // Laid out in the root's rect: top edge 20 below the root's top, centred (+10).
+    EXPECT_NEAR(10, rt->localPosition().x, 1e-3f);
+    EXPECT_NEAR(540 - 20, rt->localPosition().y, 1e-3f);
+    Step();  // the canvas update leaves a nested canvas alone
+    EXPECT_EQ((Vector2{800, 500}), rt->sizeDelta());
+    rt->SetParent(nullptr, false);
+    EXPECT_EQ((Vector2{1920, 1080}), rt->sizeDelta());
+  }
+}
+
 TEST_F(CanvasTest, SortingLayersHaveStableIdsAndOrderedValues) {
   struct Case {
     const char* name;
