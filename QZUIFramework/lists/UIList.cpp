@@ -143,9 +143,8 @@ engine::ToggleGroup* UIList::Group() {
 
 void UIList::Reset() {
   if (!_ready) return;
-  const engine::Vector3 p = _contentRT->localPosition();
-  _contentRT->set_localPosition(_vertical ? engine::Vector3{p.x, 0, 0}
-                                          : engine::Vector3{0, p.y, 0});
+  const engine::Vector2 p = _contentRT->anchoredPosition();
+  _contentRT->set_anchoredPosition(_vertical ? engine::Vector2{p.x, 0} : engine::Vector2{0, p.y});
   _oldBegin = 0;
   std::map<int, RAID> rekeyed;
   int next = 0;
@@ -202,9 +201,10 @@ void UIList::PlaceItem(int index, WndBase* wnd) const {
 void UIList::OnDataShow(int index, WndBase* wnd, bool refresh) {
   if (!wnd || !wnd->gameObject()) return;
   wnd->gameObject()->set_name("listitem" + std::to_string(index));
-  if (_uniqueGroup)
+  if (_uniqueGroup) {
     if (auto* toggle = wnd->gameObject()->GetComponentInChildren<engine::Toggle>(true))
       toggle->set_group(Group());
+  }
   if (IsCallbackSet(_action)) _action(index, wnd->id, refresh);
   wnd->ShowWindow(false);
 }
@@ -302,7 +302,7 @@ void UIList::OnValueChanged(engine::Vector2) {
   if (!_ready) return;
   const int count = Count();
   if (_showCount >= count) return;
-  const engine::Vector3 p = _contentRT->localPosition();
+  const engine::Vector2 p = _contentRT->anchoredPosition();
   const engine::Vector2 item = SizeOf(*_itemRT);
   const float s = _vertical ? std::max(p.y, 0.0f) : std::max(-p.x, 0.0f);
   const float h = _vertical ? item.y : item.x;

@@ -18,6 +18,8 @@
 //   (item size plus interval) of 0 or less counts as 1 in every division.
 // Filling index i with window W: W is named "listitem" + i, its first toggle joins the list's
 // toggle group when SetUniqueCheckGroup was called, onDataShow(i, W's id, refresh) runs, W shows.
+// The content is anchored at the viewport's top-left: its anchoredPosition is the scroll distance
+// (y down for vertical lists, -x for horizontal ones), and Reset puts it back to 0 on that axis.
 // Scrolling to a new first line re-keys each window whose index left the set to the index of the
 // set with the same remainder modulo _showCount, so a jump of any length fills each window once
 // at most; windows landing at or above the count are hidden.
