@@ -104,7 +104,6 @@ void UIList::Awake() {
 void UIList::OnDestroy() {
   if (_listItemListener) _listItemListener->OnDestroy();
   _listItemListener.reset();
-  if (_data) _data->listener.reset();
   for (RAID id : m_CreatedWnds) WndPool::Free(id);
   m_CreatedWnds.clear();
   _showItem.clear();
