@@ -53,10 +53,10 @@ void OpenUISimpleLists(LuaState& state) {
   /*# QZ.Framework.ListItemBase (create) — a list's data object: its item count and the listener
       changes are announced through. List_Init / List_BindData return the list's own.
       QZ.Framework.ListItemBase() / .New() — a data object without a count provider.
-      data.amount (read only) -> integer — the count provider's result; 0 without one.
-      data._amount (read/write) — the count provider: write a function returning the count (nil
+      QZ.Framework.ListItemBase.amount (read only) -> integer — the count provider's result; 0 without one.
+      QZ.Framework.ListItemBase._amount (read/write) — the count provider: write a function returning the count (nil
       clears it); reading gives whether one is set (boolean).
-      data.listener (read/write) -> ListItemListener — where changes are announced. */
+      QZ.Framework.ListItemBase.listener (read/write) -> ListItemListener — where changes are announced. */
   state.Class<ListItemBase>("QZ.Framework.ListItemBase")
       .Constructor<>()
       .Property<&Amount>("amount")
