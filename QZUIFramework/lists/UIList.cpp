@@ -118,9 +118,11 @@ std::shared_ptr<ListItemBase> UIList::BindData(AmountProvider getAmount) {
   if (!_ready) return nullptr;
   Reset();
   _data->_amount = std::move(getAmount);
+  // After Reset the window set starts at 0: an add past it would only refresh the content size,
+  // so the items beyond the set cost one refresh in all.
   const int count = Count();
-  for (int i = 0; i < count; ++i) OnDataAdd(i);
-  if (count == 0) RefreshContentHeight();
+  for (int i = 0; i < std::min(count, _showCount); ++i) OnDataAdd(i);
+  RefreshContentHeight();
   return _data;
 }
 
