@@ -33,6 +33,13 @@ TEST_F(DeviceTest, SettingsFromLua) {
             "0 -1");
 }
 
+// A cap of 0 lets the real-time loop run frames back to back: 20,000 frames would take over five
+// minutes at 60 per second (and trip the test's time-out), at once they take a fraction of it.
+TEST_F(DeviceTest, NoCapRunsFramesWithoutPacing) {
+  EXPECT_EQ(Run("Device.targetFrameRate = 0"), "");
+  EXPECT_EQ(engine_->Run({20000, -1}), 20000);
+}
+
 TEST_F(DeviceTest, GarbageCollectRunsAFullLuaCollection) {
   EXPECT_EQ(Run("local weak = setmetatable({}, {__mode = 'v'})\n"
                 "weak[1] = {}\n"
