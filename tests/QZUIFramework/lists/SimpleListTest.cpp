@@ -163,6 +163,33 @@ TEST_F(SimpleListTest, BindFillsTheShownItemsAndScrollingOneLineRenamesTheFirstW
   EXPECT_EQ(list->createdCount(), 5);
 }
 
+// A horizontal list of 100 x 400 items: 5 columns of one; scrolling left by one and a half
+// columns moves the first window to index 5, one pitch right of index 4.
+TEST_F(SimpleListTest, HorizontalListScrollsByColumns) {
+  Layout layout;
+  layout.item = {100, 400};
+  layout.intervalX = 10;
+  layout.horizontal = true;
+  layout.vertical = false;
+  Make(layout);
+  Bind(20);
+  EXPECT_EQ(content_->sizeDelta().x, 2200);
+  const auto first = list->WindowOf(0);
+  fills.clear();
+  content_->set_anchoredPosition({-165, 0});
+  Step();
+  EXPECT_EQ(Indices(), (std::vector<int>{5}));
+  EXPECT_EQ(list->WindowOf(5), first);
+  EXPECT_EQ(NameOf(5), "listitem5");
+  EXPECT_EQ(WndPool::Get(first)->rectTransform()->anchoredPosition().x, 550);
+  fills.clear();
+  content_->set_anchoredPosition({-1e6f, 0});  // far past the end: clamped to the last columns
+  Step();
+  EXPECT_LE(fills.size(), 5u);
+  EXPECT_FALSE(list->WindowOf(19).IsNull());
+  EXPECT_TRUE(Shown(19));
+}
+
 TEST_F(SimpleListTest, FewerItemsThanWindowsDoNotScroll) {
   Make();
   Bind(3);
