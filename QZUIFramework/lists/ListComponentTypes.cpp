@@ -1,5 +1,6 @@
 #include "QZUIFramework/lists/ListComponentTypes.h"
 
+#include "QZUIFramework/lists/UIList.h"
 #include "QZUIFramework/lists/UIScrollList.h"
 #include "engine/assets/ComponentRegistry.h"
 
@@ -7,6 +8,10 @@ namespace QZ::Framework {
 
 void RegisterListComponentTypes() {
   engine::ComponentRegistry::Register<UIScrollList>("UIScrollList");
+  engine::ComponentRegistry::Register<UIList>("UIList")
+      .Field("itemTemplate", &UIList::itemTemplate)
+      .Field("intervalX", &UIList::intervalX)
+      .Field("intervalY", &UIList::intervalY);
 }
 
 }  // namespace QZ::Framework

@@ -36,6 +36,7 @@
 #include "lua-binding/Watchdog.h"
 #include "shell/exports/Exports.h"
 #include "shell/ComponentTypes.h"
+#include "shell/device/Device.h"
 #include "shell/boot/DefaultScene.h"
 #include "shell/boot/Game.h"
 #include "shell/dev/DevMode.h"
@@ -460,6 +461,7 @@ int RunGame(const Options& options) {
       std::fprintf(stderr, "qzgame: cannot open the window: %s\n", error.c_str());
       return 1;
     }
+    QZ::Framework::Device::SetOpener(QZ::Framework::Device::DesktopOpener());
   }
   const auto start = std::chrono::steady_clock::now();
   const int64_t frames = engine.Run({options.frames, options.seconds});

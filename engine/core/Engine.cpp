@@ -155,9 +155,10 @@ int64_t Engine::Run(const RunOptions& options) {
     if (options.maxSeconds >= 0 &&
         duration<double>(SteadyClock::now() - start).count() >= options.maxSeconds)
       break;
-    const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
-    const auto frameTime = duration_cast<SteadyClock::duration>(duration<double>(1.0 / fps));
-    std::this_thread::sleep_until(last + frameTime);
+    if (const int fps = Application::targetFrameRate(); fps > 0) {
+      const auto frameTime = duration_cast<SteadyClock::duration>(duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(last + frameTime);
+    }
     const auto now = SteadyClock::now();
     const double dt = std::min(duration<double>(now - last).count(), kMaxDelta);
     last = now;

@@ -41,6 +41,11 @@ class Screen {
   static int sleepTimeout() { return state().sleepTimeout; }
   static void set_sleepTimeout(int value) { state().sleepTimeout = value; }
 
+  // The game window's brightness override: 0 to 1, or negative for the system's preference
+  // (the default). Headless it is only kept (Device.SetBrightness).
+  static float brightness() { return state().brightness; }
+  static void set_brightness(float value) { state().brightness = value; }
+
  private:
   // Back to the defaults when an engine goes (EngineOwned), like a fresh process.
   struct State {
@@ -50,6 +55,7 @@ class Screen {
     float dpi = kDefaultDpi;
     Rect safeArea{0, 0, kDefaultWidth, kDefaultHeight};
     int sleepTimeout = SleepTimeout::SystemSetting;
+    float brightness = -1;
   };
   static State& state() { return EngineOwned<State>(); }
 };

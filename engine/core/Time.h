@@ -35,7 +35,8 @@ class Time {
 
 class Application {
  public:
-  // Target frames per second of the real-time loop; 0 or less means the default (60).
+  // Target frames per second of the real-time loop; 0 or less means no cap (frames follow each
+  // other at once). Simulated stepping (qzgame --script) then steps 1/60 s.
   static int targetFrameRate() { return targetFrameRate_; }
   static void set_targetFrameRate(int fps) { targetFrameRate_ = fps; }
   static bool isPlaying() { return isPlaying_; }

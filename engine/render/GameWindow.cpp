@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/Clipboard.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -94,6 +95,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int scree
   g_window = w.get();
   Renderer::Install(w->device_.get());
   Engine::RegisterFrameHook(Engine::FramePhase::EarlyUpdate, &PollHook);
+  // The desktop's clipboard serves the engine's (Device.copyText) while the window is open.
+  Clipboard::SetBackend(
+      [] {
+        std::string text;
+        if (char* t = SDL_GetClipboardText()) {
+          text = t;
+          SDL_free(t);
+        }
+        return text;
+      },
+      [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   return w;
 }
 
@@ -101,6 +113,7 @@ GameWindow::~GameWindow() {
   if (g_window == this) {
     g_window = nullptr;
     if (device_ && Renderer::device() == device_.get()) Renderer::Install(nullptr);
+    Clipboard::SetBackend({}, {});
     SDL_StopTextInput();
   }
   device_.reset();

@@ -41,8 +41,10 @@ void OpenExports(LuaState& state) {
   OpenUIWindows(state);
   OpenUIDev(state);
   OpenUILists(state);
+  OpenUISimpleLists(state);
   OpenShellSdk(state);
   OpenShellDebug(state);
+  OpenShellDevice(state);
 }
 
 }  // namespace qz::lua

@@ -61,7 +61,9 @@ void OpenFrameworkNet(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
 void OpenUILists(LuaState& state);
+void OpenUISimpleLists(LuaState& state);
 void OpenShellSdk(LuaState& state);
 void OpenShellDebug(LuaState& state);
+void OpenShellDevice(LuaState& state);
 
 }  // namespace qz::lua

@@ -70,7 +70,9 @@ void OpenEngineCore(LuaState& state) {
 
   /*# Screen: width, height (pixels), dpi, fullScreen, safeArea (Rect in pixels, origin
       bottom-left: the part clear of notches) (read only); sleepTimeout (read/write: seconds, or
-      SleepTimeout.NeverSleep -1 / SleepTimeout.SystemSetting -2); SetResolution(w, h [, full]). */
+      SleepTimeout.NeverSleep -1 / SleepTimeout.SystemSetting -2); brightness (read only: the
+      window's brightness override from Device.SetBrightness, negative for the system's);
+      SetResolution(w, h [, full]). */
   state.Class<engine::Screen>("Screen")
       .StaticProperty<&engine::Screen::width>("width")
       .StaticProperty<&engine::Screen::height>("height")
@@ -79,6 +81,7 @@ void OpenEngineCore(LuaState& state) {
       .StaticProperty<&engine::Screen::safeArea>("safeArea")
       .StaticProperty<&engine::Screen::sleepTimeout, &engine::Screen::set_sleepTimeout>(
           "sleepTimeout")
+      .StaticProperty<&engine::Screen::brightness>("brightness")
       .Function<&SetResolution>("SetResolution");
   /*# SleepTimeout: NeverSleep (-1), SystemSetting (-2), for Screen.sleepTimeout. */
   state.Class<SleepTimeout>("SleepTimeout")
