@@ -3,10 +3,18 @@
 // A coroutine is known to the scheduler (a record pinning its thread) from coroutine.start, or from
 // its first wait/step, until it finishes, fails, is stopped, or yields by itself; nothing else keeps
 // records, so a forgotten coroutine costs nothing.
+//
+// Waits are filed in two heaps, by due time and by due frame, so a frame looks only at what is due.
+// Coroutines due on the same frame resume in the order they were filed (a coroutine filed again
+// while still filed keeps its place). Entries are not removed when a coroutine stops or waits
+// anew: they go stale (their ticket no longer matches the record) and are dropped when they come
+// up, or swept out once they outnumber the live ones.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lua-binding/Sink.h"
 #include "engine/core/Time.h"
@@ -27,13 +35,58 @@ constexpr double kTimeTolerance = 1e-6;
 // allowed 200 nested C calls, resumes included. No script needs more.
 constexpr int kMaxCoroutineNesting = 200;
 constexpr lua_Number kMaxFrames = 2147483647.0;
+// Stale heap entries tolerated before a sweep (and never more than the live ones).
+constexpr int kStaleSweep = 1024;
+
+// Takes record out of the schedule; its heap entry, if any, goes stale.
+void Unfile(LuaState::Data& data, CoroutineRecord& record) {
+  if (record.order == 0) return;
+  record.order = 0;
+  if (record.ticket != 0) ++data.waits.stale;
+  record.ticket = 0;
+  --data.waits.filed;
+}
+
+// Files the record of co for its wait (record.wait); a filed record keeps its place.
+void File(LuaState::Data& data, lua_State* co, CoroutineRecord& record) {
+  WaitSchedule& w = data.waits;
+  if (record.order == 0) {
+    record.order = w.nextOrder++;
+    ++w.filed;
+  } else if (record.ticket != 0) {
+    ++w.stale;
+  }
+  record.ticket = w.nextTicket++;
+  if (record.wait == CoroutineRecord::Wait::Frames) {
+    w.byFrame.push_back({static_cast<double>(record.resumeFrame), record.ticket, co});
+    std::push_heap(w.byFrame.begin(), w.byFrame.end());
+  } else {
+    // A wait of NaN seconds never comes due, and must not upset the heap's order.
+    const double at = std::isnan(record.resumeAt) ? HUGE_VAL : record.resumeAt;
+    w.byTime.push_back({at, record.ticket, co});
+    std::push_heap(w.byTime.begin(), w.byTime.end());
+  }
+}
+
+bool IsLive(const LuaState::Data& data, const WaitEntry& e) {
+  auto it = data.coroutines.find(e.co);
+  return it != data.coroutines.end() && it->second.ticket == e.ticket;
+}
+
+void Sweep(LuaState::Data& data) {
+  for (std::vector<WaitEntry>* heap : {&data.waits.byTime, &data.waits.byFrame}) {
+    std::erase_if(*heap, [&](const WaitEntry& e) { return !IsLive(data, e); });
+    std::make_heap(heap->begin(), heap->end());
+  }
+  data.waits.stale = 0;
+}
 
 void Finish(LuaState::Data& data, lua_State* co, CoroutineState state, std::string error = {}) {
   auto it = data.coroutines.find(co);
   if (it == data.coroutines.end()) return;
+  Unfile(data, it->second);
   CoroutineRecord record = std::move(it->second);
   data.coroutines.erase(it);
-  std::erase(data.waitOrder, co);
   if (record.status) {
     record.status->state = state;
     record.status->error = error;
@@ -106,7 +159,7 @@ LuaState::Data& CheckInCoroutine(lua_State* L, const char* what) {
 }
 
 int Yield(lua_State* L, CoroutineRecord& record, LuaState::Data& data) {
-  if (!record.stopped) data.waitOrder.push_back(L);
+  if (!record.stopped) File(data, L, record);
   return lua_yield(L, 0);
 }
 
@@ -183,7 +236,7 @@ int CoStop(lua_State* L) {
   if (it == data->coroutines.end()) return 0;
   it->second.stopped = true;
   it->second.wait = CoroutineRecord::Wait::None;
-  std::erase(data->waitOrder, co);
+  Unfile(*data, it->second);
   // A suspended coroutine ends here; a running one when it next yields (or returns).
   if (lua_status(co) == LUA_YIELD) Finish(*data, co, CoroutineState::Stopped);
   return 0;
@@ -310,29 +363,38 @@ void OpenCoroutines(lua_State* L) {
 }
 
 void ResumeDue(LuaState::Data& data) {
-  if (data.waitOrder.empty()) return;
+  WaitSchedule& w = data.waits;
+  if (w.byTime.empty() && w.byFrame.empty()) return;
+  if (w.stale > kStaleSweep && w.stale > w.filed) Sweep(data);
   const double now = engine::Time::timeAsDouble();
-  const int frame = engine::Time::frameCount();
-  std::vector<lua_State*> due;
-  std::vector<lua_State*> later;
-  for (lua_State* co : data.waitOrder) {
-    auto it = data.coroutines.find(co);
-    if (it == data.coroutines.end()) continue;
-    CoroutineRecord& r = it->second;
-    const bool ready =
-        (r.wait == CoroutineRecord::Wait::Seconds && now >= r.resumeAt - kTimeTolerance) ||
-        (r.wait == CoroutineRecord::Wait::Frames && frame >= r.resumeFrame);
-    if (r.wait == CoroutineRecord::Wait::None) continue;
-    if (ready) {
+  const double frame = engine::Time::frameCount();
+  // The scratch is taken, not shared: a resume may end in a nested pass.
+  std::vector<std::pair<std::uint64_t, lua_State*>> due;
+  due.swap(w.due);
+  due.clear();
+  auto take = [&](std::vector<WaitEntry>& heap, auto reached) {
+    while (!heap.empty() && reached(heap.front().due)) {
+      std::pop_heap(heap.begin(), heap.end());
+      const WaitEntry e = heap.back();
+      heap.pop_back();
+      auto it = data.coroutines.find(e.co);
+      if (it == data.coroutines.end() || it->second.ticket != e.ticket) {
+        --w.stale;
+        continue;
+      }
+      CoroutineRecord& r = it->second;
+      due.emplace_back(r.order, e.co);
       r.wait = CoroutineRecord::Wait::None;
-      due.push_back(co);
-    } else {
-      later.push_back(co);
+      r.ticket = 0;
+      r.order = 0;
+      --w.filed;
     }
-  }
+  };
+  take(w.byTime, [now](double at) { return now >= at - kTimeTolerance; });
+  take(w.byFrame, [frame](double at) { return frame >= at; });
   // Coroutines that begin waiting while these resume are filed behind the ones still waiting.
-  data.waitOrder = std::move(later);
-  for (lua_State* co : due) {
+  std::sort(due.begin(), due.end());
+  for (const auto& [order, co] : due) {
     auto it = data.coroutines.find(co);
     if (it == data.coroutines.end() || it->second.stopped) continue;
     // A wait that failed to yield (a yield across a C call) left the coroutine running or dead.
@@ -342,6 +404,8 @@ void ResumeDue(LuaState::Data& data) {
     }
     Resume(data, co, 0, data.L);
   }
+  due.clear();
+  w.due.swap(due);
 }
 
 void ClearCoroutines(LuaState::Data& data) {
@@ -349,7 +413,7 @@ void ClearCoroutines(LuaState::Data& data) {
     if (record.status && record.status->state == CoroutineState::Running)
       record.status->state = CoroutineState::Abandoned;
   data.coroutines.clear();
-  data.waitOrder.clear();
+  data.waits = {};
 }
 
 }  // namespace detail
@@ -379,6 +443,6 @@ std::shared_ptr<const CoroutineStatus> LuaState::Abandoned() {
   return status;
 }
 
-int LuaState::waitingCoroutines() const { return static_cast<int>(data_->waitOrder.size()); }
+int LuaState::waitingCoroutines() const { return data_->waits.filed; }
 
 }  // namespace qz::lua

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -143,6 +144,24 @@ struct ValueArg {
   void PushOut(lua_State*) const {}
   static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {
     params.push_back(TypeNameOf<V>());
+  }
+};
+
+// A string parameter keeps a view of the Lua string (it stays on the stack for the call) and is
+// made a std::string once, at the call: the argument tuple then moves no string around.
+template <>
+struct ValueArg<std::string> {
+  static constexpr int kOut = 0;
+  std::string_view value;
+  ValueArg(lua_State* L, int& slot) {
+    if (!Stack<std::string>::check(L, slot)) TypeError(L, slot, Stack<std::string>::TypeName());
+    value = Stack<std::string_view>::get(L, slot);
+    ++slot;
+  }
+  std::string get() const { return std::string(value); }
+  void PushOut(lua_State*) const {}
+  static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {
+    params.push_back(TypeNameOf<std::string>());
   }
 };
 

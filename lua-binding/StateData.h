@@ -45,9 +45,31 @@ struct CoroutineRecord {
   Wait wait = Wait::None;
   double resumeAt = 0;
   std::int64_t resumeFrame = 0;
+  std::uint64_t order = 0;   // filing sequence while filed (0: not filed); same-frame resume order
+  std::uint64_t ticket = 0;  // the live schedule entry; entries with another ticket are stale
   bool stopped = false;
   bool reportErrors = true;
   std::shared_ptr<CoroutineStatus> status;
+};
+
+// A filed wait in one of the schedule's heaps (by due time or by due frame).
+struct WaitEntry {
+  double due;  // seconds or a frame number
+  std::uint64_t ticket;
+  lua_State* co;
+  // std::push_heap keeps the greatest on top: the earliest due is the greatest here.
+  bool operator<(const WaitEntry& o) const { return due > o.due; }
+};
+
+// The waiting coroutines, kept by due time and due frame so a frame looks only at what is due.
+struct WaitSchedule {
+  std::vector<WaitEntry> byTime;
+  std::vector<WaitEntry> byFrame;
+  std::vector<std::pair<std::uint64_t, lua_State*>> due;  // scratch of a pass: (order, co)
+  std::uint64_t nextOrder = 1;
+  std::uint64_t nextTicket = 1;
+  int filed = 0;  // records filed now
+  int stale = 0;  // heap entries whose record moved on
 };
 
 LuaState::Data* DataOf(lua_State* L);
@@ -65,7 +87,7 @@ struct LuaState::Data {
                      detail::CallbackKeyHash>
       callbacks;
   std::unordered_map<lua_State*, detail::CoroutineRecord> coroutines;
-  std::vector<lua_State*> waitOrder;  // coroutines waiting, in the order they began to wait
+  detail::WaitSchedule waits;
   engine::Event<> updateBeat;
   engine::Event<> lateUpdateBeat;
   std::optional<int> exitCode;

@@ -1,7 +1,10 @@
 #include "engine/assets/ZipArchive.h"
 
 #include <sys/stat.h>
+#include <libdeflate.h>
 #include <zip.h>
+
+#include <memory>
 
 #include "engine/assets/SafePath.h"
 
@@ -102,6 +105,9 @@ bool ZipArchive::Index(const Options& options, std::string& error) {
     Entry entry{std::move(name), st.size, st.crc, i, st.comp_size, folder};
     entry.encrypted =
         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && (st.valid & ZIP_STAT_COMP_SIZE) &&
+        (st.valid & ZIP_STAT_CRC))
+      entry.method = st.comp_method;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     entry.symbolicLink =
@@ -118,6 +124,8 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const Entry& entry, std::st
     return std::nullopt;
   }
   std::lock_guard lock(mutex_);
+  if (!entry.encrypted && (entry.method == ZIP_CM_STORE || entry.method == ZIP_CM_DEFLATE))
+    return ReadRaw(entry, error);
   zip_file_t* f = zip_fopen_index(archive_, static_cast<zip_uint64_t>(entry.index), 0);
   if (!f) {
     error = "cannot read '" + entry.name + "': " + zip_strerror(archive_);
@@ -132,6 +140,58 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const Entry& entry, std::st
   if (!ok) error = "entry '" + entry.name + "' is damaged: " + zip_file_strerror(f);
   zip_fclose(f);
   if (!ok) return std::nullopt;
+  return out;
+}
+
+// Stored and deflated entries are read as they lie in the archive and inflated here in one call
+// into a buffer of the declared size (libzip's stream inflates in small steps), CRC checked as
+// libzip would.
+std::optional<std::vector<uint8_t>> ZipArchive::ReadRaw(const Entry& entry,
+                                                        std::string& error) const {
+  const bool stored = entry.method == ZIP_CM_STORE;
+  if (entry.compressedSize > kMaxEntrySize || (stored && entry.compressedSize != entry.size)) {
+    error = "entry '" + entry.name + "' is damaged: its sizes do not agree";
+    return std::nullopt;
+  }
+  zip_file_t* f =
+      zip_fopen_index(archive_, static_cast<zip_uint64_t>(entry.index), ZIP_FL_COMPRESSED);
+  if (!f) {
+    error = "cannot read '" + entry.name + "': " + zip_strerror(archive_);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out(entry.size);
+  // Small entries' deflated bytes go to a buffer kept per thread: no allocation (nor zero fill)
+  // per entry; a large one gets its own, so the kept buffer stays small.
+  constexpr uint64_t kKeptBuffer = 1 << 20;
+  thread_local std::vector<uint8_t> kept;
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>& packed = entry.compressedSize <= kKeptBuffer ? kept : own;
+  if (!stored && packed.size() < entry.compressedSize) packed.resize(entry.compressedSize);
+  uint8_t* into = stored ? out.data() : packed.data();
+  const std::size_t want = stored ? out.size() : entry.compressedSize;
+  const zip_int64_t got = want == 0 ? 0 : zip_fread(f, into, want);
+  uint8_t extra = 0;
+  const zip_int64_t tail = zip_fread(f, &extra, 1);
+  const bool read = got == static_cast<zip_int64_t>(want) && tail == 0;
+  if (!read) error = "entry '" + entry.name + "' is damaged: " + zip_file_strerror(f);
+  zip_fclose(f);
+  if (!read) return std::nullopt;
+  if (!stored) {
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
+        inflater(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    std::size_t actual = 0;
+    if (!inflater ||
+        libdeflate_deflate_decompress(inflater.get(), packed.data(), want, out.data(), out.size(),
+                                      &actual) != LIBDEFLATE_SUCCESS ||
+        actual != out.size()) {
+      error = "entry '" + entry.name + "' is damaged: its deflated data does not inflate";
+      return std::nullopt;
+    }
+  }
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc) {
+    error = "entry '" + entry.name + "' is damaged: CRC error";
+    return std::nullopt;
+  }
   return out;
 }
 

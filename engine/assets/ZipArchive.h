@@ -28,6 +28,7 @@ class ZipArchive {
     uint32_t crc = 0;
     int64_t index = 0;
     uint64_t compressedSize = 0;
+    int32_t method = -1;  // the compression method (0 stored, 8 deflated); -1 unknown
     bool folder = false;  // the name ends in "/" (kept with Options::allEntries only)
     bool encrypted = false;
     bool symbolicLink = false;
@@ -64,6 +65,7 @@ class ZipArchive {
   static bool IsSafeEntryName(const std::string& name);
 
  private:
+  std::optional<std::vector<uint8_t>> ReadRaw(const Entry& entry, std::string& error) const;
   ZipArchive() = default;
   bool Index(const Options& options, std::string& error);
 

@@ -1,6 +1,11 @@
 // Scripts that wait across frames, and the per-frame beats. Frames are stepped at 60 fps unless a
 // test says otherwise; frame numbers are Time.frameCount.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
@@ -138,3 +143,115 @@ TEST_F(CoroutineTest, TheDriverSurvivesSceneLoads) {
 }
 
 }  // namespace
+
+// The waits are kept by due time, yet coroutines due on one frame resume in the order they began to
+// wait: the model below is a list in filing order, scanned every frame, due ones resumed in list
+// order and re-filed at its end. Seconds are chosen between frames (k + 0.1, 0.5 or 0.9 frames) so
+// that coroutines with different due times share a frame.
+TEST_F(CoroutineTest, ThousandsOfWaitsResumeInFilingOrderEachFrame) {
+  constexpr int kCoroutines = 10'000;
+  struct Wait {
+    bool seconds;
+    int frames;  // step(n) waits max(1, n) frames; wait((k + frac) / 60) waits k + 1
+    double value;
+  };
+  std::vector<std::vector<Wait>> plan(kCoroutines);
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % n);
+  };
+  std::string chunk = "log = {}\nplan = {\n";
+  for (auto& waits : plan) {
+    chunk += "{";
+    for (int j = 0, n = 1 + next(3); j < n; ++j) {
+      Wait w{};
+      w.seconds = next(2) == 1;
+      if (w.seconds) {
+        const int k = next(4);
+        w.frames = k + 1;
+        w.value = (k + std::array{0.1, 0.5, 0.9}[next(3)]) / 60.0;
+      } else {
+        w.value = next(5);
+        w.frames = std::max(1, static_cast<int>(w.value));
+      }
+      waits.push_back(w);
+      char item[64];
+      std::snprintf(item, sizeof item, "%d,%.17g,", w.seconds ? 1 : 0, w.value);
+      chunk += item;
+    }
+    chunk += "},\n";
+  }
+  chunk +=
+      "}\n"
+      "for i, p in ipairs(plan) do\n"
+      "  coroutine.start(function()\n"
+      "    for j = 1, #p, 2 do\n"
+      "      if p[j] == 1 then coroutine.wait(p[j + 1]) else coroutine.step(p[j + 1]) end\n"
+      "      log[#log + 1] = i * 64 + Time.frameCount\n"
+      "    end\n"
+      "  end)\n"
+      "end";
+  ASSERT_EQ(Run(chunk), "");
+
+  struct Filed {
+    int index, next, due;
+  };
+  std::vector<Filed> list;
+  for (int i = 0; i < kCoroutines; ++i) list.push_back({i, 0, plan[i][0].frames});
+  std::vector<long> expected;
+  for (int frame = 1; !list.empty(); ++frame) {
+    std::vector<Filed> due, later;
+    for (const Filed& f : list) (f.due <= frame ? due : later).push_back(f);
+    for (Filed f : due) {
+      expected.push_back((f.index + 1) * 64L + frame);
+      if (++f.next < static_cast<int>(plan[f.index].size()))
+        later.push_back({f.index, f.next, frame + plan[f.index][f.next].frames});
+    }
+    list = std::move(later);
+  }
+  Step(20);
+  ASSERT_EQ(state_->waitingCoroutines(), 0);
+  std::string got = Run("return #log");
+  ASSERT_EQ(got, std::to_string(expected.size()));
+  lua_getglobal(L(), "log");
+  int mismatches = 0;
+  for (std::size_t i = 0; i < expected.size() && mismatches < 5; ++i) {
+    lua_rawgeti(L(), -1, static_cast<int>(i) + 1);
+    const long value = static_cast<long>(lua_tointeger(L(), -1));
+    lua_pop(L(), 1);
+    if (value != expected[i]) {
+      ++mismatches;
+      ADD_FAILURE() << "resume " << i << ": coroutine " << value / 64 << " on frame " << value % 64
+                    << ", expected coroutine " << expected[i] / 64 << " on frame "
+                    << expected[i] % 64;
+    }
+  }
+  lua_pop(L(), 1);
+}
+
+// Stopped coroutines leave entries behind in the schedule; once there are many they are swept, and
+// the live waits, a coroutine filed again while still filed among them, come due as before.
+TEST_F(CoroutineTest, StoppingManyWaitsKeepsTheOthersOnTime) {
+  ASSERT_EQ(Run("done = {}\n"
+                "cos = {}\n"
+                "for i = 1, 3000 do\n"
+                "  cos[i] = coroutine.start(function() coroutine.wait(i % 2 == 0 and 0.25 or 5)\n"
+                "    done[#done + 1] = i end)\n"
+                "end\n"
+                "for i = 1, 3000 do if i % 3 ~= 0 then coroutine.stop(cos[i]) end end\n"
+                "again = coroutine.create(function() coroutine.step(100); coroutine.step(2)\n"
+                "  done[#done + 1] = 'again' end)\n"
+                "coroutine.resume(again); coroutine.resume(again)"),
+            "");
+  EXPECT_EQ(state_->waitingCoroutines(), 1001);
+  Step(1);  // sweeps
+  EXPECT_EQ(Run("return #done"), "0");
+  Step(1);
+  EXPECT_EQ(Run("return done[1]"), "again");
+  Step(13);
+  EXPECT_EQ(Run("return #done, done[2], done[3]"), "501 6 12");
+  Step(300 - 15);
+  EXPECT_EQ(Run("return #done"), "1001");
+  EXPECT_EQ(state_->waitingCoroutines(), 0);
+}
