@@ -24,7 +24,6 @@ using QZ::Framework::WndPool;
 struct Fill {
   int index;
   bool refresh;
-  friend bool operator==(const Fill&, const Fill&) = default;
 };
 
 struct Layout {
