@@ -2,13 +2,7 @@
 local t = require("testing")
 local ResourceManager = QZ.Framework.ResourceManager
 
-local function waitFor(condition, what)
-  local deadline = os.time() + 30  -- local I/O finishes in real time
-  while not condition() do
-    if os.time() > deadline then error("timed out waiting for " .. what) end
-    coroutine.step(1)
-  end
-end
+local waitFor = t.waitFor
 
 t.case("editor loads ask the script's loader with the full path and the asset type", function()
   ResourceManager.isEditor = true

@@ -9,13 +9,7 @@ ResourceManager.isEditor = false  -- content comes from the containers, as in a 
 
 -- Container reads finish on the engine's worker in real time while frames run in simulated time,
 -- so the bound is real seconds.
-local function waitFor(condition, what)
-  local deadline = os.time() + 30
-  while not condition() do
-    if os.time() > deadline then error("timed out waiting for " .. what) end
-    coroutine.step(1)
-  end
-end
+local waitFor = t.waitFor
 
 local function location(name) return ResourceManager.GetFileRealPath("AssetBundle/" .. name .. ".ab") end
 

@@ -9,13 +9,7 @@ local M = QZ.Framework.WndManipulator
 local R = QZ.Framework.WndRectTransformManipulator
 local T = QZ.Framework.WndTransformManipulator
 
-local function waitFor(condition, what)
-  local deadline = os.time() + 30
-  while not condition() do
-    if os.time() > deadline then error("timed out waiting for " .. what) end
-    coroutine.step(1)
-  end
-end
+local waitFor = t.waitFor
 
 local function near(actual, expected, what)
   if math.abs(actual - expected) > 1e-3 then
@@ -23,17 +17,9 @@ local function near(actual, expected, what)
   end
 end
 
-ResourceManager.isEditor = false
-local ready, uiReady = false, false
-ResourceManager.Initialize(function() ready = true end)
-waitFor(function() return ready end, "the resource manager")
-UIManager.Init(function() uiReady = true end)
-waitFor(function() return uiReady end, "the UI manager")
+t.setUpUI()
 
-local shown = false
-local id = UIManager.LoadWnd("WndHello", "WndHello", nil, nil, function() shown = true end, nil)
-M.ShowWindow(id)
-waitFor(function() return shown end, "the window")
+local id = t.showWindow("WndHello", "WndHello")
 
 -- A window id that was never handed out.
 local dead = 4660

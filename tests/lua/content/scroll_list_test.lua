@@ -9,25 +9,11 @@ local UIManager = QZ.Framework.UIManager
 local M = QZ.Framework.WndManipulator
 local Proxy = QZ.Framework.UIScrollListProxy
 
-local function waitFor(condition, what)
-  local deadline = os.time() + 30
-  while not condition() do
-    if os.time() > deadline then error("timed out waiting for " .. what) end
-    coroutine.step(1)
-  end
-end
+local waitFor = t.waitFor
 
-ResourceManager.isEditor = false
-local ready, uiReady = false, false
-ResourceManager.Initialize(function() ready = true end)
-waitFor(function() return ready end, "the resource manager")
-UIManager.Init(function() uiReady = true end)
-waitFor(function() return uiReady end, "the UI manager")
+t.setUpUI()
 
-local shown = false
-local id = UIManager.LoadWnd("WndList", "WndList", nil, nil, function() shown = true end, nil)
-M.ShowWindow(id)
-waitFor(function() return shown end, "the window")
+local id = t.showWindow("WndList", "WndList")
 
 -- What each item window was last filled with: wndId -> item index.
 local filled = {}

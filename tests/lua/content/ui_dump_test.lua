@@ -7,20 +7,9 @@ local ResourceManager = QZ.Framework.ResourceManager
 local UIManager = QZ.Framework.UIManager
 local WndManipulator = QZ.Framework.WndManipulator
 
-local function waitFor(condition, what)
-  for _ = 1, 120 do
-    if condition() then return end
-    coroutine.step(1)
-  end
-  error("not done after 120 frames: " .. what)
-end
+local waitFor = t.waitFor
 
-ResourceManager.isEditor = false
-local ready, uiReady = false, false
-ResourceManager.Initialize(function() ready = true end)
-waitFor(function() return ready end, "the resource manager")
-UIManager.Init(function() uiReady = true end)
-waitFor(function() return uiReady end, "the UI manager")
+t.setUpUI()
 
 t.case("a shown window is dumped with its tree", function()
   t.eq(QZ.Dev.UI.Dump():find('"WndHello"', 1, true), nil, "nothing before it is declared")

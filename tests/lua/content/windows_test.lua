@@ -8,13 +8,7 @@ local UIManager = QZ.Framework.UIManager
 local WndManipulator = QZ.Framework.WndManipulator
 
 -- Container reads settle between simulated frames, so a load takes a fixed number of frames.
-local function waitFor(condition, what)
-  for _ = 1, 120 do
-    if condition() then return end
-    coroutine.step(1)
-  end
-  error("not done after 120 frames: " .. what)
-end
+local waitFor = t.waitFor
 
 ResourceManager.isEditor = false  -- content comes from the containers, as in a game
 local ready, uiReady = false, false
