@@ -187,17 +187,7 @@ void UIRenderer::AddTiled(const Item& item, const Image& image, const Mapping& m
   const float ppu = image.pixelsPerUnit();
   const Vector2 bmin = image.m_BorderMin, bmax = image.m_BorderMax;
   // The middle of the rect, with the borders squeezed as the sliced mesh squeezes them.
-  float left = bmin.x / ppu, bottom = bmin.y / ppu, right = bmax.x / ppu, top = bmax.y / ppu;
-  if (left + right > r.width && left + right > 0) {
-    const float k = r.width / (left + right);
-    left *= k;
-    right *= k;
-  }
-  if (bottom + top > r.height && bottom + top > 0) {
-    const float k = r.height / (bottom + top);
-    bottom *= k;
-    top *= k;
-  }
+  const auto [left, bottom, right, top] = image.SqueezedBorders({r.width, r.height});
   const Rect middle{r.x + left, r.y + bottom, r.width - left - right, r.height - bottom - top};
   const float spriteW = s->rect().width - bmin.x - bmax.x;
   const float spriteH = s->rect().height - bmin.y - bmax.y;

@@ -154,21 +154,24 @@ void Image::OnPopulateMesh(UIMesh& mesh) {
   }
 }
 
-void Image::PopulateSliced(UIMesh& mesh, Rect r, Rect uv) const {
+Image::Borders Image::SqueezedBorders(Vector2 size) const {
   const float ppu = pixelsPerUnit();
-  float left = m_BorderMin.x / ppu, bottom = m_BorderMin.y / ppu, right = m_BorderMax.x / ppu,
-        top = m_BorderMax.y / ppu;
-  // A rect narrower than both borders squeezes them, keeping their ratio.
-  if (left + right > r.width && left + right > 0) {
-    const float k = r.width / (left + right);
-    left *= k;
-    right *= k;
+  Borders b{m_BorderMin.x / ppu, m_BorderMin.y / ppu, m_BorderMax.x / ppu, m_BorderMax.y / ppu};
+  if (b.left + b.right > size.x && b.left + b.right > 0) {
+    const float k = size.x / (b.left + b.right);
+    b.left *= k;
+    b.right *= k;
   }
-  if (bottom + top > r.height && bottom + top > 0) {
-    const float k = r.height / (bottom + top);
-    bottom *= k;
-    top *= k;
+  if (b.bottom + b.top > size.y && b.bottom + b.top > 0) {
+    const float k = size.y / (b.bottom + b.top);
+    b.bottom *= k;
+    b.top *= k;
   }
+  return b;
+}
+
+void Image::PopulateSliced(UIMesh& mesh, Rect r, Rect uv) const {
+  const auto [left, bottom, right, top] = SqueezedBorders({r.width, r.height});
   const Sprite* s = sprite();
   const float su = s->rect().width > 0 ? uv.width / s->rect().width : 0;
   const float sv = s->rect().height > 0 ? uv.height / s->rect().height : 0;

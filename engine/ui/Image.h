@@ -53,6 +53,12 @@ class Image : public Graphic, public ILayoutElement {
   void set_border(Vector2 leftBottom, Vector2 rightTop);
 
   float pixelsPerUnit() const;
+  // The borders in rect units for a rect of `size`: each pair squeezed, keeping its ratio, when
+  // the rect is narrower than both (as the sliced mesh lays them out).
+  struct Borders {
+    float left, bottom, right, top;
+  };
+  Borders SqueezedBorders(Vector2 size) const;
   // Sets the rect to the preferred size.
   void SetNativeSize();
 
