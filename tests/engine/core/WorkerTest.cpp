@@ -71,6 +71,7 @@ TEST_F(WorkerTest, HoldKeepsQueuedJobsFromRunningAndFramesFromWaiting) {
 
 TEST_F(WorkerTest, AJobPastTheRealTimeLimitIsReportedAndTheFrameGoesOn) {
   ExpectLogged(LogType::Error, "did not finish within");
+  const double limit = Worker::instance().settleLimit();
   Worker::instance().set_settleLimit(0.01);
   std::promise<void> gate;
   Worker::instance().Enqueue([this, wait = gate.get_future().share()] {
@@ -79,6 +80,7 @@ TEST_F(WorkerTest, AJobPastTheRealTimeLimitIsReportedAndTheFrameGoesOn) {
   });
   Step();  // waits 10 ms of real time, then reports and goes on
   EXPECT_TRUE(completions_.empty());
+  Worker::instance().set_settleLimit(limit);  // a busy machine may take longer than 10 ms to finish
   gate.set_value();
   Step();
   EXPECT_EQ(completions_.size(), 1u);

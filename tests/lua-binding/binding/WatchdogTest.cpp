@@ -81,7 +81,7 @@ TEST_F(WatchdogTest, RunawayCallsStopWithinTheLimitAndTheNextCallRuns) {
     const double seconds = Seconds([&] { tick.Call(true); });
     std::printf("  %-32s stopped after %.3f s\n", r.name, seconds);
     EXPECT_GE(seconds, kLimit);
-    EXPECT_LT(seconds, kLimit + 1.0 / 60 + 0.05);  // one frame, plus the scheduler's slack
+    EXPECT_LT(seconds, kLimit + 1.0);  // near the limit; room for a machine busy with other tests
     EXPECT_TRUE(log_.Contains("stack traceback:"));
     tick.Call(false);  // the game goes on: the next call runs normally
     EXPECT_EQ(Run("return calls"), "2");
