@@ -148,15 +148,13 @@ TEST_F(DevModeTest, EditsReachTheRunningGameAndBrokenScriptsKeepTheOldCode) {
   // A window template: the open window closes and opens again with the new tree.
   ASSERT_TRUE(qztest::ReplaceInFile(src_ / "UI/Common/WndHello.prefab", "\"name\": \"Title\"",
                                     "\"name\": \"Banner\""));
-  EXPECT_TRUE(WaitFor("[probe] module=v2 captured=v1 title=Banner", kReload))
-      << Output();
+  EXPECT_TRUE(WaitFor("[probe] module=v2 captured=v1 title=Banner", kReload)) << Output();
   EXPECT_TRUE(WaitFor("[demo] WndHello: onDestroy", kReload)) << Output();
 
   // A syntax error: logged with the file and line, and the old code goes on.
   qztest::WriteFile(src_ / "Lua/Probe.lua",
                     "local Probe = {}\nfunction Probe.Value( return \"v3\" end\nreturn Probe\n");
-  EXPECT_TRUE(WaitFor("dev: Probe keeps its old code: Probe.lua:2:", kReload))
-      << Output();
+  EXPECT_TRUE(WaitFor("dev: Probe keeps its old code: Probe.lua:2:", kReload)) << Output();
   // A few frames later the game still runs the v2 code.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_THAT(LastProbeLine(), testing::HasSubstr("module=v2 captured=v1 title=Banner"));
@@ -174,8 +172,7 @@ TEST_F(DevModeTest, EditsReachTheRunningGameAndBrokenScriptsKeepTheOldCode) {
   probe = kProbeV1;
   probe.replace(probe.find("\"v1\""), 4, "\"v4\"");
   qztest::WriteFile(src_ / "Lua/Probe.lua", probe);
-  EXPECT_TRUE(WaitFor("[probe] module=v4 captured=v1 title=Plate", kReload))
-      << Output();
+  EXPECT_TRUE(WaitFor("[probe] module=v4 captured=v1 title=Plate", kReload)) << Output();
 
   const std::string output = Output();
   EXPECT_NE(output.find("[demo] WndHello: onInit"), output.rfind("[demo] WndHello: onInit"))
