@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/scene/Renderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TextRegistration.h"
 #include "engine/ui/UIRegistration.h"
@@ -16,6 +17,10 @@ void RegisterSceneComponentTypes() {
   ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D")
       .Property("m_Size", &BoxCollider2D::size, &BoxCollider2D::set_size)
       .Property("m_Offset", &BoxCollider2D::offset, &BoxCollider2D::set_offset);
+  ComponentRegistry::Register<SortingGroup>("SortingGroup")
+      .Property("m_SortingLayerID", &SortingGroup::sortingLayerID,
+                &SortingGroup::set_sortingLayerID)
+      .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();

@@ -22,7 +22,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/render/GameWindow.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
 #include "engine/assets/Template.h"
@@ -468,7 +468,7 @@ int RunGame(const Options& options) {
   DumpUi(options);
   if (!options.screenshot.empty()) {
     std::string error;
-    if (!engine::Renderer::CaptureNow(options.screenshot, &error)) {
+    if (!engine::FrameRenderer::CaptureNow(options.screenshot, &error)) {
       std::fprintf(stderr, "qzgame: cannot write the screenshot '%s': %s\n",
                    options.screenshot.c_str(), error.c_str());
       return 1;

@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
@@ -93,7 +93,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int scree
              std::to_string(screenHeight) + " screen (" + driver + ", " +
              std::string(w->device_->name()) + ")");
   g_window = w.get();
-  Renderer::Install(w->device_.get());
+  FrameRenderer::Install(w->device_.get());
   Engine::RegisterFrameHook(Engine::FramePhase::EarlyUpdate, &PollHook);
   // The desktop's clipboard serves the engine's (Device.copyText) while the window is open.
   Clipboard::SetBackend(
@@ -112,7 +112,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const std::string& title, int scree
 GameWindow::~GameWindow() {
   if (g_window == this) {
     g_window = nullptr;
-    if (device_ && Renderer::device() == device_.get()) Renderer::Install(nullptr);
+    if (device_ && FrameRenderer::device() == device_.get()) FrameRenderer::Install(nullptr);
     Clipboard::SetBackend({}, {});
     SDL_StopTextInput();
   }

@@ -4,7 +4,7 @@
 // - Open(title, screenWidth, screenHeight) opens a window showing the whole screen (engine::Screen
 //   keeps its size: the game lays out for the phone's pixels); a window larger than the desktop's
 //   usable area is scaled down to fit it, keeping the aspect ratio, and drawing scales with it.
-//   It installs its RenderDevice with the Renderer, so every frame is drawn into the window.
+//   It installs its RenderDevice with the FrameRenderer, so every frame is drawn into the window.
 //   Null with `error` (SDL's reason) when there is no display or no renderer; SDL's display-less
 //   drivers (offscreen, dummy) count as no display unless SDL_VIDEODRIVER names them.
 // - Input, polled at the start of every frame (EarlyUpdate): the left mouse button and touches

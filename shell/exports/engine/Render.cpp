@@ -5,7 +5,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 
@@ -24,7 +24,7 @@ void Capture(const std::string& path) {
   std::filesystem::path p(path);
   if (p.is_relative() && !engine::Application::persistentDataPath().empty())
     p = std::filesystem::path(engine::Application::persistentDataPath()) / p;
-  engine::Renderer::Capture(p.string());
+  engine::FrameRenderer::Capture(p.string());
 }
 }  // namespace
 

@@ -28,7 +28,7 @@ class GoldenTest : public qztest::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    engine::Renderer::set_clearColor({0.11f, 0.12f, 0.15f, 1});
+    engine::FrameRenderer::set_clearColor({0.11f, 0.12f, 0.15f, 1});
     // A 16 x 16 frame: a 4 px light border around a darker gradient.
     frame_tex_ = MakeTexture("frame", 16, 16, [](int x, int y) {
       const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;

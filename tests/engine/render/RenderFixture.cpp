@@ -17,13 +17,13 @@ void RenderTest::SetUp() {
   std::string error;
   device_ = engine::RenderDevice::CreateOffscreen(kWidth, kHeight, &error);
   ASSERT_TRUE(device_) << error;
-  engine::Renderer::Install(device_.get());
-  engine::Renderer::set_clearColor({0, 0, 0, 1});
+  engine::FrameRenderer::Install(device_.get());
+  engine::FrameRenderer::set_clearColor({0, 0, 0, 1});
   canvas_ = engine::RectTransform::CreateUIObject("Canvas")->AddComponent<engine::Canvas>();
 }
 
 void RenderTest::TearDown() {
-  engine::Renderer::Install(nullptr);
+  engine::FrameRenderer::Install(nullptr);
   EngineTest::TearDown();
   device_.reset();
 }

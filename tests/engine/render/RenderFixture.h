@@ -10,7 +10,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/core/Math.h"
 #include "engine/render/RenderDevice.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "fixtures/EngineFixture.h"
 

@@ -157,7 +157,7 @@ TEST_F(UIRenderTest, AWindowMovedBehindTheCameraLeavesTheClearColour) {
   camGo->transform()->set_position({0, 0, -10});
   canvas_->set_renderMode(engine::RenderMode::ScreenSpaceCamera);
   canvas_->set_worldCamera(cam);
-  engine::Renderer::set_clearColor({0.2f, 0.3f, 0.4f, 1});
+  engine::FrameRenderer::set_clearColor({0.2f, 0.3f, 0.4f, 1});
   engine::Graphic* back = Solid("Back", {0, 0, 160, 120}, kBlue);
   engine::GameObject* window = Place("Window", {40, 30, 80, 60});
   Solid("Panel", {0, 0, 80, 60}, kRed, window->transform());
@@ -252,9 +252,9 @@ TEST_F(UIRenderTest, AFrameInASteadyStateAllocatesNothing) {
   // its own renderer is SDL's).
   qztest::AllocationCounter allocations;
   allocations.Start();
-  engine::Renderer::uiRenderer()->Build();
+  engine::FrameRenderer::uiRenderer()->Build();
   EXPECT_EQ(0u, allocations.Stop());
-  EXPECT_GT(engine::Renderer::uiRenderer()->batches().size(), 1u);
+  EXPECT_GT(engine::FrameRenderer::uiRenderer()->batches().size(), 1u);
 }
 
 }  // namespace

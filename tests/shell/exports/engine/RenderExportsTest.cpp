@@ -8,7 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/render/Png.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "fixtures/LuaFixture.h"
 
 namespace {
@@ -43,9 +43,9 @@ TEST_F(RenderExportsTest, CaptureWritesTheScreenAtTheEndOfTheFrame) {
   ASSERT_TRUE(engine::ReadPng((dir_ / "shot.png").string(), picture));
   EXPECT_EQ(64, picture.width);
   EXPECT_EQ(48, picture.height);
-  const engine::Color clear = engine::Renderer::clearColor();
+  const engine::Color clear = engine::FrameRenderer::clearColor();
   EXPECT_EQ(static_cast<int>(clear.r * 255 + 0.5f), picture.rgba[0]);
-  EXPECT_EQ(0, engine::Renderer::pendingCaptures());
+  EXPECT_EQ(0, engine::FrameRenderer::pendingCaptures());
 }
 
 TEST_F(RenderExportsTest, BadPathsFailAsDocumented) {

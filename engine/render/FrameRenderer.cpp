@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 
 #include <vector>
 
@@ -25,7 +25,7 @@ Installed& installed() {
 // Requests belong to one engine's frames.
 struct Captures {
   std::vector<std::string> paths;
-  Color clear = Renderer::kDefaultClearColor;
+  Color clear = FrameRenderer::kDefaultClearColor;
 };
 Captures& captures() { return EngineOwned<Captures>(); }
 
@@ -73,7 +73,7 @@ void EndOfFrame() {
 }
 }  // namespace
 
-void Renderer::Install(RenderDevice* device) {
+void FrameRenderer::Install(RenderDevice* device) {
   Installed& s = installed();
   if (s.device == device) return;
   if (s.device) {
@@ -88,28 +88,28 @@ void Renderer::Install(RenderDevice* device) {
   Engine::RegisterFrameHook(Engine::FramePhase::EndOfFrame, &EndOfFrame);
 }
 
-RenderDevice* Renderer::device() { return installed().device; }
-UIRenderer* Renderer::uiRenderer() { return installed().ui.get(); }
-Color Renderer::clearColor() { return captures().clear; }
-void Renderer::set_clearColor(Color c) { captures().clear = c; }
+RenderDevice* FrameRenderer::device() { return installed().device; }
+UIRenderer* FrameRenderer::uiRenderer() { return installed().ui.get(); }
+Color FrameRenderer::clearColor() { return captures().clear; }
+void FrameRenderer::set_clearColor(Color c) { captures().clear = c; }
 
-void Renderer::RenderNow() {
+void FrameRenderer::RenderNow() {
   Installed& s = installed();
   if (s.device) s.ui->Render(captures().clear);
 }
 
-void Renderer::Capture(std::string path) {
+void FrameRenderer::Capture(std::string path) {
   captures().paths.push_back(std::move(path));
   Engine::RegisterFrameHook(Engine::FramePhase::EndOfFrame, &EndOfFrame);
 }
 
-bool Renderer::CaptureNow(const std::string& path, std::string* error) {
+bool FrameRenderer::CaptureNow(const std::string& path, std::string* error) {
   Installed& s = installed();
   if (!s.device) return CaptureOffscreen(path, error);
   s.ui->Render(captures().clear);
   return WriteCapture(*s.device, path, error);
 }
 
-int Renderer::pendingCaptures() { return static_cast<int>(captures().paths.size()); }
+int FrameRenderer::pendingCaptures() { return static_cast<int>(captures().paths.size()); }
 
 }  // namespace engine

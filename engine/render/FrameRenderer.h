@@ -1,5 +1,5 @@
 #pragma once
-// Renderer: draws each finished frame of the engine into a RenderDevice, and takes screenshots.
+// FrameRenderer: draws each finished frame of the engine into a RenderDevice, and takes screenshots.
 //
 // - Install(device) makes `device` the engine's GraphicsDevice and draws into it at the end of
 //   every frame (the EndOfFrame hook: after OnGUI and the routines waiting for the end of the
@@ -22,7 +22,7 @@ namespace engine {
 class RenderDevice;
 class UIRenderer;
 
-class Renderer {
+class FrameRenderer {
  public:
   static constexpr Color kDefaultClearColor{0.11f, 0.12f, 0.15f, 1};
 
