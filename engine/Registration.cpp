@@ -4,6 +4,7 @@
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/Renderer.h"
+#include "engine/sprites/SpriteRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TextRegistration.h"
 #include "engine/ui/UIRegistration.h"
@@ -21,6 +22,7 @@ void RegisterSceneComponentTypes() {
       .Property("m_SortingLayerID", &SortingGroup::sortingLayerID,
                 &SortingGroup::set_sortingLayerID)
       .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
+  RegisterSpriteComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();
