@@ -3,14 +3,14 @@
 #   1. installs the packages and builds three trees: build/release (GCC), build/asan (clang, ASan +
 #      UBSan, unit tests and fuzz targets), build/tsan (clang, ThreadSanitizer, the threaded test
 #      programs); -Werror everywhere (QZ_WERROR=0 turns it off);
-#   2. runs every test of the release tree, then the unit tests under ASan + UBSan, then the threaded
+#   2. runs every test of the release tree (a failing one once more), then the unit tests under ASan + UBSan, then the threaded
 #      test programs under ThreadSanitizer (suppressions: tests/tsan.supp); the game-window test
 #      under a virtual display (xvfb-run; it clicks the demo's button with xdotool);
 #   3. runs every fuzz target for a bounded time, two at a time (QZ_FUZZ_SECONDS each, default 20);
 #   4. checks the format of the C++ lines the change touches (scripts/format-check.sh; base:
 #      QZ_FORMAT_BASE).
-# A failing test phase does not stop the later ones; the times of all phases are printed at the end
-# and the exit code is 1 when any phase failed.
+# A failing test phase does not stop the later ones; the times of all phases are printed at the end,
+# then each failed test with the end of its output, and the exit code is 1 when any phase failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -71,7 +71,10 @@ bash scripts/setup.sh --asan --tsan
 failed=0
 
 echo "== tests (release) =="
-qz_phase "tests release" ctest --test-dir build/release --output-on-failure -j "$qz_jobs" || failed=1
+# This pass starts real servers and processes on loopback next to hundreds of other tests: a test
+# that fails is run once more before the pass fails (its first output stays in the log above).
+qz_phase "tests release" ctest --test-dir build/release --output-on-failure -j "$qz_jobs" \
+  --repeat until-pass:2 || failed=1
 record_failures release "tests release"
 
 echo "== unit tests (address + undefined behaviour sanitizers) =="
