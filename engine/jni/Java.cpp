@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -504,11 +505,17 @@ bool operator==(const Object& a, const Object& b) {
 }
 
 Class Class::Find(std::string_view name) {
+  EnsureVm();
+  return Load(name, vmState().systemLoader);
+}
+
+Class Class::Load(std::string_view name, void* loader) {
   JNIEnv* env = Env();
   LocalFrame frame(env);
   const Vm& v = vmState();
   jstring text = FromUtf8(env, name);
-  jobject c = env->CallStaticObjectMethod(v.classClass, v.forName, text, JNI_TRUE, v.systemLoader);
+  jobject c = env->CallStaticObjectMethod(v.classClass, v.forName, text, JNI_TRUE,
+                                          static_cast<jobject>(loader));
   try {
     Check(env);
   } catch (const JavaError& e) {
@@ -518,6 +525,53 @@ Class Class::Find(std::string_view name) {
   out.name_ = std::string(name);
   out.class_ = Wrap(env, c);
   return out;
+}
+
+namespace {
+// A URLClassLoader over the class path's entries, one per class path.
+jobject LoaderFor(JNIEnv* env, std::string_view classPath) {
+  static std::mutex mutex;
+  static auto* loaders = new std::unordered_map<std::string, jobject>();
+  std::lock_guard lock(mutex);
+  if (auto it = loaders->find(std::string(classPath)); it != loaders->end()) return it->second;
+  LocalFrame frame(env, 64);
+  jclass fileClass = env->FindClass("java/io/File");
+  jclass uriClass = env->FindClass("java/net/URI");
+  jclass urlClass = env->FindClass("java/net/URL");
+  jclass loaderClass = env->FindClass("java/net/URLClassLoader");
+  Check(env);
+  const jmethodID fileNew = Method(env, fileClass, "<init>", "(Ljava/lang/String;)V");
+  const jmethodID toUri = Method(env, fileClass, "toURI", "()Ljava/net/URI;");
+  const jmethodID toUrl = Method(env, uriClass, "toURL", "()Ljava/net/URL;");
+  const jmethodID loaderNew =
+      Method(env, loaderClass, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V");
+  std::vector<std::string> entries;
+  for (size_t start = 0; start <= classPath.size();) {
+    const size_t end = std::min(classPath.find(':', start), classPath.size());
+    if (end > start) entries.emplace_back(classPath.substr(start, end - start));
+    start = end + 1;
+  }
+  jobjectArray urls = env->NewObjectArray(static_cast<jsize>(entries.size()), urlClass, nullptr);
+  Check(env);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    jobject file = env->NewObject(fileClass, fileNew, FromUtf8(env, entries[i]));
+    Check(env);
+    jobject uri = env->CallObjectMethod(file, toUri);
+    Check(env);
+    jobject url = env->CallObjectMethod(uri, toUrl);
+    Check(env);
+    env->SetObjectArrayElement(urls, static_cast<jsize>(i), url);
+  }
+  jobject loader = env->NewObject(loaderClass, loaderNew, urls, vmState().systemLoader);
+  Check(env);
+  return (*loaders)[std::string(classPath)] = env->NewGlobalRef(loader);
+}
+
+}  // namespace
+
+Class Class::Find(std::string_view name, std::string_view classPath) {
+  JNIEnv* env = Env();
+  return Load(name, LoaderFor(env, classPath));
 }
 
 Value Class::CallStatic(std::string_view method, std::span<const Value> args) const {
@@ -534,8 +588,11 @@ Value Call(const Object& target, std::string_view method, std::span<const Value>
   return Invoke(env, c, Raw(target), method, args);
 }
 
-Proxy::Proxy(std::string_view interfaceName, Handler handler) {
-  const Class iface = Class::Find(interfaceName);
+Proxy::Proxy(std::string_view interfaceName, Handler handler)
+    : Proxy(Class::Find(interfaceName), std::move(handler)) {}
+
+Proxy::Proxy(const Class& iface, Handler handler) {
+  const std::string& interfaceName = iface.name();
   JNIEnv* env = Env();
   LocalFrame frame(env);
   const Vm& v = vmState();

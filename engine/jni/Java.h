@@ -89,6 +89,10 @@ class Class {
   // Loads the class by its dotted name through the system class loader (so the class path of the
   // VM's settings); throws JavaError when it is not found.
   static Class Find(std::string_view name);
+  // The same through a class loader of `classPath` (entries separated by ':', jars or folders;
+  // one loader per distinct class path, kept for the process, asking the system loader first),
+  // so a class path can be named after the VM was created.
+  static Class Find(std::string_view name, std::string_view classPath);
 
   const std::string& name() const { return name_; }
   const Object& object() const { return class_; }
@@ -96,6 +100,8 @@ class Class {
   Value CallStatic(std::string_view method, std::span<const Value> args = {}) const;
 
  private:
+  static Class Load(std::string_view name, void* loader);  // a jobject class loader
+
   std::string name_;
   Object class_;  // the java.lang.Class
 };
@@ -108,6 +114,7 @@ class Proxy {
   using Handler = std::function<Value(std::string_view method, std::vector<Value> args)>;
   // Throws JavaError when the interface is not found or is not an interface.
   Proxy(std::string_view interfaceName, Handler handler);
+  Proxy(const Class& interface, Handler handler);
   ~Proxy();
   Proxy(const Proxy&) = delete;
   Proxy& operator=(const Proxy&) = delete;

@@ -59,9 +59,9 @@ AndroidOstrel::AndroidOstrel(std::string className)
 }
 
 AndroidOstrel::AndroidOstrel(JavaTag, std::string className) : AndroidOstrel(std::move(className)) {
-  const jni::Class activity = jni::Class::Find(_className);
+  const jni::Class activity = jni::Class::Find(_className, javaClassPath());
   _proxy = std::make_unique<jni::Proxy>(
-      CALLBACK_INTERFACE_NAME,
+      jni::Class::Find(CALLBACK_INTERFACE_NAME, javaClassPath()),
       [callback = _callback](std::string_view method, std::vector<jni::Value> args) -> jni::Value {
         if (method == "OnSdkCallLua") callback.OnSdkCallLua(Text(args, 0), Text(args, 1));
         return {};
@@ -172,9 +172,6 @@ std::shared_ptr<AndroidOstrel> AndroidOstrel::Create(std::string_view className)
                            std::string(className));
 }
 
-void AndroidOstrel::UseJava(std::string classPath) {
-  jni::settings().classPath = classPath;
-  javaClassPath() = std::move(classPath);
-}
+void AndroidOstrel::UseJava(std::string classPath) { javaClassPath() = std::move(classPath); }
 
 bool AndroidOstrel::usesJava() { return !javaClassPath().empty(); }

@@ -71,8 +71,8 @@ class AndroidOstrel : public AOstrelBase {
   using Factory = std::function<std::shared_ptr<AndroidOstrel>(std::string_view className)>;
   static Factory& factory;
   static std::shared_ptr<AndroidOstrel> Create(std::string_view className);
-  // Makes Create build Java bridges, with the VM's class path (process-wide: the VM is; the class
-  // path counts only before the VM is created). Empty: back to no Java.
+  // Makes Create build Java bridges, their classes loaded from `classPath` (process-wide, as the
+  // VM; see jni::Class::Find). Empty: back to no Java.
   static void UseJava(std::string classPath);
   static bool usesJava();
 
