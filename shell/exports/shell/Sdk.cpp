@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "QZUtility/log/Common.h"
 #include "lua-binding/Binding.h"
 #include "shell/exports/Exports.h"
 #include "shell/sdk/AndroidOstrel.h"
@@ -57,10 +56,10 @@ void OpenShellSdk(LuaState& state) {
       .Seal();
   /*# AndroidOstrel
       The Android SDK bridge (global, derives from AOstrelBase), handed to bindNativeSdk.
-      AndroidOstrel.sdkType (read only) -> number: the agent's GetSdkType(), asked on every read (0
-      and a warning without an agent; a Java exception raises).
-      AndroidOstrel.subChannelId (read only) -> string: the agent's GetSubChannelId(), asked on every
-      read ("" and a warning without an agent; a Java null reads "").
+      AndroidOstrel.sdkType (read only) -> number: the agent's GetSdkType().
+        Asked on every read; 0 and a warning without an agent; a Java exception raises.
+      AndroidOstrel.subChannelId (read only) -> string: the agent's GetSubChannelId().
+        Asked on every read; "" and a warning without an agent (or for a Java null).
       AndroidOstrel.className (read only) -> string: the Java class the bridge was made for (an extra
       of this framework; the demo and the boot tests print it). */
   state.Class<AndroidOstrel, AOstrelBase>("AndroidOstrel")
