@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/jni/Java.h"
@@ -110,6 +111,27 @@ TEST_F(Java, AProxyCallsItsHandlerAndTurnsItsFailureIntoAJavaException) {
                            std::vector<jni::Value>{std::string("a"), std::string("b")})),
             "int 0");
   EXPECT_THROW(jni::Proxy("java.lang.String", {}), jni::JavaError);  // not an interface
+}
+
+// Java's view of its live threads (attached native threads included).
+int32_t LiveJavaThreads() {
+  const jni::Value traces = jni::Class::Find("java.lang.Thread").CallStatic("getAllStackTraces");
+  return std::get<int32_t>(jni::Call(std::get<jni::Object>(traces), "size"));
+}
+
+TEST_F(Java, ANativeThreadIsAttachedForItsCallsAndDetachedWhenItEnds) {
+  const int32_t before = LiveJavaThreads();
+  int32_t inside = 0;
+  std::string parsed;
+  std::thread worker([&] {
+    parsed = Text(jni::Class::Find("java.lang.Integer")
+                      .CallStatic("parseInt", std::vector<jni::Value>{std::string("12")}));
+    inside = LiveJavaThreads();
+  });
+  worker.join();
+  EXPECT_EQ(parsed, "int 12");
+  EXPECT_EQ(inside, before + 1);
+  EXPECT_EQ(LiveJavaThreads(), before);
 }
 
 TEST(JavaLibjvm, IsLookedForInTheSettingsThenJavaHomeAndItsAbsenceSaysWhy) {
