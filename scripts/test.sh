@@ -3,9 +3,10 @@
 #   1. installs the packages and builds three trees: build/release (GCC), build/asan (clang, ASan +
 #      UBSan, unit tests and fuzz targets), build/tsan (clang, ThreadSanitizer, the threaded test
 #      programs); -Werror everywhere (QZ_WERROR=0 turns it off);
-#   2. runs every test of the release tree (a failing one once more), then the unit tests under ASan + UBSan, then the threaded
-#      test programs under ThreadSanitizer (suppressions: tests/tsan.supp); the game-window test
-#      under a virtual display (xvfb-run; it clicks the demo's button with xdotool);
+#   2. runs every test of the release tree (a failing one once more), then the unit tests under
+#      ASan + UBSan (the Java bridge's, label jvm, with the VM's signals left to it), then the
+#      threaded test programs under TSan (tests/tsan.supp); the game-window test under xvfb-run (it
+#      clicks the demo's button, xdotool);
 #   3. runs every fuzz target for a bounded time, two at a time (QZ_FUZZ_SECONDS each, default 20);
 #   4. checks the format of the C++ lines the change touches (scripts/format-check.sh; base:
 #      QZ_FORMAT_BASE).
@@ -17,7 +18,7 @@ cd "$root"
 source scripts/trees.sh
 
 case "${1:-}" in
-  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+  -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
 esac
 
 export QZ_PHASE_LOG="$root/build/phases.tsv"
@@ -82,6 +83,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 qz_phase "tests asan+ubsan" ctest --test-dir build/asan --output-on-failure -j "$qz_jobs" -L unit || failed=1
 record_failures asan "tests asan+ubsan"
+ASAN_OPTIONS="$qz_jvm_asan_options" \
+  qz_phase "tests asan+ubsan (jvm)" ctest --test-dir build/asan --output-on-failure -j "$qz_jobs" -L jvm || failed=1
+record_failures asan "tests asan+ubsan (jvm)"
 
 echo "== threaded test programs (thread sanitizer) =="
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"

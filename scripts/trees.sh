@@ -18,6 +18,10 @@ qz_jobs="$(nproc 2>/dev/null || echo 2)"
 # The test programs that start threads (engine core, assets and net; QZUtility's log; QZFramework's
 # core and update; the Lua binding's watchdog) live in these four.
 qz_tsan_programs="test_engine;test_QZUtility;test_QZFramework;test_lua_binding"
+# The Java bridge's tests (test_jvm, ctest label jvm) start a Java VM, which raises SIGSEGV on purpose
+# (its own handler must see it) and never frees its arenas: under ASan they run with these options,
+# and they are never built for ThreadSanitizer (not listed above), which cannot follow the VM.
+qz_jvm_asan_options="handle_segv=0:detect_leaks=0:abort_on_error=1"
 
 # qz_configure <tree> [dir]: configures build/<tree> or <dir> (again each time, so that options edited
 # here reach an existing tree).

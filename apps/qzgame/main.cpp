@@ -21,6 +21,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/jni/Java.h"
 #include "engine/render/GameWindow.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -41,6 +42,7 @@
 #include "shell/boot/Game.h"
 #include "shell/dev/DevMode.h"
 #include "shell/lua/LuaHost.h"
+#include "shell/sdk/AndroidOstrel.h"
 
 namespace {
 
@@ -98,6 +100,15 @@ options:
                  changed template or asset is dropped from the resource cache (its next load
                  reads the new one) and open windows of a changed template are reopened; errors
                  are logged and the old code keeps running (docs/hot-reload.md).
+  --sdk-class-path PATH
+                 bind the platform SDK in Java: the boot's bridge creates the agent of
+                 com.qz.player.QZPlayerActivity from PATH (a jar or folder list, as java's
+                 -cp; the sample agent is build/.../examples/sdk-agent/qz-sdk-agent.jar) in a
+                 Java VM embedded in the process. The VM is libjvm.so of --java-home, else of
+                 $JAVA_HOME; none there: the boot logs why and goes on without the bridge.
+                 Without this option the boot has no SDK bridge (and logs that)
+  --java-home DIR
+                 the JDK or JRE whose libjvm.so --sdk-class-path uses (default: $JAVA_HOME)
   --help         show this text and exit
   --dump-api     print what scripts can reach (every exported class and member with its parameter
                  and result types, the registering file and line; the callback signatures) as
@@ -174,6 +185,8 @@ struct Options {
   std::optional<std::string> test;    // --test FILE
   std::vector<std::string> scriptArgs;
   bool keepGoing = false;
+  std::string sdkClassPath;  // --sdk-class-path
+  std::string javaHome;      // --java-home
 };
 
 // --script and --test end in this much simulated time unless --seconds says otherwise.
@@ -245,6 +258,12 @@ Options Parse(int argc, char** argv) {
       if (o.screenshot.empty()) BadArguments("--screenshot needs a file name");
     } else if (arg == "--dump-ui") {
       o.dumpUi = true;
+    } else if (arg == "--sdk-class-path") {
+      o.sdkClassPath = value();
+      if (o.sdkClassPath.empty()) BadArguments("--sdk-class-path needs a class path");
+    } else if (arg == "--java-home") {
+      o.javaHome = value();
+      if (o.javaHome.empty()) BadArguments("--java-home needs a folder");
     } else if (arg == "--keep-going") {
       o.keepGoing = true;
     } else if (arg == "--script" || arg == "--test") {
@@ -544,6 +563,9 @@ int main(int argc, char** argv) {
                  ec.message().c_str());
     return 1;
   }
+
+  if (!options.javaHome.empty()) engine::jni::settings().javaHome = options.javaHome;
+  if (!options.sdkClassPath.empty()) AndroidOstrel::UseJava(options.sdkClassPath);
 
   try {
     qz::lua::Watchdog::SetLimit(options.watchdog);
