@@ -232,6 +232,8 @@ class Encoder {
   }
 
   std::int32_t EnumNumber(const FieldInfo& f, int index) {
+    if (f.enumType->is_placeholder())
+      throw Error("type '." + f.enumType->full_name() + "' is not loaded");
     if (lua_type(L_, index) == LUA_TSTRING) {
       std::size_t length = 0;
       const char* s = lua_tolstring(L_, index, &length);
@@ -546,6 +548,8 @@ class Decoder {
       case FD::TYPE_SINT64: PushInt64(L_, UnZigZag64(r.Varint()), options_.int64); return;
       case FD::TYPE_BOOL: lua_pushboolean(L_, r.Varint() != 0); return;
       case FD::TYPE_ENUM:
+        if (f.enumType->is_placeholder())
+          throw Error("type '." + f.enumType->full_name() + "' is not loaded");
         PushEnumValue(L_, options_.enums, f.enumType, static_cast<std::int32_t>(r.Varint()));
         return;
       case FD::TYPE_FIXED32: lua_pushnumber(L_, r.Fixed32()); return;
@@ -730,6 +734,7 @@ void PushFieldDefault(lua_State* L, const Options& options, const FieldInfo& f) 
     case FD::TYPE_FIXED32: lua_pushnumber(L, d->default_value_uint32()); return;
     case FD::TYPE_BOOL: lua_pushboolean(L, d->default_value_bool()); return;
     case FD::TYPE_ENUM: {
+      if (f.enumType->is_placeholder()) break;  // not loaded yet: no default to give
       const gpb::EnumValueDescriptor* value = d->default_value_enum();
       if (options.enums == EnumMode::Name) {
         PushName(L, value->name());

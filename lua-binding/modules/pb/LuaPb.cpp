@@ -14,8 +14,8 @@ namespace qz::lua::pb {
 
 namespace {
 
-// Every pb.* function carries the state userdata as upvalue 1.
-State& Self(lua_State* L) { return *static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1))); }
+// The current state (pb.state swaps it).
+State& Self(lua_State* L) { return GetState(L); }
 
 std::string_view TypeKey(std::string_view name) {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
@@ -153,9 +153,12 @@ int DecodeFn(lua_State* L) {
   return 1;
 }
 
-/*# forget schemas
+/*# forget schemas, one type or one field
  * @name pb.clear
- * @param [type] [string] only hide this type (and drop its hook and defaults)
+ * @param [type] [string] without it: every schema, hook and defaults table goes
+ * @param [field] [string|number] with it: only this field (or extension) of `type` goes, by name or
+ * number; without it `type` is hidden from lookups (and loses its hook and defaults)
+ * Unknown types and fields are ignored. Raises inside a hook.
  */
 int ClearFn(lua_State* L) {
   RequireIdle(L);
@@ -170,6 +173,12 @@ int ClearFn(lua_State* L) {
     return 0;
   }
   const std::string_view name = TypeKey(CheckString(L, 1));
+  if (!lua_isnoneornil(L, 2)) {
+    const bool byNumber = lua_type(L, 2) == LUA_TNUMBER;
+    const std::string_view field = byNumber ? std::string_view() : CheckString(L, 2);
+    if (state.schema.RemoveField(name, field, byNumber ? CheckInteger(L, 2) : 0)) DropMetatables(L);
+    return 0;
+  }
   state.schema.Hide(name);
   for (const EnvSlot slot : {EnvSlot::Hooks, EnvSlot::UserDefaults}) {
     PushEnvTable(L, slot);
@@ -180,6 +189,30 @@ int ClearFn(lua_State* L) {
   }
   DropMetatables(L);
   return 0;
+}
+
+/*# save, swap or restore the whole module state (schemas, options, hooks, defaults)
+ * @name pb.state
+ * @param [state] [pb.State|nil] when given: becomes the current state (nil: a new, empty one)
+ * @return [pb.State] without an argument the current state; with one, the state it replaced
+ * Raises inside a hook and for a value that is not a state.
+ */
+int StateFn(lua_State* L) {
+  if (lua_gettop(L) == 0) {
+    PushStateObject(L);
+    return 1;
+  }
+  RequireIdle(L);
+  lua_settop(L, 1);
+  if (lua_isnil(L, 1)) {
+    PushNewState(L);
+    lua_replace(L, 1);
+  } else if (luaL_testudata(L, 1, kStateType) == nullptr) {
+    TypeError(L, 1, "pb.State or nil");
+  }
+  PushStateObject(L);
+  SetStateObject(L, 1);
+  return 1;
 }
 
 int TypesNext(lua_State* L) {
@@ -271,11 +304,10 @@ int FieldsNext(lua_State* L) {
   std::size_t length = 0;
   const char* name = lua_tolstring(L, lua_upvalueindex(2), &length);
   const MessageInfo* info = state.schema.FindMessage({name, length});
-  if (info == nullptr || index >= info->desc->field_count()) return 0;
+  if (info == nullptr || index >= static_cast<int>(info->declared.size())) return 0;
   lua_pushnumber(L, index + 1);
   lua_replace(L, lua_upvalueindex(3));
-  const FieldInfo* f = info->Find(static_cast<std::uint32_t>(info->desc->field(index)->number()));
-  return PushField(L, *info, *f);
+  return PushField(L, *info, info->fields[info->declared[static_cast<std::size_t>(index)]]);
 }
 
 /*# iterate over a message's fields in declaration order
@@ -285,7 +317,7 @@ int FieldsNext(lua_State* L) {
  */
 int FieldsFn(lua_State* L) {
   const MessageInfo& info = CheckMessage(L, 1);
-  lua_pushvalue(L, lua_upvalueindex(1));
+  PushStateObject(L);
   lua_pushlstring(L, info.name.data(), info.name.size());
   lua_pushnumber(L, 0);
   lua_pushcclosure(L, Guarded<"pb.fields", FieldsNext>, 3);
@@ -533,16 +565,27 @@ int ResultFn(lua_State* L) {
 }
 
 constexpr luaL_Reg kPbFunctions[] = {
-    {"load", Guarded<"pb.load", Load>},         {"loadfile", Guarded<"pb.loadfile", LoadFile>},
-    {"encode", Guarded<"pb.encode", EncodeFn>}, {"decode", Guarded<"pb.decode", DecodeFn>},
-    {"clear", Guarded<"pb.clear", ClearFn>},    {"types", Guarded<"pb.types", TypesFn>},
-    {"type", Guarded<"pb.type", TypeFn>},       {"fields", Guarded<"pb.fields", FieldsFn>},
-    {"field", Guarded<"pb.field", FieldFn>},    {"typefmt", Guarded<"pb.typefmt", TypeFormatFn>},
-    {"enum", Guarded<"pb.enum", EnumFn>},       {"defaults", Guarded<"pb.defaults", DefaultsFn>},
-    {"hook", Guarded<"pb.hook", HookFn>},       {"option", Guarded<"pb.option", OptionFn>},
-    {"pack", Guarded<"pb.pack", PackFn>},       {"unpack", Guarded<"pb.unpack", UnpackBytes>},
-    {"tohex", Guarded<"pb.tohex", ToHexFn>},    {"fromhex", Guarded<"pb.fromhex", FromHexFn>},
-    {"result", Guarded<"pb.result", ResultFn>}, {nullptr, nullptr},
+    {"load", Guarded<"pb.load", Load>},
+    {"loadfile", Guarded<"pb.loadfile", LoadFile>},
+    {"encode", Guarded<"pb.encode", EncodeFn>},
+    {"decode", Guarded<"pb.decode", DecodeFn>},
+    {"clear", Guarded<"pb.clear", ClearFn>},
+    {"types", Guarded<"pb.types", TypesFn>},
+    {"type", Guarded<"pb.type", TypeFn>},
+    {"fields", Guarded<"pb.fields", FieldsFn>},
+    {"field", Guarded<"pb.field", FieldFn>},
+    {"typefmt", Guarded<"pb.typefmt", TypeFormatFn>},
+    {"enum", Guarded<"pb.enum", EnumFn>},
+    {"defaults", Guarded<"pb.defaults", DefaultsFn>},
+    {"hook", Guarded<"pb.hook", HookFn>},
+    {"option", Guarded<"pb.option", OptionFn>},
+    {"pack", Guarded<"pb.pack", PackFn>},
+    {"unpack", Guarded<"pb.unpack", UnpackBytes>},
+    {"tohex", Guarded<"pb.tohex", ToHexFn>},
+    {"fromhex", Guarded<"pb.fromhex", FromHexFn>},
+    {"result", Guarded<"pb.result", ResultFn>},
+    {"state", Guarded<"pb.state", StateFn>},
+    {nullptr, nullptr},
 };
 
 // --- pb.io ---
@@ -718,9 +761,9 @@ using namespace qz::lua::pb;
 
 extern "C" int luaopen_pb(lua_State* L) {
   EnsureBufferTypes(L);
+  GetState(L);
   lua_newtable(L);
-  PushStateObject(L);
-  luaL_setfuncs(L, kPbFunctions, 1);
+  luaL_setfuncs(L, kPbFunctions, 0);
   return 1;
 }
 

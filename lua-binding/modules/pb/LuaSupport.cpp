@@ -42,17 +42,12 @@ std::string Describe(lua_State* L, int index) {
 
 }  // namespace
 
-State& GetState(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
-  if (auto* state = static_cast<State*>(lua_touserdata(L, -1))) {
-    lua_pop(L, 1);
-    return *state;
+void PushNewState(lua_State* L) {
+  new (lua_newuserdata(L, sizeof(State))) State();
+  if (luaL_newmetatable(L, kStateType)) {
+    lua_pushcfunction(L, StateGc);
+    lua_setfield(L, -2, "__gc");
   }
-  lua_pop(L, 1);
-  auto* state = new (lua_newuserdata(L, sizeof(State))) State();
-  lua_createtable(L, 0, 1);
-  lua_pushcfunction(L, StateGc);
-  lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   lua_createtable(L, 3, 0);
   for (int slot = 1; slot <= 3; ++slot) {
@@ -60,6 +55,17 @@ State& GetState(lua_State* L) {
     lua_rawseti(L, -2, slot);
   }
   lua_setfenv(L, -2);
+}
+
+State& GetState(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
+  if (auto* state = static_cast<State*>(lua_touserdata(L, -1))) {
+    lua_pop(L, 1);
+    return *state;
+  }
+  lua_pop(L, 1);
+  PushNewState(L);
+  auto* state = static_cast<State*>(lua_touserdata(L, -1));
   lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
   return *state;
 }
@@ -67,6 +73,11 @@ State& GetState(lua_State* L) {
 void PushStateObject(lua_State* L) {
   GetState(L);
   lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
+}
+
+void SetStateObject(lua_State* L, int index) {
+  lua_pushvalue(L, index);
+  lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
 }
 
 void PushEnv(lua_State* L) {

@@ -18,9 +18,9 @@
 
 namespace qz::lua::pb {
 
-// One per lua_State, a full userdata kept in the registry. Its environment table holds the Lua
-// values that belong to the schema set: hooks, user default tables and cached default metatables,
-// each keyed by the full type name (without the leading dot).
+// A full userdata (metatable kStateType); the current one is kept in the registry and pb.state swaps
+// it. Its environment table holds the Lua values that belong to the schema set: hooks, user default
+// tables and cached default metatables, each keyed by the full type name (without the leading dot).
 struct State {
   Schema schema;
   Options options;
@@ -29,10 +29,16 @@ struct State {
 
 enum class EnvSlot : int { Hooks = 1, UserDefaults = 2, Metatables = 3 };
 
-// Pushes nothing; returns the state of L, creating it on first use.
+constexpr const char* kStateType = "pb.State";
+
+// Pushes nothing; returns the current state of L, creating it on first use.
 State& GetState(lua_State* L);
-// Pushes the state userdata itself (the upvalue of the pb functions).
+// Pushes a new, empty state userdata (not made current).
+void PushNewState(lua_State* L);
+// Pushes the current state userdata itself.
 void PushStateObject(lua_State* L);
+// Makes the state userdata at `index` current.
+void SetStateObject(lua_State* L, int index);
 // Pushes the state's environment table.
 void PushEnv(lua_State* L);
 // Pushes env[slot] (a table).

@@ -1,6 +1,6 @@
-// The schema set of one Lua state: FileDescriptorSets built into a libprotobuf DescriptorPool, plus
-// per-message tables that the codec walks (fields by number and name, wire types, presence).
-// No Lua here.
+// The schema set of one Lua state: the loaded FileDescriptorProtos, built into a libprotobuf
+// DescriptorPool, plus per-message tables that the codec walks (fields by number and name, wire
+// types, presence). No Lua here.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +50,8 @@ struct FieldInfo {
   bool map = false;
   bool presence = false;  // explicit presence: written whenever set, never defaulted
   bool utf8 = false;      // proto3 string: validated both ways
-  int oneof = -1;         // index into MessageInfo::oneofs (real oneofs only)
+  bool extension = false;
+  int oneof = -1;  // index into MessageInfo::oneofs (real oneofs only)
   const gpb::EnumDescriptor* enumType = nullptr;
   const gpb::Descriptor* messageType = nullptr;  // messages, groups and map entries
 };
@@ -62,8 +63,9 @@ struct OneofInfo {
 
 struct MessageInfo {
   const gpb::Descriptor* desc = nullptr;
-  std::string name;               // full name with a leading dot, as scripts see it
-  std::vector<FieldInfo> fields;  // by number
+  std::string name;                   // full name with a leading dot, as scripts see it
+  std::vector<FieldInfo> fields;      // by number; extensions of the type included
+  std::vector<std::size_t> declared;  // indices into fields: declaration order, extensions last
   std::vector<OneofInfo> oneofs;
   bool proto3 = false;
   bool mapEntry = false;
@@ -79,8 +81,15 @@ struct MessageInfo {
   std::unordered_map<std::string_view, std::size_t> byName_;
 };
 
-// - Load accumulates: files of a new set replace loaded files of the same name; the whole pool is
-//   rebuilt and swapped in only when every file builds, so a failed load changes nothing.
+// - Load accumulates, the way scripts written for lua-protobuf expect:
+//   - a file replaces a loaded file of the same name; unnamed files (no name, or protoc.lua's
+//     "<input>") are all kept, each under a name of its own;
+//   - a type defined again replaces the older definition (the latest load wins);
+//   - imports are not needed in load order: each file depends on the files that define the types
+//     it uses (its declared imports are ignored), and a type that is not loaded yet stays a
+//     placeholder until a later load brings it; using it meanwhile throws an Error naming it.
+//   The whole pool is rebuilt from the loaded files and swapped in only when every file builds, so
+//   a failed load changes nothing.
 // - MessageInfo pointers stay valid until the next successful Load or Clear; callers must not
 //   change the schema while a codec walk holds them (the Lua layer refuses it inside hooks).
 // - Type names may be given with or without the leading dot.
@@ -99,6 +108,9 @@ class Schema {
   void Clear();
   // Hides one type from lookups (pb.clear(type)); loading its file again shows it again.
   void Hide(std::string_view name);
+  // Removes one field (or extension of the type) by name or number and rebuilds; false when there
+  // is no such type or field (nothing changes then).
+  bool RemoveField(std::string_view type, std::string_view fieldName, std::int64_t number);
 
   const MessageInfo* FindMessage(std::string_view name);
   const gpb::EnumDescriptor* FindEnum(std::string_view name) const;
@@ -117,11 +129,24 @@ class Schema {
   std::uint64_t Generation() const { return generation_; }  // changes on every schema swap
 
  private:
+  struct File {
+    std::string name;
+    gpb::FileDescriptorProto proto;  // as loaded (named as `name`)
+    std::size_t position = 0;        // of the load that brought it: where its failures are reported
+  };
+  struct Built {
+    std::unique_ptr<gpb::DescriptorPool> pool;
+    std::vector<File> files;  // those kept: a file left with nothing of its own is dropped
+  };
+
   const gpb::Descriptor* Lookup(std::string_view name) const;
   bool Hidden(const std::string& fullName) const { return hidden_.count(fullName) > 0; }
+  // Builds a pool from `files` (load order); on failure fills `failure` and returns false.
+  static bool Build(std::vector<File> files, Built& built, LoadResult& failure);
+  void Adopt(Built built);
 
-  std::vector<std::string> order_;  // file names in first-load order
-  std::map<std::string, gpb::FileDescriptorProto> files_;
+  std::vector<File> files_;  // load order
+  std::uint64_t unnamed_ = 0;
   std::unique_ptr<gpb::DescriptorPool> pool_;
   std::unordered_map<const gpb::Descriptor*, std::unique_ptr<MessageInfo>> infos_;
   std::unordered_set<std::string> hidden_;
