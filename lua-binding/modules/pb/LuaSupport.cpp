@@ -49,8 +49,8 @@ void PushNewState(lua_State* L) {
     lua_setfield(L, -2, "__gc");
   }
   lua_setmetatable(L, -2);
-  lua_createtable(L, 3, 0);
-  for (int slot = 1; slot <= 3; ++slot) {
+  lua_createtable(L, 6, 0);
+  for (int slot = 1; slot <= kEnvTables; ++slot) {
     lua_newtable(L);
     lua_rawseti(L, -2, slot);
   }
@@ -241,26 +241,38 @@ std::uint64_t ToUnsigned(lua_State* L, int index, std::uint64_t max) {
   return *value;
 }
 
-void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
-  if (mode == Int64Mode::Number && value >= -kExactLimit && value <= kExactLimit) {
-    lua_pushnumber(L, static_cast<lua_Number>(value));
+namespace {
+
+void PushMagnitude(lua_State* L, bool negative, std::uint64_t magnitude, Int64Mode mode) {
+  if (mode != Int64Mode::String && magnitude <= static_cast<std::uint64_t>(kExactLimit)) {
+    const auto value = static_cast<lua_Number>(magnitude);
+    lua_pushnumber(L, negative ? -value : value);
     return;
   }
-  std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(),
-                              mode == Int64Mode::Number ? "#%" PRId64 : "%" PRId64, value);
+  std::array<char, 32> text{};
+  const char* sign = negative ? "-" : "";
+  int n = 0;
+  if (mode == Int64Mode::String) {
+    n = std::snprintf(text.data(), text.size(), "%s%" PRIu64, sign, magnitude);
+  } else if (mode == Int64Mode::HexString) {
+    n = std::snprintf(text.data(), text.size(), "#%s0x%" PRIX64, sign, magnitude);
+  } else {
+    n = std::snprintf(text.data(), text.size(), "#%s%" PRIu64, sign, magnitude);
+  }
   lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
 }
 
+}  // namespace
+
+void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0ull - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  PushMagnitude(L, negative, magnitude, mode);
+}
+
 void PushUInt64(lua_State* L, std::uint64_t value, Int64Mode mode) {
-  if (mode == Int64Mode::Number && value <= static_cast<std::uint64_t>(kExactLimit)) {
-    lua_pushnumber(L, static_cast<lua_Number>(value));
-    return;
-  }
-  std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(),
-                              mode == Int64Mode::Number ? "#%" PRIu64 : "%" PRIu64, value);
-  lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
+  PushMagnitude(L, false, value, mode);
 }
 
 }  // namespace qz::lua::pb

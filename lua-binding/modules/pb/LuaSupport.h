@@ -27,7 +27,16 @@ struct State {
   int busy = 0;  // encode/decode walks in progress; hooks may re-enter but not change schemas
 };
 
-enum class EnvSlot : int { Hooks = 1, UserDefaults = 2, Metatables = 3 };
+// MapMetatable / ArrayMetatable: what pb.defaults("*map") / ("*arr") set for decoded maps / arrays.
+enum class EnvSlot : int {
+  Hooks = 1,
+  UserDefaults = 2,
+  Metatables = 3,
+  EncodeHooks = 4,
+  MapMetatable = 5,
+  ArrayMetatable = 6
+};
+constexpr int kEnvTables = 4;  // the slots that hold tables; the metatable slots may be nil
 
 constexpr const char* kStateType = "pb.State";
 
@@ -110,8 +119,7 @@ IntegerRead ReadInteger(lua_State* L, int index, ParsedInteger& value);
 std::int64_t ToSigned(lua_State* L, int index, std::int64_t min, std::int64_t max);
 std::uint64_t ToUnsigned(lua_State* L, int index, std::uint64_t max);
 
-// Numbers whose magnitude is at most 2^53 are pushed as numbers; others as "#<decimal>" strings in
-// Number mode, and every value as a decimal string in String mode.
+// As Int64Mode says (Number: magnitudes up to 2^53 as numbers, others as "#<decimal>").
 void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode = Int64Mode::Number);
 void PushUInt64(lua_State* L, std::uint64_t value, Int64Mode mode = Int64Mode::Number);
 

@@ -43,6 +43,16 @@ void ForEachMessage(const gpb::Descriptor* desc, const Fn& fn) {
 
 }  // namespace
 
+const gpb::EnumValueDescriptor* EnumValueByNumber(const gpb::EnumDescriptor* type, int number) {
+  if (type->options().allow_alias()) {
+    for (int i = type->value_count() - 1; i >= 0; --i) {
+      if (type->value(i)->number() == number) return type->value(i);
+    }
+    return nullptr;
+  }
+  return type->FindValueByNumber(number);
+}
+
 const FieldInfo* MessageInfo::Find(std::uint32_t number) const {
   if (!byNumber_.empty()) {
     if (number >= byNumber_.size()) return nullptr;
@@ -408,6 +418,7 @@ void Schema::Clear() {
   files_.clear();
   hidden_.clear();
   hooked_.clear();
+  encodeHooked_.clear();
   userDefaults_.clear();
   ++generation_;
 }
@@ -447,6 +458,7 @@ const MessageInfo& Schema::Info(const gpb::Descriptor* desc) {
   info.proto3 = desc->file()->syntax() == gpb::FileDescriptor::SYNTAX_PROTO3;
   info.mapEntry = desc->options().map_entry();
   info.hasHook = hooked_.count(desc->full_name()) > 0;
+  info.hasEncodeHook = encodeHooked_.count(desc->full_name()) > 0;
   info.hasUserDefaults = userDefaults_.count(desc->full_name()) > 0;
 
   std::vector<const gpb::FieldDescriptor*> declared;
@@ -543,6 +555,25 @@ void Schema::SetHooked(const std::string& fullName, bool hooked) {
   if (const gpb::Descriptor* desc = pool_->FindMessageTypeByName(fullName)) {
     if (const auto it = infos_.find(desc); it != infos_.end()) it->second->hasHook = hooked;
   }
+}
+
+void Schema::SetEncodeHooked(const std::string& fullName, bool hooked) {
+  if (hooked) {
+    encodeHooked_.insert(fullName);
+  } else {
+    encodeHooked_.erase(fullName);
+  }
+  if (const gpb::Descriptor* desc = pool_->FindMessageTypeByName(fullName)) {
+    if (const auto it = infos_.find(desc); it != infos_.end()) it->second->hasEncodeHook = hooked;
+  }
+}
+
+int Schema::TypeIndex(std::string_view name) const {
+  const std::vector<TypeEntry> types = Types();
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void Schema::SetUserDefaults(const std::string& fullName, bool set) {

@@ -23,7 +23,9 @@ namespace qz::lua::pb {
 namespace gpb = google::protobuf;
 
 enum class EnumMode : std::uint8_t { Name, Value };
-enum class Int64Mode : std::uint8_t { Number, String };
+// Number: exact values as numbers, larger ones as "#<decimal>"; String: every value as decimal text;
+// HexString: exact values as numbers, larger ones as "#0x<hex>" ("#-0x<hex>" when negative).
+enum class Int64Mode : std::uint8_t { Number, String, HexString };
 // Auto: proto3 messages get the defaults of absent scalar fields, proto2 messages do not.
 enum class DefaultsMode : std::uint8_t { Auto, Use, None, Metatable };
 
@@ -32,9 +34,14 @@ struct Options {
   Int64Mode int64 = Int64Mode::Number;
   DefaultsMode defaults = DefaultsMode::Auto;
   bool hooks = false;
-  bool encodeDefaults = false;      // write proto3 implicit-presence fields that hold zero values
-  bool decodeDefaultArray = false;  // absent repeated and map fields read as empty tables
+  bool encodeDefaults = false;        // write proto3 implicit-presence fields that hold zero values
+  bool decodeDefaultArray = false;    // absent repeated and map fields read as empty tables
+  bool decodeDefaultMessage = false;  // absent message fields read as messages of defaults
+  bool encodeHooks = false;
 };
+
+// The name lua-protobuf gives a number of an enum: with aliases, the last name declared for it.
+const gpb::EnumValueDescriptor* EnumValueByNumber(const gpb::EnumDescriptor* type, int number);
 
 struct MessageInfo;
 
@@ -70,6 +77,7 @@ struct MessageInfo {
   bool proto3 = false;
   bool mapEntry = false;
   bool hasHook = false;
+  bool hasEncodeHook = false;
   bool hasUserDefaults = false;
 
   const FieldInfo* Find(std::uint32_t number) const;
@@ -125,6 +133,15 @@ class Schema {
   std::vector<TypeEntry> Types() const;
 
   void SetHooked(const std::string& fullName, bool hooked);
+  void SetEncodeHooked(const std::string& fullName, bool hooked);
+  bool EnumHooked(const gpb::EnumDescriptor* type) const {
+    return hooked_.count(type->full_name()) > 0;
+  }
+  bool EnumEncodeHooked(const gpb::EnumDescriptor* type) const {
+    return encodeHooked_.count(type->full_name()) > 0;
+  }
+  // The index of a type in Types() (pb.types' iteration), or -1.
+  int TypeIndex(std::string_view name) const;
   void SetUserDefaults(const std::string& fullName, bool set);
   std::uint64_t Generation() const { return generation_; }  // changes on every schema swap
 
@@ -151,6 +168,7 @@ class Schema {
   std::unordered_map<const gpb::Descriptor*, std::unique_ptr<MessageInfo>> infos_;
   std::unordered_set<std::string> hidden_;
   std::unordered_set<std::string> hooked_;
+  std::unordered_set<std::string> encodeHooked_;
   std::unordered_set<std::string> userDefaults_;
   std::uint64_t generation_ = 0;
 };
