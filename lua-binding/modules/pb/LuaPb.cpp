@@ -229,8 +229,8 @@ int StateFn(lua_State* L) {
 
 // The stateless step: the type after `previous` (nil: the first).
 int TypesNext(lua_State* L) {
-  const Schema& schema = Self(L).schema;
-  const std::vector<Schema::TypeEntry> types = schema.Types();
+  Schema& schema = Self(L).schema;
+  const std::vector<Schema::TypeEntry>& types = schema.Types();
   std::size_t next = 0;
   if (!lua_isnoneornil(L, 2)) {
     const int at = schema.TypeIndex(CheckString(L, 2));

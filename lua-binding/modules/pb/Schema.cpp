@@ -288,6 +288,7 @@ bool Schema::Build(std::vector<File> files, Built& built, LoadResult& failure) {
 }
 
 void Schema::Adopt(Built built) {
+  typesValid_ = false;
   infos_.clear();
   pool_ = std::move(built.pool);
   files_ = std::move(built.files);
@@ -413,6 +414,7 @@ bool Schema::RemoveField(std::string_view type, std::string_view fieldName, std:
 }
 
 void Schema::Clear() {
+  typesValid_ = false;
   infos_.clear();
   pool_ = std::make_unique<gpb::DescriptorPool>();
   files_.clear();
@@ -425,6 +427,7 @@ void Schema::Clear() {
 
 void Schema::Hide(std::string_view name) {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  typesValid_ = false;
   hidden_.emplace(name);
   SetHooked(std::string(name), false);
   SetUserDefaults(std::string(name), false);
@@ -524,7 +527,8 @@ const MessageInfo& Schema::Info(const gpb::Descriptor* desc) {
   return info;
 }
 
-std::vector<Schema::TypeEntry> Schema::Types() const {
+const std::vector<Schema::TypeEntry>& Schema::Types() {
+  if (typesValid_) return types_;
   std::vector<TypeEntry> types;
   const auto addEnum = [&](const gpb::EnumDescriptor* e) {
     if (!Hidden(e->full_name())) types.push_back({"." + e->full_name(), e->name(), "enum"});
@@ -543,7 +547,11 @@ std::vector<Schema::TypeEntry> Schema::Types() const {
     }
     for (int e = 0; e < file->enum_type_count(); ++e) addEnum(file->enum_type(e));
   }
-  return types;
+  types_ = std::move(types);
+  typeIndex_.clear();
+  for (std::size_t i = 0; i < types_.size(); ++i) typeIndex_.emplace(types_[i].name, i);
+  typesValid_ = true;
+  return types_;
 }
 
 void Schema::SetHooked(const std::string& fullName, bool hooked) {
@@ -568,12 +576,10 @@ void Schema::SetEncodeHooked(const std::string& fullName, bool hooked) {
   }
 }
 
-int Schema::TypeIndex(std::string_view name) const {
-  const std::vector<TypeEntry> types = Types();
-  for (std::size_t i = 0; i < types.size(); ++i) {
-    if (types[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
+int Schema::TypeIndex(std::string_view name) {
+  Types();
+  const auto it = typeIndex_.find(std::string(name));
+  return it == typeIndex_.end() ? -1 : static_cast<int>(it->second);
 }
 
 void Schema::SetUserDefaults(const std::string& fullName, bool set) {

@@ -130,7 +130,8 @@ class Schema {
     std::string basename;
     const char* kind;  // "message", "enum" or "map"
   };
-  std::vector<TypeEntry> Types() const;
+  // Kept until the schema or the hidden types change.
+  const std::vector<TypeEntry>& Types();
 
   void SetHooked(const std::string& fullName, bool hooked);
   void SetEncodeHooked(const std::string& fullName, bool hooked);
@@ -141,7 +142,7 @@ class Schema {
     return encodeHooked_.count(type->full_name()) > 0;
   }
   // The index of a type in Types() (pb.types' iteration), or -1.
-  int TypeIndex(std::string_view name) const;
+  int TypeIndex(std::string_view name);
   void SetUserDefaults(const std::string& fullName, bool set);
   std::uint64_t Generation() const { return generation_; }  // changes on every schema swap
 
@@ -164,6 +165,9 @@ class Schema {
 
   std::vector<File> files_;  // load order
   std::uint64_t unnamed_ = 0;
+  std::vector<TypeEntry> types_;
+  std::unordered_map<std::string, std::size_t> typeIndex_;
+  bool typesValid_ = false;
   std::unique_ptr<gpb::DescriptorPool> pool_;
   std::unordered_map<const gpb::Descriptor*, std::unique_ptr<MessageInfo>> infos_;
   std::unordered_set<std::string> hidden_;
