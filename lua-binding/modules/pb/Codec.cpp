@@ -428,7 +428,7 @@ class Decoder {
       r.Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
     CheckStack(L_, 10);
     const int table = lua_gettop(L_);
-    types_.push_back(info.desc);
+    if (options_.decodeDefaultMessage) types_.push_back(info.desc);
     for (;;) {
       path_.Set(depth, nullptr);
       if (r.AtEnd()) {
@@ -450,7 +450,7 @@ class Decoder {
       path_.Enter(depth);
     }
     Finish(info, table, depth);
-    types_.pop_back();
+    if (options_.decodeDefaultMessage) types_.pop_back();
   }
 
   const Path& path() const { return path_; }

@@ -14,8 +14,10 @@ namespace qz::lua::pb {
 
 namespace {
 
-// The current state (pb.state swaps it).
-State& Self(lua_State* L) { return GetState(L); }
+// The current state (pb.state swaps it): every pb.* function carries the CurrentState as upvalue 1.
+State& Self(lua_State* L) {
+  return *static_cast<CurrentState*>(lua_touserdata(L, lua_upvalueindex(1)))->state;
+}
 
 std::string_view TypeKey(std::string_view name) {
   if (!name.empty() && name.front() == '.') name.remove_prefix(1);
@@ -251,7 +253,8 @@ int TypesNext(lua_State* L) {
  * kind ("message", "enum", "map"); it goes on from the name it is given
  */
 int TypesFn(lua_State* L) {
-  lua_pushcfunction(L, (Guarded<"pb.types", TypesNext>));
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushcclosure(L, (Guarded<"pb.types", TypesNext>), 1);
   lua_pushnil(L);
   lua_pushnil(L);
   return 3;
@@ -282,13 +285,13 @@ int TypeFn(lua_State* L) {
 }
 
 // name, number, type, default, label[, oneof name, oneof index]
-int PushField(lua_State* L, const MessageInfo& info, const FieldInfo& f) {
+int PushField(lua_State* L, const Options& options, const MessageInfo& info, const FieldInfo& f) {
   lua_pushlstring(L, f.name.data(), f.name.size());
   lua_pushnumber(L, f.number);
   const std::string type = FieldTypeName(f);
   lua_pushlstring(L, type.data(), type.size());
   if (f.desc->has_default_value()) {
-    PushFieldDefault(L, Self(L).options, f);
+    PushFieldDefault(L, options, f);
   } else {
     lua_pushnil(L);
   }
@@ -317,7 +320,8 @@ int FieldsNext(lua_State* L) {
   lua_replace(L, lua_upvalueindex(3));
   if (const MessageInfo* info = state.schema.FindMessage({name, length})) {
     if (index >= static_cast<int>(info->declared.size())) return 0;
-    return PushField(L, *info, info->fields[info->declared[static_cast<std::size_t>(index)]]);
+    return PushField(L, state.options, *info,
+                     info->fields[info->declared[static_cast<std::size_t>(index)]]);
   }
   const gpb::EnumDescriptor* type = state.schema.FindEnum({name, length});
   if (type == nullptr || index >= type->value_count()) return 0;
@@ -394,7 +398,7 @@ int FieldFn(lua_State* L) {
     lua_pushnil(L);
     return 1;
   }
-  return PushField(L, *info, *f);
+  return PushField(L, state.options, *info, *f);
 }
 
 /*# translate between an enum's names and numbers
@@ -906,7 +910,8 @@ extern "C" int luaopen_pb(lua_State* L) {
   EnsureBufferTypes(L);
   GetState(L);
   lua_newtable(L);
-  luaL_setfuncs(L, kPbFunctions, 0);
+  PushCurrentState(L);
+  luaL_setfuncs(L, kPbFunctions, 1);
   return 1;
 }
 

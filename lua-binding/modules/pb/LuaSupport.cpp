@@ -10,6 +10,7 @@ namespace qz::lua::pb {
 namespace {
 
 constexpr const char* kStateKey = "qz.pb.State";
+constexpr const char* kCurrentKey = "qz.pb.Current";
 constexpr double kTwoPow64 = 18446744073709551616.0;
 constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
 
@@ -67,7 +68,19 @@ State& GetState(lua_State* L) {
   PushNewState(L);
   auto* state = static_cast<State*>(lua_touserdata(L, -1));
   lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
+  PushCurrentState(L);
+  static_cast<CurrentState*>(lua_touserdata(L, -1))->state = state;
+  lua_pop(L, 1);
   return *state;
+}
+
+void PushCurrentState(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kCurrentKey);
+  if (lua_isuserdata(L, -1)) return;
+  lua_pop(L, 1);
+  new (lua_newuserdata(L, sizeof(CurrentState))) CurrentState();
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kCurrentKey);
 }
 
 void PushStateObject(lua_State* L) {
@@ -76,8 +89,12 @@ void PushStateObject(lua_State* L) {
 }
 
 void SetStateObject(lua_State* L, int index) {
+  auto* state = static_cast<State*>(lua_touserdata(L, index));
   lua_pushvalue(L, index);
   lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
+  PushCurrentState(L);
+  static_cast<CurrentState*>(lua_touserdata(L, -1))->state = state;
+  lua_pop(L, 1);
 }
 
 void PushEnv(lua_State* L) {

@@ -40,6 +40,14 @@ constexpr int kEnvTables = 4;  // the slots that hold tables; the metatable slot
 
 constexpr const char* kStateType = "pb.State";
 
+// Which state is current, as a userdata the pb functions carry as upvalue 1 (a lookup cheaper than
+// the registry's on every encode and decode); pb.state updates it.
+struct CurrentState {
+  State* state = nullptr;
+};
+// Pushes the CurrentState userdata of L.
+void PushCurrentState(lua_State* L);
+
 // Pushes nothing; returns the current state of L, creating it on first use.
 State& GetState(lua_State* L);
 // Pushes a new, empty state userdata (not made current).

@@ -198,7 +198,11 @@ bool Schema::Build(std::vector<File> files, Built& built, LoadResult& failure) {
     }
     std::vector<std::string> nested;
     for (const auto& m : proto.message_type()) CollectSymbols(proto.package(), m, nested);
-    for (const std::string& symbol : nested) owner[symbol] = i;
+    for (const std::string& symbol : nested) {
+      // A later file's top-level type of the same name stays the later one.
+      const auto [it, added] = owner.emplace(symbol, i);
+      if (!added && it->second < i) it->second = i;
+    }
   }
 
   // Each file depends on the files that define the types it uses; types of libprotobuf's
