@@ -376,6 +376,14 @@ TEST_F(PbTest, SchemaQueriesLoadingAndClearing) {
     assert(pb.encode('qz.test.Player', {pos = {x = 1}}))  -- still usable inside other messages
     assert(pb.load(REVERSED))
     assert(pb.type('qz.test.Point'))
+
+    -- Clearing one field rebuilds the type without it; a oneof left empty goes with its last member.
+    for _, member in ipairs({'say', 'move', 'wait'}) do pb.clear('qz.test.Player', member) end
+    eq(pb.field('qz.test.Player', 'move'), nil)
+    eq(pb.decode('qz.test.Player', pb.encode('qz.test.Player', {say = 'x', color = 'BLUE'})),
+       {color = 'BLUE', name = ''})
+    assert(pb.load(REVERSED))
+    eq({pb.field('qz.test.Player', 'move')}, {'move', 10, '.qz.test.Point', nil, 'optional', 'action', 1})
     pb.clear()
     eq(pb.type('qz.test.Player'), nil)
 
