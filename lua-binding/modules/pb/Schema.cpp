@@ -224,6 +224,10 @@ bool Schema::Build(std::vector<File> files, Built& built, LoadResult& failure) {
           deps[i].push_back(it->second);
       } else {
         const std::string& file = generated->FindFileContainingSymbol(name)->name();
+        // A loaded file of that name (another version of it) lacks the type: it stays pending.
+        const bool loaded =
+            std::any_of(files.begin(), files.end(), [&](const File& f) { return f.name == file; });
+        if (loaded) continue;
         auto& list = builtInDeps[i];
         if (std::find(list.begin(), list.end(), file) == list.end()) list.push_back(file);
       }
