@@ -413,13 +413,12 @@ class Encoder {
 class Decoder {
  public:
   Decoder(lua_State* L, State& state, int env)
-      : L_(L), schema_(state.schema), options_(state.options), env_(env) {
-    lua_rawgeti(L_, env_, static_cast<int>(EnvSlot::MapMetatable));
-    mapMetatable_ = lua_istable(L_, -1);
-    lua_rawgeti(L_, env_, static_cast<int>(EnvSlot::ArrayMetatable));
-    arrayMetatable_ = lua_istable(L_, -1);
-    lua_pop(L_, 2);
-  }
+      : L_(L),
+        schema_(state.schema),
+        options_(state.options),
+        env_(env),
+        mapMetatable_(state.mapMetatable),
+        arrayMetatable_(state.arrayMetatable) {}
 
   // Decodes into the table on top of the stack and leaves the final value there.
   void Message(const MessageInfo& info, Reader& r, int depth, std::uint32_t group) {

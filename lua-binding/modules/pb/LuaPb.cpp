@@ -178,10 +178,15 @@ int ClearFn(lua_State* L) {
   State& state = Self(L);
   if (lua_isnoneornil(L, 1)) {
     state.schema.Clear();
+    state.mapMetatable = state.arrayMetatable = false;
     PushEnv(L);
     for (int slot = 1; slot <= kEnvTables; ++slot) {
       lua_newtable(L);
       lua_rawseti(L, -2, slot);
+    }
+    for (const EnvSlot slot : {EnvSlot::MapMetatable, EnvSlot::ArrayMetatable}) {
+      lua_pushnil(L);
+      lua_rawseti(L, -2, static_cast<int>(slot));
     }
     return 0;
   }
@@ -442,6 +447,7 @@ int DefaultsFn(lua_State* L) {
     if (set) {
       lua_pushvalue(L, 2);
       lua_rawseti(L, 3, slot);
+      (special == "*map" ? state.mapMetatable : state.arrayMetatable) = !lua_isnil(L, 2);
     }
     return 1;
   }

@@ -25,6 +25,9 @@ struct State {
   Schema schema;
   Options options;
   int busy = 0;  // encode/decode walks in progress; hooks may re-enter but not change schemas
+  // Whether env holds a metatable for decoded maps / arrays (pb.defaults("*map") / ("*arr")).
+  bool mapMetatable = false;
+  bool arrayMetatable = false;
 };
 
 // MapMetatable / ArrayMetatable: what pb.defaults("*map") / ("*arr") set for decoded maps / arrays.
