@@ -284,6 +284,8 @@ end
 function M.load(data)
   local ok, loaded = pcall(pb.load, data)
   clean('pb.load: ', ok, loaded)
+  -- Loaded again: named files replace themselves, unnamed ones define their types again.
+  clean('pb.load: ', pcall(pb.load, data))
   local n = 0
   for name, _, kind in pb.types() do
     if kind ~= 'enum' and n < 4 then
@@ -291,6 +293,10 @@ function M.load(data)
       clean('pb.', pcall(pb.decode, name, data))
       clean('pb.', pcall(pb.encode, name, {}))
       clean('pb.', pcall(pb.defaults, name))
+      if n == 1 then
+        pb.clear(name, 1)  -- the pool is rebuilt without that field
+        clean('pb.', pcall(pb.decode, name, data))
+      end
     end
   end
 end

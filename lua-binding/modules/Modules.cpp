@@ -26,6 +26,7 @@ constexpr luaL_Reg kNativeModules[] = {
     {"pb.conv", luaopen_pb_conv},
     {"pb.buffer", luaopen_pb_buffer},
     {"pb.slice", luaopen_pb_slice},
+    {"pb.unsafe", luaopen_pb_unsafe},
     {"struct", luaopen_struct},
     {"lpeg", luaopen_lpeg},
     {"socket.core", luaopen_socket_core},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace qz::lua::pb {
 
@@ -39,12 +40,37 @@ void PushName(lua_State* L, const std::string& name) {
 
 void PushEnumValue(lua_State* L, EnumMode mode, const gpb::EnumDescriptor* type, int number) {
   if (mode == EnumMode::Name) {
-    if (const gpb::EnumValueDescriptor* value = type->FindValueByNumber(number)) {
+    if (const gpb::EnumValueDescriptor* value = EnumValueByNumber(type, number)) {
       PushName(L, value->name());
       return;
     }
   }
   lua_pushnumber(L, number);
+}
+
+// Replaces the value on top of the stack by what hooks[key] returns for it (when not nil); the hook
+// table is env[slot].
+void CallHook(lua_State* L, int env, EnvSlot slot, const std::string& key, const char* what) {
+  lua_rawgeti(L, env, static_cast<int>(slot));
+  lua_pushlstring(L, key.data(), key.size());
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -2);
+  if (lua_pcall(L, 1, 1, 0) != 0) {
+    const char* message = lua_tostring(L, -1);
+    std::string text = message != nullptr ? message : "(error object is not a string)";
+    lua_pop(L, 1);
+    throw Error(std::string(what) + " of '." + key + "' failed: " + text);
+  }
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+  } else {
+    lua_replace(L, -2);
+  }
 }
 
 // Path of the field being walked at each depth, for error messages.
@@ -90,6 +116,21 @@ class Encoder {
  public:
   Encoder(lua_State* L, State& state, std::string& out)
       : L_(L), schema_(state.schema), options_(state.options), out_(out) {}
+
+  // With encode hooks on, pushes what the hook of `info` makes of the table at `index` (or the
+  // table itself) and returns its index; the caller pops it. Without, returns `index`.
+  int Hooked(const MessageInfo& info, int index) {
+    if (!options_.encodeHooks || !info.hasEncodeHook) return index;
+    CheckStack(L_, 6);
+    lua_pushvalue(L_, index);
+    PushEnv(L_);
+    const int env = lua_gettop(L_);
+    lua_pushvalue(L_, -2);
+    CallHook(L_, env, EnvSlot::EncodeHooks, info.name.substr(1), "encode hook");
+    lua_replace(L_, env - 1);
+    lua_pop(L_, 1);
+    return lua_gettop(L_);
+  }
 
   void Message(const MessageInfo& info, int table, int depth) {
     path_.Enter(depth);
@@ -232,6 +273,29 @@ class Encoder {
   }
 
   std::int32_t EnumNumber(const FieldInfo& f, int index) {
+    if (f.enumType->is_placeholder())
+      throw Error("type '." + f.enumType->full_name() + "' is not loaded");
+    if (options_.encodeHooks && schema_.EnumEncodeHooked(f.enumType)) {
+      CheckStack(L_, 6);
+      lua_pushvalue(L_, index);
+      PushEnv(L_);
+      lua_insert(L_, -2);
+      CallHook(L_, lua_gettop(L_) - 1, EnvSlot::EncodeHooks, f.enumType->full_name(),
+               "encode hook");
+      lua_remove(L_, -2);
+      const int hooked = lua_gettop(L_);
+      options_.encodeHooks = false;  // the hook's result is encoded as it is
+      std::int32_t number = 0;
+      try {
+        number = EnumNumber(f, hooked);
+      } catch (...) {
+        options_.encodeHooks = true;
+        throw;
+      }
+      options_.encodeHooks = true;
+      lua_pop(L_, 1);
+      return number;
+    }
     if (lua_type(L_, index) == LUA_TSTRING) {
       std::size_t length = 0;
       const char* s = lua_tolstring(L_, index, &length);
@@ -312,24 +376,31 @@ class Encoder {
         return;
       }
       case FD::TYPE_MESSAGE: {
-        ExpectTable(index, "message field");
+        const MessageInfo& sub = schema_.Info(f.messageType);
+        const int value = Hooked(sub, index);
+        ExpectTable(value, "message field");
         const std::size_t mark = BeginLength(out_);
-        Message(schema_.Info(f.messageType), index, depth + 1);
+        Message(sub, value, depth + 1);
         EndLength(out_, mark);
+        if (value != index) lua_pop(L_, 1);
         return;
       }
-      case FD::TYPE_GROUP:
-        ExpectTable(index, "group field");
-        Message(schema_.Info(f.messageType), index, depth + 1);
+      case FD::TYPE_GROUP: {
+        const MessageInfo& sub = schema_.Info(f.messageType);
+        const int value = Hooked(sub, index);
+        ExpectTable(value, "group field");
+        Message(sub, value, depth + 1);
         AppendTag(out_, f.number, WireType::EndGroup);
+        if (value != index) lua_pop(L_, 1);
         return;
+      }
     }
     throw Error("unsupported field type");
   }
 
   lua_State* L_;
   Schema& schema_;
-  const Options options_;
+  Options options_;
   std::string& out_;
   std::string scratch_;
   Path path_;
@@ -342,7 +413,12 @@ class Encoder {
 class Decoder {
  public:
   Decoder(lua_State* L, State& state, int env)
-      : L_(L), schema_(state.schema), options_(state.options), env_(env) {}
+      : L_(L),
+        schema_(state.schema),
+        options_(state.options),
+        env_(env),
+        mapMetatable_(state.mapMetatable),
+        arrayMetatable_(state.arrayMetatable) {}
 
   // Decodes into the table on top of the stack and leaves the final value there.
   void Message(const MessageInfo& info, Reader& r, int depth, std::uint32_t group) {
@@ -351,6 +427,7 @@ class Decoder {
       r.Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
     CheckStack(L_, 10);
     const int table = lua_gettop(L_);
+    if (options_.decodeDefaultMessage) types_.push_back(info.desc);
     for (;;) {
       path_.Set(depth, nullptr);
       if (r.AtEnd()) {
@@ -371,7 +448,8 @@ class Decoder {
       Field(info, *f, wire, r, table, depth);
       path_.Enter(depth);
     }
-    Finish(info, table);
+    Finish(info, table, depth);
+    if (options_.decodeDefaultMessage) types_.pop_back();
   }
 
   const Path& path() const { return path_; }
@@ -391,6 +469,11 @@ class Decoder {
     if (lua_istable(L_, -1)) return;
     lua_pop(L_, 1);
     lua_newtable(L_);
+    if (f.map ? mapMetatable_ : arrayMetatable_) {
+      lua_rawgeti(L_, env_,
+                  static_cast<int>(f.map ? EnvSlot::MapMetatable : EnvSlot::ArrayMetatable));
+      lua_setmetatable(L_, -2);
+    }
     PushName(L_, f.name);
     lua_pushvalue(L_, -2);
     lua_rawset(L_, table);
@@ -546,7 +629,11 @@ class Decoder {
       case FD::TYPE_SINT64: PushInt64(L_, UnZigZag64(r.Varint()), options_.int64); return;
       case FD::TYPE_BOOL: lua_pushboolean(L_, r.Varint() != 0); return;
       case FD::TYPE_ENUM:
+        if (f.enumType->is_placeholder())
+          throw Error("type '." + f.enumType->full_name() + "' is not loaded");
         PushEnumValue(L_, options_.enums, f.enumType, static_cast<std::int32_t>(r.Varint()));
+        if (options_.hooks && schema_.EnumHooked(f.enumType))
+          CallHook(L_, env_, EnvSlot::Hooks, f.enumType->full_name(), "hook");
         return;
       case FD::TYPE_FIXED32: lua_pushnumber(L_, r.Fixed32()); return;
       case FD::TYPE_SFIXED32: lua_pushnumber(L_, static_cast<std::int32_t>(r.Fixed32())); return;
@@ -587,7 +674,25 @@ class Decoder {
     lua_pushlstring(L_, info.name.data() + 1, info.name.size() - 1);
   }
 
-  void Finish(const MessageInfo& info, int table) {
+  void Finish(const MessageInfo& info, int table, int depth) {
+    if (options_.decodeDefaultMessage) {
+      // Absent message fields read as messages of their defaults; a type that contains itself is
+      // filled once (its own message fields inside stay absent).
+      for (const FieldInfo& f : info.fields) {
+        if (!IsMessage(f) || f.repeated || f.oneof >= 0) continue;
+        if (std::find(types_.begin(), types_.end(), f.messageType) != types_.end()) continue;
+        PushName(L_, f.name);
+        lua_rawget(L_, table);
+        const bool absent = lua_isnil(L_, -1);
+        lua_pop(L_, 1);
+        if (!absent) continue;
+        PushName(L_, f.name);
+        lua_newtable(L_);
+        Reader empty(nullptr, 0);
+        Message(schema_.Info(f.messageType), empty, depth + 1, 0);
+        lua_rawset(L_, table);
+      }
+    }
     const bool fill = options_.defaults == DefaultsMode::Use ||
                       (options_.defaults == DefaultsMode::Auto && info.proto3);
     if (fill && info.hasUserDefaults) {
@@ -698,6 +803,9 @@ class Decoder {
   Schema& schema_;
   const Options options_;
   int env_;
+  bool mapMetatable_ = false;
+  bool arrayMetatable_ = false;
+  std::vector<const gpb::Descriptor*> types_;  // the messages being decoded, outermost first
   Path path_;
 };
 
@@ -730,6 +838,7 @@ void PushFieldDefault(lua_State* L, const Options& options, const FieldInfo& f) 
     case FD::TYPE_FIXED32: lua_pushnumber(L, d->default_value_uint32()); return;
     case FD::TYPE_BOOL: lua_pushboolean(L, d->default_value_bool()); return;
     case FD::TYPE_ENUM: {
+      if (f.enumType->is_placeholder()) break;  // not loaded yet: no default to give
       const gpb::EnumValueDescriptor* value = d->default_value_enum();
       if (options.enums == EnumMode::Name) {
         PushName(L, value->name());
@@ -760,7 +869,11 @@ void Encode(lua_State* L, State& state, const MessageInfo& info, int index, std:
   BusyGuard busy(state);
   Encoder encoder(L, state, out);
   try {
-    encoder.Message(info, index, 0);
+    const int value = encoder.Hooked(info, index);
+    if (lua_type(L, value) != LUA_TTABLE)
+      throw Error(std::string("encode hook returned ") + luaL_typename(L, value) + ", not a table");
+    encoder.Message(info, value, 0);
+    if (value != index) lua_pop(L, 1);
   } catch (const Error& e) {
     throw Error(encoder.path().Describe(info) + e.what());
   }

@@ -105,11 +105,11 @@ void PackOne(lua_State* L, std::string& out, char c, int arg) {
   throw Error(std::string("invalid format character '") + c + "'");
 }
 
-void UnpackOne(lua_State* L, Reader& r, char c) {
+void UnpackOne(lua_State* L, Reader& r, char c, Int64Mode mode) {
   switch (c) {
-    case 'v': PushInt64(L, static_cast<std::int64_t>(r.Varint())); return;
+    case 'v': PushInt64(L, static_cast<std::int64_t>(r.Varint()), mode); return;
     case 'd': lua_pushnumber(L, r.Fixed32()); return;
-    case 'q': PushInt64(L, static_cast<std::int64_t>(r.Fixed64())); return;
+    case 'q': PushInt64(L, static_cast<std::int64_t>(r.Fixed64()), mode); return;
     case 's': {
       const std::string_view bytes = r.Bytes();
       lua_pushlstring(L, bytes.data(), bytes.size());
@@ -123,11 +123,11 @@ void UnpackOne(lua_State* L, Reader& r, char c) {
     case 'u': lua_pushnumber(L, static_cast<std::uint32_t>(r.Varint())); return;
     case 'x': lua_pushnumber(L, r.Fixed32()); return;
     case 'y': lua_pushnumber(L, static_cast<std::int32_t>(r.Fixed32())); return;
-    case 'I': PushInt64(L, static_cast<std::int64_t>(r.Varint())); return;
-    case 'J': PushInt64(L, UnZigZag64(r.Varint())); return;
-    case 'U': PushUInt64(L, r.Varint()); return;
-    case 'X': PushUInt64(L, r.Fixed64()); return;
-    case 'Y': PushInt64(L, static_cast<std::int64_t>(r.Fixed64())); return;
+    case 'I': PushInt64(L, static_cast<std::int64_t>(r.Varint()), mode); return;
+    case 'J': PushInt64(L, UnZigZag64(r.Varint()), mode); return;
+    case 'U': PushUInt64(L, r.Varint(), mode); return;
+    case 'X': PushUInt64(L, r.Fixed64(), mode); return;
+    case 'Y': PushInt64(L, static_cast<std::int64_t>(r.Fixed64()), mode); return;
     default: break;
   }
   throw Error(std::string("invalid format character '") + c + "'");
@@ -167,9 +167,16 @@ int BufferGc(lua_State* L) {
 /*# append packed values
  * @name pb.buffer.pack
  * @param self [pb.Buffer] @param fmt [string] @param ... values
- * @return [pb.Buffer] self; a failing pack appends nothing
+ * @return [pb.Buffer] self; a failing pack appends nothing. Called as buffer.pack(fmt, ...) without
+ * a buffer: the packed bytes as a string
  */
 int BufferPack(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TSTRING) {  // buffer.pack(fmt, ...): the bytes as a string
+    std::string out;
+    PackFormat(L, out, CheckString(L, 1), 2);
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+  }
   LuaBuffer& buffer = CheckBuffer(L, 1);
   const std::string_view format = CheckString(L, 2);
   const std::size_t before = buffer.bytes.size();
@@ -195,11 +202,16 @@ int BufferResult(lua_State* L) {
   return 1;
 }
 
+/*# bytes as hex
+ * @name pb.buffer.tohex
+ * @param self [pb.Buffer|string|pb.Slice] (buffer.tohex(s) takes any bytes)
+ * @param [i] [number] @param [j] [number] a string.sub range
+ * @return [string] "0A 1B FF"
+ */
 int BufferToHex(lua_State* L) {
-  const LuaBuffer& buffer = CheckBuffer(L, 1);
-  const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), buffer.bytes.size());
-  const std::string hex =
-      ToHex(std::string_view(buffer.bytes).substr(range.begin, range.end - range.begin));
+  const std::string_view bytes = CheckBytes(L, 1);
+  const Range range = SubRange(OptInteger(L, 2, 1), OptInteger(L, 3, -1), bytes.size());
+  const std::string hex = ToHex(bytes.substr(range.begin, range.end - range.begin));
   lua_pushlstring(L, hex.data(), hex.size());
   return 1;
 }
@@ -346,7 +358,7 @@ int SliceLeave(lua_State* L) {
 
 /*# the nesting level, or where a level's view is
  * @name pb.slice.level
- * @param self [pb.Slice] @param [n] [number]
+ * @param self [pb.Slice] @param [n] [number] 1 is the outermost view; -1 the innermost
  * @return [number] the level count; with n: cursor, first and last byte of view n (1-based in the
  * whole data), or nothing when there is no such level
  */
@@ -356,7 +368,8 @@ int SliceLevel(lua_State* L) {
     lua_pushnumber(L, static_cast<lua_Number>(slice.views.size()));
     return 1;
   }
-  const std::int64_t level = CheckInteger(L, 2);
+  std::int64_t level = CheckInteger(L, 2);
+  if (level < 0) level += static_cast<std::int64_t>(slice.views.size()) + 1;  // -1: the innermost
   if (level < 1 || level > static_cast<std::int64_t>(slice.views.size())) return 0;
   const SliceView& view = slice.views[static_cast<std::size_t>(level - 1)];
   lua_pushnumber(L, static_cast<lua_Number>(view.pos + 1));
@@ -442,13 +455,17 @@ constexpr luaL_Reg kSliceFunctions[] = {
 };
 
 void MakeType(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFunction gc,
-              lua_CFunction len, lua_CFunction tostring) {
+              lua_CFunction len, lua_CFunction tostring, lua_CFunction call) {
   if (!luaL_newmetatable(L, name)) {
     lua_pop(L, 1);
     return;
   }
   lua_newtable(L);
   luaL_setfuncs(L, methods, 0);
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, call);
+  lua_setfield(L, -2, "__call");
+  lua_setmetatable(L, -2);
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, gc);
   lua_setfield(L, -2, "__gc");
@@ -457,6 +474,17 @@ void MakeType(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFunc
   lua_pushcfunction(L, tostring);
   lua_setfield(L, -2, "__tostring");
   lua_pop(L, 1);
+}
+
+// buffer(...) and slice(...): the module tables are callable as new.
+int BufferCall(lua_State* L) {
+  lua_remove(L, 1);
+  return BufferNew(L);
+}
+
+int SliceCall(lua_State* L) {
+  lua_remove(L, 1);
+  return SliceNew(L);
 }
 
 int PushMethodTable(lua_State* L, const char* type) {
@@ -471,9 +499,9 @@ int PushMethodTable(lua_State* L, const char* type) {
 
 void EnsureBufferTypes(lua_State* L) {
   MakeType(L, kBufferType, kBufferFunctions, BufferGc, Guarded<"pb.buffer.len", BufferLen>,
-           BufferToString);
+           BufferToString, Guarded<"pb.buffer", BufferCall>);
   MakeType(L, kSliceType, kSliceFunctions, SliceGc, Guarded<"pb.slice.len", SliceLen>,
-           SliceToString);
+           SliceToString, Guarded<"pb.slice", SliceCall>);
 }
 
 int UnpackBytes(lua_State* L) {
@@ -493,6 +521,19 @@ void PackFormat(lua_State* L, std::string& out, std::string_view format, int fir
       if (open.empty()) throw Error("unmatched ')' in format");
       EndLength(out, open.back());
       open.pop_back();
+    } else if (c == '#') {
+      // Prepends the length of what was written from byte `at` (1-based, negative from the end;
+      // default 1) up to here.
+      const auto size = static_cast<std::int64_t>(out.size());
+      std::int64_t at = lua_isnoneornil(L, arg) ? 1 : CheckInteger(L, arg);
+      if (at < 0) at = std::max<std::int64_t>(size + at + 1, 1);
+      if (at == 0) at = 1;
+      if (at > size + 1) ArgError(L, arg, "position out of the packed bytes");
+      ++arg;
+      const auto begin = static_cast<std::size_t>(at - 1);
+      std::string prefix;
+      AppendVarint(prefix, out.size() - begin);
+      out.insert(begin, prefix);
     } else {
       PackOne(L, out, c, arg++);
     }
@@ -503,6 +544,7 @@ void PackFormat(lua_State* L, std::string& out, std::string_view format, int fir
 int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_view format,
                  int firstArg) {
   const auto* origin = reinterpret_cast<const unsigned char*>(data);
+  const Int64Mode mode = GetState(L).options.int64;
   int arg = firstArg;
   int pushed = 0;
   for (const char c : format) {
@@ -535,7 +577,7 @@ int UnpackFormat(lua_State* L, const char* data, SliceView& view, std::string_vi
         lua_pushlstring(L, bytes.data(), bytes.size());
         break;
       }
-      default: UnpackOne(L, r, c); break;
+      default: UnpackOne(L, r, c, mode); break;
     }
     ++pushed;
     view.pos = static_cast<std::size_t>(r.Cursor() - origin);

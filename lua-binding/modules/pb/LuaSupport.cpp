@@ -10,6 +10,7 @@ namespace qz::lua::pb {
 namespace {
 
 constexpr const char* kStateKey = "qz.pb.State";
+constexpr const char* kCurrentKey = "qz.pb.Current";
 constexpr double kTwoPow64 = 18446744073709551616.0;
 constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
 
@@ -42,6 +43,21 @@ std::string Describe(lua_State* L, int index) {
 
 }  // namespace
 
+void PushNewState(lua_State* L) {
+  new (lua_newuserdata(L, sizeof(State))) State();
+  if (luaL_newmetatable(L, kStateType)) {
+    lua_pushcfunction(L, StateGc);
+    lua_setfield(L, -2, "__gc");
+  }
+  lua_setmetatable(L, -2);
+  lua_createtable(L, 6, 0);
+  for (int slot = 1; slot <= kEnvTables; ++slot) {
+    lua_newtable(L);
+    lua_rawseti(L, -2, slot);
+  }
+  lua_setfenv(L, -2);
+}
+
 State& GetState(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
   if (auto* state = static_cast<State*>(lua_touserdata(L, -1))) {
@@ -49,24 +65,36 @@ State& GetState(lua_State* L) {
     return *state;
   }
   lua_pop(L, 1);
-  auto* state = new (lua_newuserdata(L, sizeof(State))) State();
-  lua_createtable(L, 0, 1);
-  lua_pushcfunction(L, StateGc);
-  lua_setfield(L, -2, "__gc");
-  lua_setmetatable(L, -2);
-  lua_createtable(L, 3, 0);
-  for (int slot = 1; slot <= 3; ++slot) {
-    lua_newtable(L);
-    lua_rawseti(L, -2, slot);
-  }
-  lua_setfenv(L, -2);
+  PushNewState(L);
+  auto* state = static_cast<State*>(lua_touserdata(L, -1));
   lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
+  PushCurrentState(L);
+  static_cast<CurrentState*>(lua_touserdata(L, -1))->state = state;
+  lua_pop(L, 1);
   return *state;
+}
+
+void PushCurrentState(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kCurrentKey);
+  if (lua_isuserdata(L, -1)) return;
+  lua_pop(L, 1);
+  new (lua_newuserdata(L, sizeof(CurrentState))) CurrentState();
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kCurrentKey);
 }
 
 void PushStateObject(lua_State* L) {
   GetState(L);
   lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
+}
+
+void SetStateObject(lua_State* L, int index) {
+  auto* state = static_cast<State*>(lua_touserdata(L, index));
+  lua_pushvalue(L, index);
+  lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
+  PushCurrentState(L);
+  static_cast<CurrentState*>(lua_touserdata(L, -1))->state = state;
+  lua_pop(L, 1);
 }
 
 void PushEnv(lua_State* L) {
@@ -230,26 +258,38 @@ std::uint64_t ToUnsigned(lua_State* L, int index, std::uint64_t max) {
   return *value;
 }
 
-void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
-  if (mode == Int64Mode::Number && value >= -kExactLimit && value <= kExactLimit) {
-    lua_pushnumber(L, static_cast<lua_Number>(value));
+namespace {
+
+void PushMagnitude(lua_State* L, bool negative, std::uint64_t magnitude, Int64Mode mode) {
+  if (mode != Int64Mode::String && magnitude <= static_cast<std::uint64_t>(kExactLimit)) {
+    const auto value = static_cast<lua_Number>(magnitude);
+    lua_pushnumber(L, negative ? -value : value);
     return;
   }
-  std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(),
-                              mode == Int64Mode::Number ? "#%" PRId64 : "%" PRId64, value);
+  std::array<char, 32> text{};
+  const char* sign = negative ? "-" : "";
+  int n = 0;
+  if (mode == Int64Mode::String) {
+    n = std::snprintf(text.data(), text.size(), "%s%" PRIu64, sign, magnitude);
+  } else if (mode == Int64Mode::HexString) {
+    n = std::snprintf(text.data(), text.size(), "#%s0x%" PRIX64, sign, magnitude);
+  } else {
+    n = std::snprintf(text.data(), text.size(), "#%s%" PRIu64, sign, magnitude);
+  }
   lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
 }
 
+}  // namespace
+
+void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0ull - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  PushMagnitude(L, negative, magnitude, mode);
+}
+
 void PushUInt64(lua_State* L, std::uint64_t value, Int64Mode mode) {
-  if (mode == Int64Mode::Number && value <= static_cast<std::uint64_t>(kExactLimit)) {
-    lua_pushnumber(L, static_cast<lua_Number>(value));
-    return;
-  }
-  std::array<char, 24> text{};
-  const int n = std::snprintf(text.data(), text.size(),
-                              mode == Int64Mode::Number ? "#%" PRIu64 : "%" PRIu64, value);
-  lua_pushlstring(L, text.data(), static_cast<std::size_t>(n));
+  PushMagnitude(L, false, value, mode);
 }
 
 }  // namespace qz::lua::pb

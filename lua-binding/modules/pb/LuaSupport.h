@@ -18,21 +18,47 @@
 
 namespace qz::lua::pb {
 
-// One per lua_State, a full userdata kept in the registry. Its environment table holds the Lua
-// values that belong to the schema set: hooks, user default tables and cached default metatables,
-// each keyed by the full type name (without the leading dot).
+// A full userdata (metatable kStateType); the current one is kept in the registry and pb.state swaps
+// it. Its environment table holds the Lua values that belong to the schema set: hooks, user default
+// tables and cached default metatables, each keyed by the full type name (without the leading dot).
 struct State {
   Schema schema;
   Options options;
   int busy = 0;  // encode/decode walks in progress; hooks may re-enter but not change schemas
+  // Whether env holds a metatable for decoded maps / arrays (pb.defaults("*map") / ("*arr")).
+  bool mapMetatable = false;
+  bool arrayMetatable = false;
 };
 
-enum class EnvSlot : int { Hooks = 1, UserDefaults = 2, Metatables = 3 };
+// MapMetatable / ArrayMetatable: what pb.defaults("*map") / ("*arr") set for decoded maps / arrays.
+enum class EnvSlot : int {
+  Hooks = 1,
+  UserDefaults = 2,
+  Metatables = 3,
+  EncodeHooks = 4,
+  MapMetatable = 5,
+  ArrayMetatable = 6
+};
+constexpr int kEnvTables = 4;  // the slots that hold tables; the metatable slots may be nil
 
-// Pushes nothing; returns the state of L, creating it on first use.
+constexpr const char* kStateType = "pb.State";
+
+// Which state is current, as a userdata the pb functions carry as upvalue 1 (a lookup cheaper than
+// the registry's on every encode and decode); pb.state updates it.
+struct CurrentState {
+  State* state = nullptr;
+};
+// Pushes the CurrentState userdata of L.
+void PushCurrentState(lua_State* L);
+
+// Pushes nothing; returns the current state of L, creating it on first use.
 State& GetState(lua_State* L);
-// Pushes the state userdata itself (the upvalue of the pb functions).
+// Pushes a new, empty state userdata (not made current).
+void PushNewState(lua_State* L);
+// Pushes the current state userdata itself.
 void PushStateObject(lua_State* L);
+// Makes the state userdata at `index` current.
+void SetStateObject(lua_State* L, int index);
 // Pushes the state's environment table.
 void PushEnv(lua_State* L);
 // Pushes env[slot] (a table).
@@ -104,8 +130,7 @@ IntegerRead ReadInteger(lua_State* L, int index, ParsedInteger& value);
 std::int64_t ToSigned(lua_State* L, int index, std::int64_t min, std::int64_t max);
 std::uint64_t ToUnsigned(lua_State* L, int index, std::uint64_t max);
 
-// Numbers whose magnitude is at most 2^53 are pushed as numbers; others as "#<decimal>" strings in
-// Number mode, and every value as a decimal string in String mode.
+// As Int64Mode says (Number: magnitudes up to 2^53 as numbers, others as "#<decimal>").
 void PushInt64(lua_State* L, std::int64_t value, Int64Mode mode = Int64Mode::Number);
 void PushUInt64(lua_State* L, std::uint64_t value, Int64Mode mode = Int64Mode::Number);
 

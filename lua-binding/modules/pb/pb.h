@@ -8,6 +8,7 @@
 // - luaopen_pb_conv   "pb.conv":   32/64-bit integer, zig-zag and float/double bit conversions.
 // - luaopen_pb_buffer "pb.buffer": growable byte buffers filled with pack formats.
 // - luaopen_pb_slice  "pb.slice":  read cursors over bytes, with nested views for sub-messages.
+// - luaopen_pb_unsafe "pb.unsafe": refused: requiring it raises (no decoding from raw pointers).
 //
 // Contract:
 // - Schemas live per lua_State: two states never see each other's types, options or hooks; closing
@@ -27,4 +28,5 @@ int luaopen_pb_io(lua_State* L);
 int luaopen_pb_conv(lua_State* L);
 int luaopen_pb_buffer(lua_State* L);
 int luaopen_pb_slice(lua_State* L);
+int luaopen_pb_unsafe(lua_State* L);
 }

@@ -38,7 +38,7 @@ TEST_F(ModulesTest, ExactlyTheNativeModulesArePreloadedAndEachLoadsThroughRequir
   if (kHasPb) names = R"("pb", "pb.io", "pb.conv", "pb.buffer", "pb.slice", )" + names;
   EXPECT_EQ(Run("local added = 0; for name in pairs(package.preload) do"
                 "  if not before[name] then added = added + 1 end end; return added"),
-            kHasPb ? "11" : "6");
+            kHasPb ? "12" : "6");  // with pb: also pb.unsafe, which refuses to load
   EXPECT_EQ(
       Run("for _, name in ipairs({" + names +
           "}) do"

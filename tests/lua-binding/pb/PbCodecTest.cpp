@@ -337,13 +337,14 @@ TEST_F(PbTest, SchemaQueriesLoadingAndClearing) {
   SetBytes("REVERSED", reversed.SerializeAsString());
 
   EXPECT_EQ(Run(R"lua(
-    -- A file whose import is missing fails and changes nothing; sets accumulate across loads.
-    local ok, pos, message = pb.load(GAME)
-    eq(ok, false)
-    eq(pos, 1)
-    assert(message:find("imports 'legacy.proto', which is not loaded", 1, true), message)
-    eq(pb.type('qz.test.Player'), nil)
+    -- A file whose import is missing is kept pending: its own types work, the missing one raises
+    -- where it is used, until it arrives; sets accumulate across loads.
+    eq({pb.load(GAME)}, {true, #GAME + 1})
+    eq(pb.decode('qz.test.Point', pb.encode('qz.test.Point', {x = 3})), {x = 3, y = 0})
+    fails("type '.qz.legacy.Item' is not loaded", pb.encode, 'qz.test.Player', {item = {id = 1}})
+    eq(pb.type('qz.legacy.Item'), nil)
     eq({pb.load(LEGACY)}, {true, #LEGACY + 1})
+    eq(pb.decode('qz.test.Player', pb.encode('qz.test.Player', {item = {id = 1}})).item.id, 1)
     assert(pb.load(GAME))
     eq({pb.type('qz.test.Player')}, {'.qz.test.Player', 'Player', 'message'})
     eq({pb.type('qz.test.Player.StatsEntry')}, {'.qz.test.Player.StatsEntry', 'StatsEntry', 'map'})
@@ -375,6 +376,14 @@ TEST_F(PbTest, SchemaQueriesLoadingAndClearing) {
     assert(pb.encode('qz.test.Player', {pos = {x = 1}}))  -- still usable inside other messages
     assert(pb.load(REVERSED))
     assert(pb.type('qz.test.Point'))
+
+    -- Clearing one field rebuilds the type without it; a oneof left empty goes with its last member.
+    for _, member in ipairs({'say', 'move', 'wait'}) do pb.clear('qz.test.Player', member) end
+    eq(pb.field('qz.test.Player', 'move'), nil)
+    eq(pb.decode('qz.test.Player', pb.encode('qz.test.Player', {say = 'x', color = 'BLUE'})),
+       {color = 'BLUE', name = ''})
+    assert(pb.load(REVERSED))
+    eq({pb.field('qz.test.Player', 'move')}, {'move', 10, '.qz.test.Point', nil, 'optional', 'action', 1})
     pb.clear()
     eq(pb.type('qz.test.Player'), nil)
 

@@ -119,7 +119,8 @@ TEST_F(PbTest, BufferCollectsPackedValues) {
     local m = buffer.new(pb.encode('qz.test.Point', {x = 5}))
     eq(pb.decode('qz.test.Point', m), {x = 5, y = 0})
     assert(tostring(b):find('pb.Buffer', 1, true))
-    fails('bad argument #1 (pb.Buffer expected, got string)', buffer.pack, 'x', 'v', 1)
+    fails('bad argument #1 (pb.Buffer expected, got table)', buffer.pack, {}, 'v', 1)
+    eq(buffer.pack('v', 1), '\1')  -- without a buffer: the bytes as a string
     return 'ok')lua"),
             "ok");
 }
