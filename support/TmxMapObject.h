@@ -26,6 +26,7 @@ struct TmxProperty {
   std::string name;
   std::string type = "string";
   std::string value;
+  bool operator==(const TmxProperty&) const = default;
 };
 
 class TmxMapObject : public engine::Component {

@@ -463,7 +463,7 @@ struct Importer {
                          " points");
           const double rx = rotation == 0 ? px : px * c - py * s;
           const double ry = rotation == 0 ? py : px * s + py * c;
-          points.push_back(Vec(rx / kPixelsPerUnit, -ry / kPixelsPerUnit));
+          points.push_back(Vec(rx / kPixelsPerUnit, 0.0 - ry / kPixelsPerUnit));
         }
         if (points.size() < 3) throw BadMap("a polygon with fewer than 3 points");
         collider = Json{{"type", "PolygonCollider2D"}, {"m_Points", std::move(points)}};
@@ -471,10 +471,10 @@ struct Importer {
         // Centred below-right of the object's top-left corner: the collider's world box then runs
         // from the file's bottom edge up, and the building set (which moves the object to that
         // box's minimum and mirrors the offset) reads y + height as the bottom edge.
-        collider =
-            Json{{"type", "BoxCollider2D"},
-                 {"m_Size", Vec(width / kPixelsPerUnit, height / kPixelsPerUnit)},
-                 {"m_Offset", Vec(width / (2 * kPixelsPerUnit), -height / (2 * kPixelsPerUnit))}};
+        collider = Json{
+            {"type", "BoxCollider2D"},
+            {"m_Size", Vec(width / kPixelsPerUnit, height / kPixelsPerUnit)},
+            {"m_Offset", Vec(width / (2 * kPixelsPerUnit), 0.0 - height / (2 * kPixelsPerUnit))}};
       }
       if (++objects > kLimits.maxObjects)
         throw BadMap("more than " + std::to_string(kLimits.maxObjects) + " objects");
