@@ -281,7 +281,7 @@ TileSet ReadTileSet(const pugi::xml_node& ref, const ImportOptions& options) {
     file = ResolveEntry(options.entry, source.value());
     std::optional<std::string> text = options.readEntry ? options.readEntry(file) : std::nullopt;
     if (!text) throw BadMap("the tile set file " + Quoted(file) + " does not exist");
-    if (text->size() > kLimits.maxFileBytes)
+    if (text->size() > options.limits.maxFileBytes)
       throw BadMap("the tile set file " + Quoted(file) + " is too large");
     const pugi::xml_parse_result parsed = external.load_buffer(text->data(), text->size());
     if (!parsed)
@@ -310,8 +310,9 @@ Json Position(double x, double y) {
 Json Vec(double x, double y) { return Json::array({x, y}); }
 
 struct Importer {
-  explicit Importer(const ImportOptions& o) : options(o) {}
+  explicit Importer(const ImportOptions& o) : options(o), limits(o.limits) {}
   const ImportOptions& options;
+  const Limits& limits;
   double tileWidth = 0, tileHeight = 0;
   int mapWidth = 0, mapHeight = 0;
   std::vector<TileSet> sets;  // by firstgid
@@ -353,12 +354,12 @@ struct Importer {
 
   Json TileLayer(const pugi::xml_node& layer) {
     const std::string where = LayerWhere(layer);
-    const int width = WholeNumber(layer, "width", mapWidth, 0, kLimits.maxLayerSide);
-    const int height = WholeNumber(layer, "height", mapHeight, 0, kLimits.maxLayerSide);
+    const int width = WholeNumber(layer, "width", mapWidth, 0, limits.maxLayerSide);
+    const int height = WholeNumber(layer, "height", mapHeight, 0, limits.maxLayerSide);
     const std::size_t cells = static_cast<std::size_t>(width) * height;
-    if (cells > kLimits.maxLayerCells)
+    if (cells > limits.maxLayerCells)
       throw BadMap(where + " has " + std::to_string(cells) + " cells, more than the " +
-                   std::to_string(kLimits.maxLayerCells) + " a layer may have");
+                   std::to_string(limits.maxLayerCells) + " a layer may have");
     const pugi::xml_node data = layer.child("data");
     if (!data) throw BadMap(where + " has no <data>");
     std::vector<uint32_t> gids;
@@ -382,8 +383,8 @@ struct Importer {
         throw BadMap(cell +
                      ": rotated tiles are not supported (only horizontal and vertical flips)");
       const Tile& tile = FindTile(gid, cell);
-      if (++tiles > kLimits.maxTiles)
-        throw BadMap("the map has more than " + std::to_string(kLimits.maxTiles) + " tiles");
+      if (++tiles > limits.maxTiles)
+        throw BadMap("the map has more than " + std::to_string(limits.maxTiles) + " tiles");
       const TileSet* set = nullptr;
       for (const TileSet& s : sets)
         if (s.firstGid <= gid) set = &s;
@@ -458,8 +459,8 @@ struct Importer {
           if (comma == std::string_view::npos || !parse(pair.substr(0, comma), px) ||
               !parse(pair.substr(comma + 1), py))
             throw BadMap("polygon point " + Quoted(pair.substr(0, 32)) + " is not \"x,y\"");
-          if (points.size() == kLimits.maxPolygonPoints)
-            throw BadMap("a polygon with more than " + std::to_string(kLimits.maxPolygonPoints) +
+          if (points.size() == limits.maxPolygonPoints)
+            throw BadMap("a polygon with more than " + std::to_string(limits.maxPolygonPoints) +
                          " points");
           const double rx = rotation == 0 ? px : px * c - py * s;
           const double ry = rotation == 0 ? py : px * s + py * c;
@@ -476,8 +477,8 @@ struct Importer {
             {"m_Size", Vec(width / kPixelsPerUnit, height / kPixelsPerUnit)},
             {"m_Offset", Vec(width / (2 * kPixelsPerUnit), 0.0 - height / (2 * kPixelsPerUnit))}};
       }
-      if (++objects > kLimits.maxObjects)
-        throw BadMap("more than " + std::to_string(kLimits.maxObjects) + " objects");
+      if (++objects > limits.maxObjects)
+        throw BadMap("more than " + std::to_string(limits.maxObjects) + " objects");
       Json o{{"name", name}};
       if (Number(object, "visible", 1) == 0) o["active"] = false;
       o["components"] = Json::array({Position(x, y), std::move(component), std::move(collider)});
@@ -518,9 +519,9 @@ struct Importer {
       } else if (kind == "objectgroup") {
         children.push_back(ObjectLayer(layer));
       } else if (kind == "group") {
-        if (depth >= kLimits.maxGroupDepth)
+        if (depth >= limits.maxGroupDepth)
           throw BadMap(LayerWhere(layer) + " is nested more than " +
-                       std::to_string(kLimits.maxGroupDepth) + " group layers deep");
+                       std::to_string(limits.maxGroupDepth) + " group layers deep");
         Json o = LayerObject(layer);
         Layers(layer, o["children"], depth + 1);
         children.push_back(std::move(o));
@@ -540,9 +541,9 @@ ImportResult Import(std::string_view xml, const ImportOptions& options) {
   ImportResult result;
   const std::string shown = options.shownName.empty() ? options.entry : options.shownName;
   try {
-    if (xml.size() > kLimits.maxFileBytes)
+    if (xml.size() > options.limits.maxFileBytes)
       throw BadMap("the file is " + std::to_string(xml.size()) + " bytes, more than the " +
-                   std::to_string(kLimits.maxFileBytes) + " a map may have");
+                   std::to_string(options.limits.maxFileBytes) + " a map may have");
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed)
@@ -555,8 +556,8 @@ ImportResult Import(std::string_view xml, const ImportOptions& options) {
       throw BadMap("orientation " + Quoted(orientation) + " is not supported (only orthogonal)");
     if (Number(map, "infinite", 0) != 0) throw BadMap("infinite maps are not supported");
     Importer im(options);
-    im.mapWidth = WholeNumber(map, "width", -1, 0, kLimits.maxLayerSide);
-    im.mapHeight = WholeNumber(map, "height", -1, 0, kLimits.maxLayerSide);
+    im.mapWidth = WholeNumber(map, "width", -1, 0, options.limits.maxLayerSide);
+    im.mapHeight = WholeNumber(map, "height", -1, 0, options.limits.maxLayerSide);
     im.tileWidth = WholeNumber(map, "tilewidth", -1, 1, kLimits.maxTileSide);
     im.tileHeight = WholeNumber(map, "tileheight", -1, 1, kLimits.maxTileSide);
     for (const pugi::xml_node set : map.children("tileset")) {

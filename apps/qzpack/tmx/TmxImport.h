@@ -21,6 +21,7 @@
 
 namespace qzpack::tmx {
 
+// What one map may hold; the coordinate range and the tile size are always kLimits'.
 struct Limits {
   std::size_t maxFileBytes = 64u << 20;
   int maxLayerSide = 4096;               // tiles per layer side
@@ -45,6 +46,8 @@ struct ImportOptions {
   // Reads another file of the bundle folder by its path there (an external tile set); nullopt when
   // there is no such file. Unset: external tile sets are an error.
   std::function<std::optional<std::string>(const std::string& entry)> readEntry;
+  // What a map may hold (the fuzz target sets smaller ones).
+  Limits limits = kLimits;
 };
 
 struct ImportResult {
