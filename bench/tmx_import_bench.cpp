@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
   static char repetitions[] = "--benchmark_repetitions=10";
   args.push_back(repetitions);
   args.insert(args.end(), argv + 1, argv + argc);
-  const qzpack::tmx::ImportResult check =
-      qzpack::tmx::Import(Map(), Options());
+  const qzpack::tmx::ImportResult check = qzpack::tmx::Import(Map(), Options());
   if (!check.ok() || check.tiles != kSide * kSide || check.objects != kObjects) {
     std::fprintf(stderr, "tmx_import_bench: the map did not import whole: %s\n",
                  check.error.c_str());

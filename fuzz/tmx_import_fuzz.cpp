@@ -3,6 +3,7 @@
 // input is a map file, optionally followed by a NUL and the text of its external tile set
 // "set.tsx". Smaller limits than the tool's keep one input cheap.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,12 +11,14 @@
 #include <string_view>
 
 #include "apps/qzpack/tmx/TmxImport.h"
+#include "engine/Registration.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "support/ComponentTypes.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Debug::SetConsoleOutput(false);
+  engine::RegisterSceneComponentTypes();
   QZ::Framework::RegisterSupportComponentTypes();
   return 0;
 }
@@ -46,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   std::string error;
-  if (!engine::ParseTemplate(r.templateText, error)) std::abort();
+  if (!engine::ParseTemplate(r.templateText, error)) {
+    std::fprintf(stderr, "imported template does not parse: %s\n", error.c_str());
+    std::abort();
+  }
   return 0;
 }

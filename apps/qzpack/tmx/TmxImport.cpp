@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace qzpack::tmx {
@@ -185,7 +186,11 @@ std::vector<uint32_t> ReadTileData(const pugi::xml_node& data, std::size_t cells
   if (encoding.empty()) {
     for (const pugi::xml_node tile : data.children("tile")) {
       if (gids.size() == cells) throw BadMap("the layer has more <tile> elements than cells");
-      gids.push_back(static_cast<uint32_t>(Number(tile, "gid", 0, 4294967295.0)));
+      const double gid = Number(tile, "gid", 0, 4294967295.0);
+      if (gid < 0 || gid != std::floor(gid))
+        throw BadMap("<tile> gid=" + Quoted(tile.attribute("gid").value()) +
+                     " is not a tile number");
+      gids.push_back(static_cast<uint32_t>(gid));
     }
   } else if (encoding == "csv") {
     std::string_view text = data.child_value();
@@ -319,18 +324,27 @@ struct Importer {
   int tileLayerIndex = 0;
   std::size_t tiles = 0, objects = 0;
 
-  const Tile& FindTile(uint32_t gid, const std::string& where) const {
+  std::pair<const Tile*, const TileSet*> FindTile(uint32_t gid, const std::string& where) const {
     const TileSet* set = nullptr;
     for (const TileSet& s : sets)
       if (s.firstGid <= gid) set = &s;
     if (set) {
-      if (auto it = set->tiles.find(gid - set->firstGid); it != set->tiles.end()) return it->second;
+      if (auto it = set->tiles.find(gid - set->firstGid); it != set->tiles.end())
+        return {&it->second, set};
     }
     throw BadMap(where + ": tile " + std::to_string(gid) + " is in no tile set" +
                  (set ? " (tile set " + Quoted(set->name) + " has no tile " +
                             std::to_string(gid - set->firstGid) + ")"
                       : ""));
   }
+
+  // A gid's tile, its set and its sprite reference, found once per map.
+  struct Resolved {
+    const Tile* tile;
+    const TileSet* set;
+    Json sprite;
+  };
+  std::unordered_map<uint32_t, Resolved> resolved;
 
   static std::string LayerWhere(const pugi::xml_node& layer) {
     return std::string(layer.name()) + " " + Quoted(layer.attribute("name").value());
@@ -377,25 +391,33 @@ struct Importer {
       const uint32_t gid = raw & kGidMask;
       if (gid == 0) continue;
       const int column = static_cast<int>(i % width), row = static_cast<int>(i / width);
-      const std::string cell =
-          where + " at column " + std::to_string(column) + ", row " + std::to_string(row);
+      const auto cell = [&] {
+        return where + " at column " + std::to_string(column) + ", row " + std::to_string(row);
+      };
       if (raw & (kFlipD | kFlipHex))
-        throw BadMap(cell +
+        throw BadMap(cell() +
                      ": rotated tiles are not supported (only horizontal and vertical flips)");
-      const Tile& tile = FindTile(gid, cell);
       if (++tiles > limits.maxTiles)
         throw BadMap("the map has more than " + std::to_string(limits.maxTiles) + " tiles");
-      const TileSet* set = nullptr;
-      for (const TileSet& s : sets)
-        if (s.firstGid <= gid) set = &s;
+      auto found = resolved.find(gid);
+      if (found == resolved.end()) {
+        const auto [tile, set] = FindTile(gid, cell());
+        found = resolved
+                    .emplace(gid, Resolved{tile, set,
+                                           Json{{"bundle", options.bundle},
+                                                {"asset", tile->entry},
+                                                {"type", "Sprite"}}})
+                    .first;
+      }
+      const Tile& tile = *found->second.tile;
+      const TileSet* set = found->second.set;
       // The editor draws a tile's image with its bottom-left corner on the cell's, shifted by the
       // tile set's offset; the sprite's pivot is its centre.
       const double left = column * tileWidth + set->offsetX;
       const double bottom = (row + 1) * tileHeight + set->offsetY;
-      Json renderer{
-          {"type", "SpriteRenderer"},
-          {"m_Sprite", {{"bundle", options.bundle}, {"asset", tile.entry}, {"type", "Sprite"}}},
-          {"m_SortingOrder", order}};
+      Json renderer{{"type", "SpriteRenderer"},
+                    {"m_Sprite", found->second.sprite},
+                    {"m_SortingOrder", order}};
       if (raw & kFlipH) renderer["m_FlipX"] = true;
       if (raw & kFlipV) renderer["m_FlipY"] = true;
       if (opacity < 1) renderer["m_Color"] = Json::array({1, 1, 1, std::max(0.0, opacity)});
@@ -588,8 +610,13 @@ ImportResult Import(std::string_view xml, const ImportOptions& options) {
     im.Layers(map, root["children"], 0);
     result.tiles = im.tiles;
     result.objects = im.objects;
-    result.templateText =
-        Json{{"qzTemplate", 1}, {"objects", Json::array({std::move(root)})}}.dump();
+    try {
+      result.templateText =
+          Json{{"qzTemplate", 1}, {"objects", Json::array({std::move(root)})}}.dump();
+    } catch (const Json::type_error&) {
+      // pugixml passes bytes through; content texts must be UTF-8.
+      throw BadMap("a name, type or property is not valid UTF-8 text");
+    }
   } catch (const BadMap& e) {
     result = ImportResult{};
     result.error = shown + ": " + e.what();

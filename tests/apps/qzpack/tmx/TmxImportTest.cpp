@@ -183,6 +183,7 @@ TEST(TmxImport, BadFilesNameTheFileAndTheFault) {
       {Map(Layer(R"(encoding="csv")", "1,0,x,2,1,0")), "CSV tile data holds \"x\""},
       {Map(Layer(R"(encoding="csv")", "1,0,2,2,1")), "tile data has 5 tiles, its size needs 6"},
       {Map(Layer(R"(encoding="hex")", "00")), "unknown tile data encoding \"hex\""},
+      {Map(Layer("", R"(<tile gid="-2"/>)")), "<tile> gid=\"-2\" is not a tile number"},
       {Map(Layer(R"(encoding="base64" compression="zstd")", "AAAA")),
        "unknown tile data compression \"zstd\""},
       {Map(Layer(R"(encoding="base64")", Base64(LittleEndian({1, 2, 3})))),
@@ -211,6 +212,7 @@ TEST(TmxImport, BadFilesNameTheFileAndTheFault) {
        "<object> x=\"1e12\" is out of range"},
       {Map(R"(<imagelayer name="sky"/>)"), "imagelayer \"sky\": image layers are not supported"},
       {Map(R"(<objectgroup name="object" offsetx="5"/>)"), "has a layer offset"},
+      {Map("<objectgroup name=\"ob\xB4\"/>"), "a name, type or property is not valid UTF-8 text"},
   };
   for (const Case& c : cases) {
     const ImportResult r = ImportText(c.xml);
