@@ -434,15 +434,29 @@ struct Importer {
     const std::string where =
         layerWhere + ": object " + Quoted(name) + " (id " + object.attribute("id").value() + ")";
     try {
-      if (object.attribute("gid"))
-        throw BadMap("tile objects are not supported (place the picture in a tile layer)");
       for (const char* kind : {"ellipse", "point", "polyline", "text"})
         if (object.child(kind))
           throw BadMap(std::string("<") + kind +
                        "> objects are not supported (only rectangles and polygons)");
       if (object.attribute("template")) throw BadMap("object templates (.tx) are not supported");
-      const double x = Number(object, "x", 0), y = Number(object, "y", 0);
-      const double width = Number(object, "width", 0), height = Number(object, "height", 0);
+      // A tile object shows a tile's picture with its bottom-left corner on (x, y), scaled to its
+      // size; otherwise it is a rectangle, kept by its top-left corner like every other object.
+      const Tile* picture = nullptr;
+      uint32_t pictureGid = 0;
+      if (object.attribute("gid")) {
+        if (object.child("polygon")) throw BadMap("a tile object cannot be a polygon");
+        const double gid = Number(object, "gid", 0, 4294967295.0);
+        if (gid < 1 || gid != std::floor(gid))
+          throw BadMap("gid=" + Quoted(object.attribute("gid").value()) + " is not a tile number");
+        pictureGid = static_cast<uint32_t>(gid);
+        if (pictureGid & (kFlipD | kFlipHex))
+          throw BadMap("rotated tiles are not supported (only horizontal and vertical flips)");
+        picture = FindTile(pictureGid & kGidMask, "its picture").first;
+      }
+      const double x = Number(object, "x", 0);
+      const double width = Number(object, "width", picture ? picture->width : 0);
+      const double height = Number(object, "height", picture ? picture->height : 0);
+      const double y = Number(object, "y", 0) - (picture ? height : 0);
       const double rotation = Number(object, "rotation", 0, 1e6);
       if (width < 0 || height < 0) throw BadMap("a negative width or height");
       Json component{{"type", "TmxMapObject"},
@@ -504,6 +518,19 @@ struct Importer {
       Json o{{"name", name}};
       if (Number(object, "visible", 1) == 0) o["active"] = false;
       o["components"] = Json::array({Position(x, y), std::move(component), std::move(collider)});
+      if (picture) {
+        Json at = Position(width / 2, height / 2);
+        at["localScale"] = Json::array({width / picture->width, height / picture->height, 1});
+        Json renderer{
+            {"type", "SpriteRenderer"},
+            {"m_Sprite",
+             {{"bundle", options.bundle}, {"asset", picture->entry}, {"type", "Sprite"}}}};
+        if (pictureGid & kFlipH) renderer["m_FlipX"] = true;
+        if (pictureGid & kFlipV) renderer["m_FlipY"] = true;
+        o["children"] =
+            Json::array({Json{{"name", "sprite"},
+                              {"components", Json::array({std::move(at), std::move(renderer)})}}});
+      }
       return o;
     } catch (const BadMap& e) {
       if (std::string_view(e.what()).starts_with(layerWhere)) throw;

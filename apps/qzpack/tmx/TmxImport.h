@@ -3,8 +3,8 @@
 // (docs/content-format.md, "Maps (.tmx)").
 //
 // - Reads tile layers in every encoding the editor writes (XML tiles, CSV, base64, base64 with
-//   zlib or gzip), object layers (rectangles and polygons with their custom properties, in file
-//   order), group layers, and tile sets made of one image per tile, inline or in an external .tsx
+//   zlib or gzip), object layers (rectangles, polygons and tile objects with their custom
+//   properties, in file order), group layers, and tile sets made of one image per tile, inline or in an external .tsx
 //   file. A tile set cut from one image is refused: a container entry is one whole picture.
 // - The template: a root named after the file (carrying the map's extent as a TmxMapObject of type
 //   "map"), then one child per layer in file order, named as the layer. Tiles become children with a

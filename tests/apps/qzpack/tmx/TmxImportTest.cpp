@@ -205,7 +205,7 @@ TEST(TmxImport, BadFilesNameTheFileAndTheFault) {
       {Map(object(R"(<polygon points="0,0 5,5"/>)")), "a polygon with fewer than 3 points"},
       {Map(object(R"(<polygon points="0,0 5,five 1,1"/>)")), "polygon point \"5,five\""},
       {Map(object("", R"(width="-3")")), "a negative width or height"},
-      {Map(object("", R"(gid="1")")), "tile objects are not supported"},
+      {Map(object("", R"(gid="9")")), "(id 3): its picture: tile 9 is in no tile set"},
       {Map(R"(<objectgroup name="object"><object id="3" x="1e400"/></objectgroup>)"),
        "<object> x=\"1e400\" is not a number"},
       {Map(R"(<objectgroup name="object"><object id="3" x="1e12"/></objectgroup>)"),
@@ -221,6 +221,25 @@ TEST(TmxImport, BadFilesNameTheFileAndTheFault) {
     EXPECT_TRUE(r.error.starts_with("Maps/Bad.tmx: ")) << r.error;
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error << "\n  wanted: " << c.reason;
   }
+}
+
+TEST(TmxImport, TileObjectsStandOnTheirBottomLeftCorner) {
+  // Tile 2 (32 x 64 px) shown at 64 x 128 px, flipped, its bottom-left corner at (10, 200): a
+  // rectangle with its top-left corner at (10, 72), and the picture centred in it.
+  const ImportResult r = ImportText(Map(R"(<objectgroup name="object">
+    <object id="4" name="Tower" gid="2147483650" x="10" y="200" width="64" height="128"/>
+    </objectgroup>)"));
+  ASSERT_TRUE(r.ok()) << r.error;
+  const Json tower = *Child(*Child(Json::parse(r.templateText)["objects"][0], "object"), "Tower");
+  EXPECT_EQ(tower, Json::parse(R"({"name":"Tower","components":[
+      {"type":"Transform","localPosition":[0.1,-0.72,0]},
+      {"type":"TmxMapObject","m_Id":4,"m_X":10.0,"m_Y":72.0,"m_Width":64.0,"m_Height":128.0,
+       "m_Rotation":0.0,"m_Name":"Tower","m_Type":"","m_Properties":[]},
+      {"type":"BoxCollider2D","m_Size":[0.64,1.28],"m_Offset":[0.32,-0.64]}],
+    "children":[{"name":"sprite","components":[
+      {"type":"Transform","localPosition":[0.32,-0.64,0],"localScale":[2.0,2.0,1]},
+      {"type":"SpriteRenderer","m_Sprite":{"bundle":"maps","asset":"Maps/sub/b.png","type":"Sprite"},
+       "m_FlipX":true}]}]})"));
 }
 
 TEST(TmxImport, ExternalTileSetsAreReadRelativeToTheMap) {
