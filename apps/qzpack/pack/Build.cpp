@@ -121,6 +121,8 @@ struct Bundle {
   std::vector<Asset> assets;
   std::map<std::string, std::size_t> lookup;  // every name the engine would find an entry by
   std::set<std::string> dependsOn;            // other bundles' names
+  // Files only the map importer reads (external tile sets, ".tsx"), by path in the folder; not packed.
+  std::map<std::string, std::string> mapSources;
 };
 
 struct Context {
@@ -403,6 +405,10 @@ void CollectAssets(Context& ctx, Bundle& b) {
   for (const fs::path& rel : FilesBelow(folder)) {
     auto bytes = ReadEntryFile(ctx, folder / rel, b.folder + "/" + Generic(rel));
     if (!bytes) continue;
+    if (Lower(rel.extension().string()) == ".tsx") {
+      b.mapSources[Generic(rel)] = std::string(bytes->begin(), bytes->end());
+      continue;
+    }
     Asset a{Generic(rel), folder / rel, std::move(*bytes)};
     const std::size_t index = b.assets.size();
     for (const std::string& n : LookupNames(a.entry)) {
@@ -427,16 +433,17 @@ void CollectAssets(Context& ctx, Bundle& b) {
 }
 
 // A map file becomes the template it describes, under the same entry name (the engine loads a
-// ".tmx" entry as a template); its external tile sets are read from the same bundle folder.
+// ".tmx" entry as a template); its external tile sets are read from the same bundle folder, and
+// are not packed themselves.
 bool ImportMap(Context& ctx, const Bundle& b, Asset& a) {
   qzpack::tmx::ImportOptions options;
   options.entry = a.entry;
   options.shownName = b.folder + "/" + a.entry;
   options.bundle = b.name;
   options.readEntry = [&b](const std::string& entry) -> std::optional<std::string> {
-    for (const Asset& other : b.assets)
-      if (other.entry == entry) return std::string(other.bytes.begin(), other.bytes.end());
-    return std::nullopt;
+    const auto it = b.mapSources.find(entry);
+    if (it == b.mapSources.end()) return std::nullopt;
+    return it->second;
   };
   const qzpack::tmx::ImportResult imported = qzpack::tmx::Import(TextOf(a.bytes), options);
   if (!imported.ok()) {

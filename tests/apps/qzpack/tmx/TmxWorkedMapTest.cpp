@@ -68,6 +68,9 @@ TEST_F(TmxWorkedMapTest, PackedMapHoldsTheHandComputedValues) {
   engine::AssetBundle* bundle =
       engine::AssetBundle::LoadFromFile((scratch_ / "out/AssetBundle/maps.ab").string());
   ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(bundle->GetAllAssetNames().size(), 3u)
+      << "the map and two images; the tile set is read, not packed";
+  EXPECT_FALSE(bundle->Contains("tiles/Nature.tsx"));
   auto* tmpl = bundle->LoadAsset<engine::Template>("Town.tmx");
   ASSERT_NE(tmpl, nullptr);
   engine::GameObject* map = engine::Instantiate(tmpl);
