@@ -314,6 +314,32 @@ Json Position(double x, double y) {
 
 Json Vec(double x, double y) { return Json::array({x, y}); }
 
+// The template text is written as it is made: a map has tens of thousands of tiles, and a JSON
+// tree of them costs several times the rest of the import. Texts go through the JSON library's
+// escaping (which also refuses bytes that are not UTF-8); objects are made as small trees.
+struct Out {
+  std::string text;
+
+  void Number(double v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    text.append(buffer, end);
+  }
+  void Text(std::string_view s) { text += Json(s).dump(); }
+  void Position(double x, double y) {
+    text += R"({"type":"Transform","localPosition":[)";
+    Number(x / kPixelsPerUnit);
+    text += ',';
+    Number(0.0 - y / kPixelsPerUnit);
+    text += ",0]}";
+  }
+  // An array element: a comma before every one but the first.
+  void Next(bool& first) {
+    if (!first) text += ',';
+    first = false;
+  }
+};
+
 struct Importer {
   explicit Importer(const ImportOptions& o) : options(o), limits(o.limits) {}
   const ImportOptions& options;
@@ -323,6 +349,7 @@ struct Importer {
   std::vector<TileSet> sets;  // by firstgid
   int tileLayerIndex = 0;
   std::size_t tiles = 0, objects = 0;
+  Out out;
 
   std::pair<const Tile*, const TileSet*> FindTile(uint32_t gid, const std::string& where) const {
     const TileSet* set = nullptr;
@@ -342,7 +369,7 @@ struct Importer {
   struct Resolved {
     const Tile* tile;
     const TileSet* set;
-    Json sprite;
+    std::string sprite;  // the asset reference's text
   };
   std::unordered_map<uint32_t, Resolved> resolved;
 
@@ -352,21 +379,24 @@ struct Importer {
 
   // Layer attributes every kind shares: a hidden layer is an inactive object; offsets and parallax
   // would move what the map reads by the file's coordinates, so they are refused.
-  Json LayerObject(const pugi::xml_node& layer) {
-    Json o{{"name", layer.attribute("name").value()}};
-    if (Number(layer, "visible", 1) == 0) o["active"] = false;
+  // Writes the layer's object up to the opening of its children; EndLayer closes it.
+  void BeginLayer(const pugi::xml_node& layer) {
     for (const char* moved : {"offsetx", "offsety"})
       if (Number(layer, moved, 0) != 0)
         throw BadMap(LayerWhere(layer) + " has a layer offset; move its contents instead");
     for (const char* moved : {"parallaxx", "parallaxy"})
       if (Number(layer, moved, 1) != 1)
         throw BadMap(LayerWhere(layer) + " has a parallax factor, which maps do not support");
-    o["components"] = Json::array({Position(0, 0)});
-    o["children"] = Json::array();
-    return o;
+    out.text += R"({"name":)";
+    out.Text(layer.attribute("name").value());
+    if (Number(layer, "visible", 1) == 0) out.text += R"(,"active":false)";
+    out.text += R"(,"components":[)";
+    out.Position(0, 0);
+    out.text += R"(],"children":[)";
   }
+  void EndLayer() { out.text += "]}"; }
 
-  Json TileLayer(const pugi::xml_node& layer) {
+  void TileLayer(const pugi::xml_node& layer) {
     const std::string where = LayerWhere(layer);
     const int width = WholeNumber(layer, "width", mapWidth, 0, limits.maxLayerSide);
     const int height = WholeNumber(layer, "height", mapHeight, 0, limits.maxLayerSide);
@@ -382,10 +412,10 @@ struct Importer {
     } catch (const BadMap& e) {
       throw BadMap(where + ": " + e.what());
     }
-    Json o = LayerObject(layer);
     const double opacity = Number(layer, "opacity", 1);
     const int order = tileLayerIndex++;
-    Json& children = o["children"];
+    BeginLayer(layer);
+    bool first = true;
     for (std::size_t i = 0; i < cells; ++i) {
       const uint32_t raw = gids[i];
       const uint32_t gid = raw & kGidMask;
@@ -406,7 +436,8 @@ struct Importer {
                     .emplace(gid, Resolved{tile, set,
                                            Json{{"bundle", options.bundle},
                                                 {"asset", tile->entry},
-                                                {"type", "Sprite"}}})
+                                                {"type", "Sprite"}}
+                                               .dump()})
                     .first;
       }
       const Tile& tile = *found->second.tile;
@@ -415,18 +446,28 @@ struct Importer {
       // tile set's offset; the sprite's pivot is its centre.
       const double left = column * tileWidth + set->offsetX;
       const double bottom = (row + 1) * tileHeight + set->offsetY;
-      Json renderer{{"type", "SpriteRenderer"},
-                    {"m_Sprite", found->second.sprite},
-                    {"m_SortingOrder", order}};
-      if (raw & kFlipH) renderer["m_FlipX"] = true;
-      if (raw & kFlipV) renderer["m_FlipY"] = true;
-      if (opacity < 1) renderer["m_Color"] = Json::array({1, 1, 1, std::max(0.0, opacity)});
-      children.push_back(Json{
-          {"name", "tile_" + std::to_string(column) + "_" + std::to_string(row)},
-          {"components", Json::array({Position(left + tile.width / 2, bottom - tile.height / 2),
-                                      std::move(renderer)})}});
+      std::string& t = out.text;
+      out.Next(first);
+      t += R"({"name":"tile_)";
+      out.Number(column);
+      t += '_';
+      out.Number(row);
+      t += R"(","components":[)";
+      out.Position(left + tile.width / 2, bottom - tile.height / 2);
+      t += R"(,{"type":"SpriteRenderer","m_Sprite":)";
+      t += found->second.sprite;
+      t += R"(,"m_SortingOrder":)";
+      out.Number(order);
+      if (raw & kFlipH) t += R"(,"m_FlipX":true)";
+      if (raw & kFlipV) t += R"(,"m_FlipY":true)";
+      if (opacity < 1) {
+        t += R"(,"m_Color":[1,1,1,)";
+        out.Number(std::max(0.0, opacity));
+        t += ']';
+      }
+      t += "}]}";
     }
-    return o;
+    EndLayer();
   }
 
   Json Object(const pugi::xml_node& object, const std::string& layerWhere) {
@@ -552,30 +593,38 @@ struct Importer {
     return list;
   }
 
-  Json ObjectLayer(const pugi::xml_node& layer) {
-    Json o = LayerObject(layer);
+  void ObjectLayer(const pugi::xml_node& layer) {
+    BeginLayer(layer);
     const std::string where = LayerWhere(layer);
-    for (const pugi::xml_node object : layer.children("object"))
-      o["children"].push_back(Object(object, where));
-    return o;
+    bool first = true;
+    for (const pugi::xml_node object : layer.children("object")) {
+      const Json o = Object(object, where);
+      out.Next(first);
+      out.text += o.dump();
+    }
+    EndLayer();
   }
 
-  void Layers(const pugi::xml_node& parent, Json& children, int depth) {
+  // The layers below `parent` as the children of the object written last.
+  void Layers(const pugi::xml_node& parent, int depth) {
+    bool first = true;
     for (const pugi::xml_node layer : parent.children()) {
       const std::string_view kind = layer.name();
+      if (kind == "imagelayer")
+        throw BadMap(LayerWhere(layer) + ": image layers are not supported");
+      if (kind != "layer" && kind != "objectgroup" && kind != "group") continue;
+      out.Next(first);
       if (kind == "layer") {
-        children.push_back(TileLayer(layer));
+        TileLayer(layer);
       } else if (kind == "objectgroup") {
-        children.push_back(ObjectLayer(layer));
-      } else if (kind == "group") {
+        ObjectLayer(layer);
+      } else {
         if (depth >= limits.maxGroupDepth)
           throw BadMap(LayerWhere(layer) + " is nested more than " +
                        std::to_string(limits.maxGroupDepth) + " group layers deep");
-        Json o = LayerObject(layer);
-        Layers(layer, o["children"], depth + 1);
-        children.push_back(std::move(o));
-      } else if (kind == "imagelayer") {
-        throw BadMap(LayerWhere(layer) + ": image layers are not supported");
+        BeginLayer(layer);
+        Layers(layer, depth + 1);
+        EndLayer();
       }
     }
   }
@@ -631,19 +680,22 @@ ImportResult Import(std::string_view xml, const ImportOptions& options) {
     Json extent{{"type", "TmxMapObject"}, {"m_X", 0},        {"m_Y", heightPx},
                 {"m_Width", widthPx},     {"m_Height", 0},   {"m_Rotation", 0},
                 {"m_Name", stem},         {"m_Type", "map"}, {"m_Properties", Json::array()}};
-    Json root{{"name", stem},
-              {"components", Json::array({Position(0, 0), std::move(extent)})},
-              {"children", Json::array()}};
-    im.Layers(map, root["children"], 0);
-    result.tiles = im.tiles;
-    result.objects = im.objects;
     try {
-      result.templateText =
-          Json{{"qzTemplate", 1}, {"objects", Json::array({std::move(root)})}}.dump();
+      std::string& t = im.out.text;
+      t += R"({"qzTemplate":1,"objects":[{"name":)";
+      im.out.Text(stem);
+      t += R"(,"components":[)";
+      im.out.Position(0, 0);
+      t += ',' + extent.dump() + R"(],"children":[)";
+      im.Layers(map, 0);
+      t += "]}]}";
     } catch (const Json::type_error&) {
       // pugixml passes bytes through; content texts must be UTF-8.
       throw BadMap("a name, type or property is not valid UTF-8 text");
     }
+    result.tiles = im.tiles;
+    result.objects = im.objects;
+    result.templateText = std::move(im.out.text);
   } catch (const BadMap& e) {
     result = ImportResult{};
     result.error = shown + ": " + e.what();
