@@ -18,6 +18,9 @@ void RegisterSceneComponentTypes() {
   ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D")
       .Property("m_Size", &BoxCollider2D::size, &BoxCollider2D::set_size)
       .Property("m_Offset", &BoxCollider2D::offset, &BoxCollider2D::set_offset);
+  ComponentRegistry::Register<PolygonCollider2D>("PolygonCollider2D")
+      .Property("m_Points", &PolygonCollider2D::points, &PolygonCollider2D::set_points)
+      .Property("m_Offset", &PolygonCollider2D::offset, &PolygonCollider2D::set_offset);
   ComponentRegistry::Register<SortingGroup>("SortingGroup")
       .Property("m_SortingLayerID", &SortingGroup::sortingLayerID,
                 &SortingGroup::set_sortingLayerID)

@@ -1,6 +1,7 @@
 #include "support/ComponentTypes.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "support/TmxMapObject.h"
 
 namespace QZ::Framework {
 
@@ -43,6 +44,7 @@ void RegisterSupportComponentTypes() {
       .Field("m_CustomBackgroundOffsetScale", &D::m_CustomBackgroundOffsetScale)
       .Field("m_BackgroundOffsetScale", &D::m_BackgroundOffsetScale)
       .Field("m_BackgroundInfos", &D::m_BackgroundInfos);
+  RegisterTmxMapObjectType();
 }
 
 }  // namespace QZ::Framework

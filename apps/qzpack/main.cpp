@@ -23,6 +23,8 @@ commands:
                      error, as is an unknown key in qzpack.json, a template component of an
                      unknown type or with a field its type does not have (named by the object's
                      path), and a JSON file that does not parse (with its line and column).
+                     A map file (.tmx, orthogonal) is imported into a template stored under the
+                     same entry name; a map it cannot read is an error naming the file and why.
   keygen OUTDIR      make an Ed25519 signing key pair: OUTDIR/private.pem (keep it secret; never
                      overwritten) and OUTDIR/public.pem (the client's HotUpdatePublicKey).
   update OLD NEW SERVERDIR --platform NAME [--key private.pem] [--batch FROM]... [--lowest V]

@@ -30,6 +30,7 @@
 #include "QZFramework/update/VersionConfigData.h"
 #include "apps/qzpack/pack/Folders.h"
 #include "apps/qzpack/pack/Incremental.h"
+#include "apps/qzpack/tmx/TmxImport.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
@@ -120,6 +121,8 @@ struct Bundle {
   std::vector<Asset> assets;
   std::map<std::string, std::size_t> lookup;  // every name the engine would find an entry by
   std::set<std::string> dependsOn;            // other bundles' names
+  // Files only the map importer reads (external tile sets, ".tsx"), by path in the folder; not packed.
+  std::map<std::string, std::string> mapSources;
 };
 
 struct Context {
@@ -402,6 +405,10 @@ void CollectAssets(Context& ctx, Bundle& b) {
   for (const fs::path& rel : FilesBelow(folder)) {
     auto bytes = ReadEntryFile(ctx, folder / rel, b.folder + "/" + Generic(rel));
     if (!bytes) continue;
+    if (Lower(rel.extension().string()) == ".tsx") {
+      b.mapSources[Generic(rel)] = std::string(bytes->begin(), bytes->end());
+      continue;
+    }
     Asset a{Generic(rel), folder / rel, std::move(*bytes)};
     const std::size_t index = b.assets.size();
     for (const std::string& n : LookupNames(a.entry)) {
@@ -425,15 +432,38 @@ void CollectAssets(Context& ctx, Bundle& b) {
   }
 }
 
+// A map file becomes the template it describes, under the same entry name (the engine loads a
+// ".tmx" entry as a template); its external tile sets are read from the same bundle folder, and
+// are not packed themselves.
+bool ImportMap(Context& ctx, const Bundle& b, Asset& a) {
+  qzpack::tmx::ImportOptions options;
+  options.entry = a.entry;
+  options.shownName = b.folder + "/" + a.entry;
+  options.bundle = b.name;
+  options.readEntry = [&b](const std::string& entry) -> std::optional<std::string> {
+    const auto it = b.mapSources.find(entry);
+    if (it == b.mapSources.end()) return std::nullopt;
+    return it->second;
+  };
+  const qzpack::tmx::ImportResult imported = qzpack::tmx::Import(TextOf(a.bytes), options);
+  if (!imported.ok()) {
+    ctx.Error(imported.error);
+    return false;
+  }
+  a.bytes.assign(imported.templateText.begin(), imported.templateText.end());
+  return true;
+}
+
 // Template checks: its fields are known, it parses, and every asset it names exists; records
 // bundle dependencies. JSON files must parse.
 void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary& resourceDeps) {
-  for (const Asset& a : b.assets) {
+  for (Asset& a : b.assets) {
     const std::string ext = Lower(fs::path(a.entry).extension().string());
     const std::string resourcePath = b.key + "/" + a.entry;
     std::vector<std::string> deps;
     if (ext == ".json") CheckJsonFile(ctx, b.folder + "/" + a.entry, TextOf(a.bytes));
-    if (ext == ".prefab" || ext == ".scene") {
+    if (ext == ".tmx" && !ImportMap(ctx, b, a)) continue;
+    if (ext == ".prefab" || ext == ".scene" || ext == ".tmx") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
       if (!CheckTemplateFields(ctx, b.folder + "/" + a.entry, TextOf(a.bytes))) continue;
