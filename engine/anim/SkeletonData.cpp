@@ -147,11 +147,11 @@ struct SkeletonParser {
     for (std::size_t i = 0; i < bones.size(); ++i) {
       const std::string where = "bones[" + std::to_string(i) + "]";
       const Json& b = Object(bones[i], where);
-      Keys(b, where, {"name", "parent", "x", "y", "rotation", "scaleX", "scaleY", "length"});
       BoneData bone;
       bone.name = Text(b, "name", where, true);
       if (bone.name.empty()) Fail(where, "\"name\" must not be empty");
       const std::string named = where + " (" + bone.name + ")";
+      Keys(b, named, {"name", "parent", "x", "y", "rotation", "scaleX", "scaleY", "length"});
       if (out.FindBone(bone.name)) Fail(named, "a second bone of that name");
       bone.index = static_cast<int>(i);
       if (b.contains("parent")) {
@@ -232,11 +232,11 @@ struct SkeletonParser {
     for (std::size_t i = 0; i < slots.size(); ++i) {
       const std::string where = "slots[" + std::to_string(i) + "]";
       const Json& s = Object(slots[i], where);
-      Keys(s, where, {"name", "bone", "attachment", "color", "attachments"});
       SlotData slot;
       slot.name = Text(s, "name", where, true);
       if (slot.name.empty()) Fail(where, "\"name\" must not be empty");
       const std::string named = where + " (" + slot.name + ")";
+      Keys(s, named, {"name", "bone", "attachment", "color", "attachments"});
       if (out.FindSlot(slot.name)) Fail(named, "a second slot of that name");
       slot.index = static_cast<int>(i);
       const std::string bone = Text(s, "bone", named, true);
