@@ -85,10 +85,10 @@ void AnimationState::QueuePasses(const std::shared_ptr<TrackEntry>& entry, float
     };
     if (!backward) {
       for (const auto& e : events)
-        if (in(base + e->time())) queue_.push_back({Kind::Event, entry, e.get()});
+        if (in(base + e->time())) queue_.push_back({Kind::Event, entry, e});
     } else {
       for (auto it = events.rbegin(); it != events.rend(); ++it)
-        if (in(base + (*it)->time())) queue_.push_back({Kind::Event, entry, it->get()});
+        if (in(base + (*it)->time())) queue_.push_back({Kind::Event, entry, *it});
     }
   };
   auto complete = [&] { queue_.push_back({Kind::Complete, entry}); };

@@ -92,14 +92,15 @@ class AnimationState {
   Event<TrackEntry*> interrupt;
   Event<TrackEntry*> end;
   Event<TrackEntry*> complete;
-  Event<TrackEntry*, const AnimationEvent*> event;
+  // The event as the animation holds it (a script may keep it).
+  Event<TrackEntry*, const std::shared_ptr<const AnimationEvent>&> event;
 
  private:
   enum class Kind { Start, Interrupt, End, Complete, Event };
   struct Queued {
     Kind kind;
     std::shared_ptr<TrackEntry> entry;
-    const AnimationEvent* event = nullptr;
+    std::shared_ptr<const AnimationEvent> event = nullptr;
   };
   void QueuePasses(const std::shared_ptr<TrackEntry>& entry, float from, float to);
   void Drain();

@@ -52,9 +52,10 @@ struct EventLog {
         [this](TrackEntry* e) { lines.push_back("interrupt " + e->animationName()); };
     state.end += [this](TrackEntry* e) { lines.push_back("end " + e->animationName()); };
     state.complete += [this](TrackEntry* e) { lines.push_back("complete " + e->animationName()); };
-    state.event += [this](TrackEntry*, const engine::anim::AnimationEvent* e) {
-      lines.push_back("event " + e->name());
-    };
+    state.event +=
+        [this](TrackEntry*, const std::shared_ptr<const engine::anim::AnimationEvent>& e) {
+          lines.push_back("event " + e->name());
+        };
   }
 };
 
