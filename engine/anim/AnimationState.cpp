@@ -2,16 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace engine::anim {
+
+namespace {
+// floor and ceil without a library call for the pass counts of sane times (the default target
+// has no rounding instruction); huge ones take the library's.
+inline double Floor(double v) {
+  if (!(v > -1e15 && v < 1e15)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+inline double Ceil(double v) {
+  if (!(v > -1e15 && v < 1e15)) return std::ceil(v);
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t < v ? t + 1 : t;
+}
+}  // namespace
 
 float TrackEntry::animationTime() const {
   const float d = animation_->duration();
   if (d <= 0) return 0;
   if (!loop_) return std::clamp(trackTime_, 0.0f, d);
   // Forward a pass covers [0, d); backward (d, 0], so a reversed loop starts on its last pose.
-  if (backward_) return trackTime_ - d * (std::ceil(trackTime_ / d) - 1);
-  return trackTime_ - d * std::floor(trackTime_ / d);
+  if (backward_) return trackTime_ - d * (Ceil(trackTime_ / d) - 1);
+  return trackTime_ - d * Floor(trackTime_ / d);
 }
 
 AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {}
@@ -30,10 +47,11 @@ std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int track, const Animat
   if (tracks_.size() <= index) tracks_.resize(index + 1);
   auto entry = std::make_shared<TrackEntry>(animation, track, loop);
   if (std::shared_ptr<TrackEntry> old = std::exchange(tracks_[index], entry)) {
-    queue_.push_back({Kind::Interrupt, old});
-    queue_.push_back({Kind::End, std::move(old)});
+    queue_.push_back({Kind::Interrupt, old.get()});
+    queue_.push_back({Kind::End, old.get(), std::move(old)});
   }
-  queue_.push_back({Kind::Start, entry});
+  queue_.push_back({Kind::Start, entry.get()});
+  Track0Changed();
   Drain();
   return entry;
 }
@@ -46,38 +64,100 @@ TrackEntry* AnimationState::GetCurrent(int track) const {
 void AnimationState::ClearTrack(int track) {
   if (track < 0 || static_cast<std::size_t>(track) >= tracks_.size()) return;
   if (auto old = std::move(tracks_[static_cast<std::size_t>(track)]))
-    queue_.push_back({Kind::End, std::move(old)});
+    queue_.push_back({Kind::End, old.get(), std::move(old)});
+  Track0Changed();
   Drain();
 }
 
 void AnimationState::ClearTracks() {
   for (auto& slot : tracks_)
-    if (slot) queue_.push_back({Kind::End, std::move(slot)});
+    if (slot) queue_.push_back({Kind::End, slot.get(), std::move(slot)});
   tracks_.clear();
+  Track0Changed();
   Drain();
+}
+
+void TrackEntry::UpdateWindow() {
+  const float d = animation_->duration();
+  const float from = trackTime_;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto& events = animation_->events();
+  if (d <= 0) {
+    quietFrom_ = quietTo_ = kNoWindow;  // every update goes the long way
+    return;
+  }
+  // Stops are computed as QueuePasses computes them, so float rounding agrees.
+  if (!loop_) {
+    float lo = -kInf, hi = kInf;
+    auto consider = [&](float t) {
+      if (t > from) hi = std::min(hi, t);
+      if (t < from) lo = std::max(lo, t);
+    };
+    consider(0);
+    consider(d);
+    for (const auto& e : events) consider(e->time());
+    quietFrom_ = lo;
+    quietTo_ = hi;
+    return;
+  }
+  // The pass [k d, (k + 1) d) holding `from`: the nearest event or pass boundary on each side
+  // (at a boundary, the one before it and the previous pass's last event below).
+  const double k = Floor(from / d);
+  const float base = static_cast<float>(k * d);
+  float lo = base < from ? base : static_cast<float>((k - 1) * d);
+  float hi = static_cast<float>((k + 1) * d);
+  for (const auto& e : events) {
+    const float t = base + e->time();
+    if (t > from) hi = std::min(hi, t);
+    else if (t < from) lo = std::max(lo, t);
+  }
+  if (!(base < from) && !events.empty())
+    lo = std::max(lo, static_cast<float>((k - 1) * d) + events.back()->time());
+  quietFrom_ = lo;
+  quietTo_ = hi;
+}
+
+inline void AnimationState::Step(TrackEntry& entry, float delta) {
+  const float from = entry.trackTime_;
+  const float to = from + delta * timeScale_ * entry.timeScale_;
+  entry.trackTime_ = to;
+  if (to != from) entry.backward_ = to < from;
+  if (to > entry.quietFrom_ && to < entry.quietTo_) return;  // false for NaN: the long way
+  QueuePasses(entry, from, to);
+  entry.updated_ = true;
+  entry.UpdateWindow();
 }
 
 void AnimationState::Update(float delta) {
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    const std::shared_ptr<TrackEntry>& entry = tracks_[i];
-    if (!entry) continue;
-    const float from = entry->trackTime_;
-    const float to = from + delta * timeScale_ * entry->timeScale_;
-    entry->trackTime_ = to;
-    if (to != from) entry->backward_ = to < from;
-    QueuePasses(entry, from, to);
-    entry->updated_ = true;
-  }
-  Drain();
+  if (track0_) Step(*track0_, delta);
+  for (std::size_t i = 1; i < tracks_.size(); ++i)
+    if (TrackEntry* entry = tracks_[i].get()) Step(*entry, delta);
+  if (!queue_.empty()) Drain();
 }
 
 // Queues the timed events and completions of the move of `entry`'s track time from `from` to `to`.
-void AnimationState::QueuePasses(const std::shared_ptr<TrackEntry>& entry, float from, float to) {
-  const Animation& anim = *entry->animation_;
+void AnimationState::QueuePasses(TrackEntry& entry, float from, float to) {
+  const Animation& anim = *entry.animation_;
   const auto& events = anim.events();
   const float d = anim.duration();
-  const bool first = !entry->updated_;
-  const bool backward = to < from || (to == from && entry->backward_);
+  const bool first = !entry.updated_;
+  const bool backward = to < from || (to == from && entry.backward_);
+  if (entry.loop_ && d > 0 && !backward) {
+    // The common case, spelled out: a loop going forward, pass by pass.
+    double k = Floor(from / d);
+    const double last = Floor(to / d);
+    k = std::max(k, last - kMaxPassesPerUpdate);
+    for (; k <= last; ++k) {
+      const float base = static_cast<float>(k * d);
+      for (const auto& e : events) {
+        const float t = base + e->time();
+        if ((t > from || (first && t == from)) && t <= to)
+          queue_.push_back({Kind::Event, &entry, nullptr, &e});
+      }
+      if (k < last) queue_.push_back({Kind::Complete, &entry});
+    }
+    return;
+  }
   auto fireEvents = [&](float base, float lo, float hi, bool loInclusive, bool hiInclusive) {
     // Events of one pass whose track time (base + time) lies between lo and hi, in play order.
     auto in = [&](float t) {
@@ -85,22 +165,22 @@ void AnimationState::QueuePasses(const std::shared_ptr<TrackEntry>& entry, float
     };
     if (!backward) {
       for (const auto& e : events)
-        if (in(base + e->time())) queue_.push_back({Kind::Event, entry, e});
+        if (in(base + e->time())) queue_.push_back({Kind::Event, &entry, nullptr, &e});
     } else {
       for (auto it = events.rbegin(); it != events.rend(); ++it)
-        if (in(base + (*it)->time())) queue_.push_back({Kind::Event, entry, *it});
+        if (in(base + (*it)->time())) queue_.push_back({Kind::Event, &entry, nullptr, &*it});
     }
   };
-  auto complete = [&] { queue_.push_back({Kind::Complete, entry}); };
+  auto complete = [&] { queue_.push_back({Kind::Complete, &entry}); };
 
   if (d <= 0) {
     // Nothing to pass through: a looping entry completes every update, another one once.
-    if (!entry->loop_ && !first) return;
+    if (!entry.loop_ && !first) return;
     fireEvents(0, 0, 0, true, true);
     complete();
     return;
   }
-  if (!entry->loop_) {
+  if (!entry.loop_) {
     if (!backward) {
       fireEvents(0, from, to, first, true);
       if ((from < d || (first && from == d)) && to >= d) complete();
@@ -110,24 +190,14 @@ void AnimationState::QueuePasses(const std::shared_ptr<TrackEntry>& entry, float
     }
     return;
   }
-  if (!backward) {
-    double k = std::floor(from / d);
-    const double last = std::floor(to / d);
-    k = std::max(k, last - kMaxPassesPerUpdate);
-    for (; k <= last; ++k) {
-      const float base = static_cast<float>(k * d);
-      fireEvents(base, from, to, first, true);
-      if (k < last) complete();
-    }
-  } else {
-    double k = std::ceil(from / d);
-    const double last = std::ceil(to / d);
-    k = std::min(k, last + kMaxPassesPerUpdate);
-    for (; k >= last; --k) {
-      const float base = static_cast<float>((k - 1) * d);
-      fireEvents(base, to, from, true, first);
-      if (k > last) complete();
-    }
+  // A loop going backward.
+  double k = Ceil(from / d);
+  const double last = Ceil(to / d);
+  k = std::min(k, last + kMaxPassesPerUpdate);
+  for (; k >= last; --k) {
+    const float base = static_cast<float>((k - 1) * d);
+    fireEvents(base, to, from, true, first);
+    if (k > last) complete();
   }
 }
 
@@ -141,16 +211,17 @@ void AnimationState::Drain() {
       self->draining_ = false;
     }
   } reset{this};
-  // Handlers may queue more (and so grow the vector): index, and copy what is raised.
   for (std::size_t i = 0; i < queue_.size(); ++i) {
-    const Queued item = queue_[i];
-    TrackEntry* e = item.entry.get();
-    switch (item.kind) {
+    // Handlers may grow the vector: copy what is raised (the shares stay in the queue).
+    const Kind kind = queue_[i].kind;
+    TrackEntry* e = queue_[i].entry;
+    const std::shared_ptr<const AnimationEvent>* ev = queue_[i].event;
+    switch (kind) {
       case Kind::Start: start.Raise(e); break;
       case Kind::Interrupt: interrupt.Raise(e); break;
       case Kind::End: end.Raise(e); break;
       case Kind::Complete: complete.Raise(e); break;
-      case Kind::Event: event.Raise(e, item.event); break;
+      case Kind::Event: event.Raise(e, *ev); break;
     }
   }
 }

@@ -28,6 +28,7 @@
 // - An entry passed to a handler stays valid for the handler's call; keep the shared pointer
 //   SetAnimation returns to keep it longer. A handler that throws drops the rest of the queue.
 // Main thread only.
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -42,32 +43,66 @@ class AnimationState;
 class TrackEntry {
  public:
   TrackEntry(const Animation& animation, int trackIndex, bool loop)
-      : animation_(&animation), trackIndex_(trackIndex), loop_(loop) {}
+      : loop_(loop), trackIndex_(trackIndex), animation_(&animation) {}
 
   const Animation& animation() const { return *animation_; }
   const std::string& animationName() const { return animation_->name(); }
   int trackIndex() const { return trackIndex_; }
   bool loop() const { return loop_; }
-  void set_loop(bool value) { loop_ = value; }
+  void set_loop(bool value) {
+    loop_ = value;
+    quietFrom_ = quietTo_ = kNoWindow;
+  }
   float timeScale() const { return timeScale_; }
   void set_timeScale(float value) { timeScale_ = value; }
   float trackTime() const { return trackTime_; }
-  void set_trackTime(float value) { trackTime_ = value; }
+  void set_trackTime(float value) {
+    trackTime_ = value;
+    quietFrom_ = quietTo_ = kNoWindow;
+  }
   // The time inside the animation that Apply samples (see the header).
   float animationTime() const;
 
  private:
   friend class AnimationState;
-  const Animation* animation_;
-  int trackIndex_;
-  bool loop_;
-  float timeScale_ = 1;
+  static constexpr float kNoWindow = std::numeric_limits<float>::quiet_NaN();
+  // The fields every update reads come first.
   float trackTime_ = 0;
-  bool updated_ = false;   // the first update includes events at the starting time
+  float timeScale_ = 1;
+  // Track times strictly between quietFrom_ and quietTo_ pass no event and no pass end from
+  // here, so an update that stays inside queues nothing (the common frame). NaN: none known.
+  float quietFrom_ = kNoWindow, quietTo_ = kNoWindow;
   bool backward_ = false;  // direction of the last update: where a looping time wraps to
+  bool updated_ = false;   // the first update includes events at the starting time
+  bool loop_;
+  int trackIndex_;
+  const Animation* animation_;
+  void UpdateWindow();
 };
 
 class AnimationState {
+ private:
+  enum class Kind { Start, Interrupt, End, Complete, Event };
+  // Entries that leave a track are queued with their share (Interrupt, End), which keeps them
+  // alive to the end of the run; every other item's entry is still on its track when queued and
+  // is kept by such a share if a handler replaces it. Events point into the animation (immutable).
+  struct Queued {
+    Kind kind;
+    TrackEntry* entry;
+    std::shared_ptr<TrackEntry> keep = nullptr;
+    const std::shared_ptr<const AnimationEvent>* event = nullptr;
+  };
+  void QueuePasses(TrackEntry& entry, float from, float to);
+  void Drain();
+
+  // What every update reads, together: track 0's entry (the common case), the other tracks and
+  // the queue.
+  TrackEntry* track0_ = nullptr;
+  float timeScale_ = 1;
+  bool draining_ = false;
+  std::vector<std::shared_ptr<TrackEntry>> tracks_;
+  std::vector<Queued> queue_;
+
  public:
   static constexpr int kMaxTracks = 64;
   static constexpr int kMaxPassesPerUpdate = 1000;
@@ -96,20 +131,10 @@ class AnimationState {
   Event<TrackEntry*, const std::shared_ptr<const AnimationEvent>&> event;
 
  private:
-  enum class Kind { Start, Interrupt, End, Complete, Event };
-  struct Queued {
-    Kind kind;
-    std::shared_ptr<TrackEntry> entry;
-    std::shared_ptr<const AnimationEvent> event = nullptr;
-  };
-  void QueuePasses(const std::shared_ptr<TrackEntry>& entry, float from, float to);
-  void Drain();
+  void Step(TrackEntry& entry, float delta);
+  void Track0Changed() { track0_ = tracks_.empty() ? nullptr : tracks_[0].get(); }
 
   std::shared_ptr<const SkeletonData> data_;
-  std::vector<std::shared_ptr<TrackEntry>> tracks_;
-  std::vector<Queued> queue_;
-  float timeScale_ = 1;
-  bool draining_ = false;
 };
 
 }  // namespace engine::anim
