@@ -105,7 +105,7 @@ class AnimationState {
 
  public:
   static constexpr int kMaxTracks = 64;
-  static constexpr int kMaxPassesPerUpdate = 1000;
+  static constexpr int kMaxPassesPerUpdate = 100;
 
   explicit AnimationState(std::shared_ptr<const SkeletonData> data);
 

@@ -30,6 +30,7 @@
 #include "QZFramework/update/VersionConfigData.h"
 #include "apps/qzpack/pack/Folders.h"
 #include "apps/qzpack/pack/Incremental.h"
+#include "engine/anim/SkeletonData.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
@@ -433,6 +434,12 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
     const std::string resourcePath = b.key + "/" + a.entry;
     std::vector<std::string> deps;
     if (ext == ".json") CheckJsonFile(ctx, b.folder + "/" + a.entry, TextOf(a.bytes));
+    if (ext == ".skel") {
+      // Skeleton data must parse here rather than fail when the game loads it.
+      std::string error;
+      if (!engine::anim::ParseSkeletonData(TextOf(a.bytes), error))
+        ctx.Error(b.folder + "/" + a.entry + ": " + error);
+    }
     if (ext == ".prefab" || ext == ".scene") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
