@@ -128,7 +128,7 @@ inline void AnimationState::Step(TrackEntry& entry, float delta) {
   entry.UpdateWindow();
 }
 
-void AnimationState::Update(float delta) {
+void AnimationState::UpdateTracks(float delta) {
   if (track0_) Step(*track0_, delta);
   for (std::size_t i = 1; i < tracks_.size(); ++i)
     if (TrackEntry* entry = tracks_[i].get()) Step(*entry, delta);

@@ -92,6 +92,7 @@ class AnimationState {
     std::shared_ptr<TrackEntry> keep = nullptr;
     const std::shared_ptr<const AnimationEvent>* event = nullptr;
   };
+  void UpdateTracks(float delta);
   void QueuePasses(TrackEntry& entry, float from, float to);
   void Drain();
 
@@ -119,7 +120,19 @@ class AnimationState {
   void ClearTrack(int track);
   void ClearTracks();
 
-  void Update(float delta);
+  void Update(float delta) {
+    // Inline for the common frame: one track, inside its quiet window (see TrackEntry).
+    if (TrackEntry* e = track0_; e && tracks_.size() == 1) {
+      const float from = e->trackTime_;
+      const float to = from + delta * timeScale_ * e->timeScale_;
+      if (to > e->quietFrom_ && to < e->quietTo_) {
+        e->trackTime_ = to;
+        if (to != from) e->backward_ = to < from;
+        return;
+      }
+    }
+    UpdateTracks(delta);
+  }
   // False when the skeleton was made from other data (nothing is posed then).
   bool Apply(Skeleton& skeleton) const;
 
