@@ -1,5 +1,6 @@
 #include "engine/Registration.h"
 
+#include "engine/anim/SkeletonComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
@@ -26,6 +27,7 @@ void RegisterSceneComponentTypes() {
                 &SortingGroup::set_sortingLayerID)
       .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
   RegisterSpriteComponents();
+  anim::RegisterSkeletonComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();

@@ -23,6 +23,7 @@ std::string_view ToString(AssetType type) {
     case AssetType::Sprite: return "Sprite";
     case AssetType::AudioClip: return "AudioClip";
     case AssetType::Template: return "Template";
+    case AssetType::SkeletonData: return "SkeletonData";
   }
   return "?";
 }
@@ -32,6 +33,7 @@ AssetType AssetTypeOfExtension(std::string_view ext) {
   for (char& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (e == ".prefab" || e == ".tmx" || e == ".scene") return AssetType::Template;
   if (e == ".png" || e == ".jpg" || e == ".jpeg") return AssetType::Texture;
+  if (e == ".skel") return AssetType::SkeletonData;
   if (e == ".wav" || e == ".mp3" || e == ".ogg") return AssetType::AudioClip;
   if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv")
     return AssetType::Text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "engine/anim/SkeletonData.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -23,6 +24,7 @@ struct AssetBundle::Decoded {
   std::shared_ptr<const ImageData> image;
   std::shared_ptr<const AudioData> audio;
   std::shared_ptr<TemplateData> templ;
+  std::shared_ptr<const anim::SkeletonData> skeleton;
 };
 
 namespace {
@@ -185,6 +187,11 @@ std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& arch
       d->templ = ParseTemplate(text, d->error);
       break;
     }
+    case AssetType::SkeletonData:
+      d->skeleton = anim::ParseSkeletonData(
+          std::string_view(reinterpret_cast<const char*>(shared->data()), shared->size()),
+          d->error);
+      break;
   }
   return d;
 }
@@ -230,6 +237,9 @@ Asset* AssetBundle::Finish(const Entry& entry, AssetType type, std::shared_ptr<D
     case AssetType::Template:
       ResolveTemplateAssets(*decoded->templ, name() + "/" + entry.zip.name);
       asset = std::make_unique<Template>(assetName, decoded->templ);
+      break;
+    case AssetType::SkeletonData:
+      asset = std::make_unique<anim::SkeletonDataAsset>(assetName, decoded->skeleton);
       break;
   }
   asset->bundleName_ = name();

@@ -28,6 +28,7 @@ void OpenExports(LuaState& state) {
   OpenEngineUi(state);
   OpenEngineAssets(state);
   OpenEngineNet(state);
+  OpenEngineSkeleton(state);
   OpenEngineRender(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);

@@ -15,6 +15,7 @@
 //   engine/Ui.cpp                   RectTransform(Utility), Canvas, CanvasGroup, graphics, controls
 //   engine/Assets.cpp               AsyncOperation kinds, AssetBundle, assets, Resources
 //   engine/Net.cpp                  WebRequest, WebRequestResult
+//   engine/Skeleton.cpp             Skeletal.EventData, Skeletal.AnimationEvent
 //   QZUtility/Log.cpp               QZ.Framework.Common, and `print` through the log
 //   QZUtility/Text.cpp              QZ.Framework.StringIdManager
 //   QZUtility/Module.cpp            QZ.Framework.AModuleBase (type only)
@@ -48,6 +49,7 @@ void OpenEngineGraphics(LuaState& state);
 void OpenEngineUi(LuaState& state);
 void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);
+void OpenEngineSkeleton(LuaState& state);
 void OpenEngineRender(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);

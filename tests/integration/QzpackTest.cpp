@@ -139,6 +139,9 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
        "collide as 'icon'"},
       {"bad template", [](const fs::path& s) { WriteFile(s / "UI/Bag/Broken.prefab", "{"); },
        "Broken.prefab: not valid JSON"},
+      {"bad skeleton data",
+       [](const fs::path& s) { WriteFile(s / "UI/Bag/Hero.skel", R"({"bones": []})"); },
+       "UI/Bag/Hero.skel: bones: must be a non-empty array"},
       {"missing asset",
        [](const fs::path& s) {
          WriteFile(s / "UI/Bag/Ref.prefab",

@@ -31,6 +31,7 @@
 #include "apps/qzpack/pack/Folders.h"
 #include "apps/qzpack/pack/Incremental.h"
 #include "apps/qzpack/tmx/TmxImport.h"
+#include "engine/anim/SkeletonData.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
@@ -463,6 +464,12 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
     std::vector<std::string> deps;
     if (ext == ".json") CheckJsonFile(ctx, b.folder + "/" + a.entry, TextOf(a.bytes));
     if (ext == ".tmx" && !ImportMap(ctx, b, a)) continue;
+    if (ext == ".skel") {
+      // Skeleton data must parse here rather than fail when the game loads it.
+      std::string error;
+      if (!engine::anim::ParseSkeletonData(TextOf(a.bytes), error))
+        ctx.Error(b.folder + "/" + a.entry + ": " + error);
+    }
     if (ext == ".prefab" || ext == ".scene" || ext == ".tmx") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
