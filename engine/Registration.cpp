@@ -1,7 +1,9 @@
 #include "engine/Registration.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/animator/Animator.h"
 #include "engine/input/Camera.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/Renderer.h"
 #include "engine/sprites/SpriteRenderer.h"
@@ -23,6 +25,8 @@ void RegisterSceneComponentTypes() {
                 &SortingGroup::set_sortingLayerID)
       .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
   RegisterSpriteComponents();
+  RegisterParticleComponents();
+  RegisterAnimatorComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();
