@@ -17,6 +17,7 @@ std::string WithoutClone(std::string name) {
     name.erase(at, kClone.size());
   return name;
 }
+
 }  // namespace
 
 std::vector<engine::Renderer*> ExternalPlayableListener::s_RendererBuffer = [] {
@@ -28,7 +29,7 @@ std::vector<engine::Renderer*> ExternalPlayableListener::s_RendererBuffer = [] {
 void ExternalPlayableListener::Awake() {
   engine::GameObject* go = gameObject();
   std::vector<engine::ParticleSystem*> systems;
-  go->GetComponentsInChildren(systems);
+  engine::ParticleSystem::CollectSystems(go, systems);
   std::vector<engine::Animator*> animators;
   go->GetComponentsInChildren(animators, true);
   if (!go->GetComponent<engine::SortingGroup>()) go->AddComponent<engine::SortingGroup>();

@@ -94,6 +94,15 @@ void ParticleSystem::set_playOnAwake(bool value) {
   if (!touched_) state_ = value ? State::Playing : State::Stopped;
 }
 
+void ParticleSystem::CollectSystems(GameObject* root, std::vector<ParticleSystem*>& out) {
+  root->AppendComponents(out);
+  Transform* t = root->transform();
+  for (int i = 0; i < t->childCount(); ++i) {
+    GameObject* child = t->GetChild(i)->gameObject();
+    if (child->activeSelf()) CollectSystems(child, out);
+  }
+}
+
 template <class F>
 void ParticleSystem::ForEach(bool withChildren, F&& f) {
   if (!withChildren || !gameObject()) {
@@ -101,9 +110,7 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
     return;
   }
   std::vector<ParticleSystem*> all;
-  gameObject()->GetComponentsInChildren(all);
-  // GetComponentsInChildren skips an inactive object; the call still reaches this system.
-  if (std::find(all.begin(), all.end(), this) == all.end()) all.insert(all.begin(), this);
+  CollectSystems(gameObject(), all);
   for (ParticleSystem* ps : all) f(*ps);
 }
 

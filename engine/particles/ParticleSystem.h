@@ -14,7 +14,7 @@
 //   which particles exist and how old they are; motion under gravity is integrated per step, so
 //   positions differ (fixed steps match the frame-by-frame result at 50 frames per second).
 // - withChildren (the default for Play, Pause, Stop) applies the call to every system on this
-//   object and the active objects below it, this one first.
+//   object and the active objects below it, this one first (CollectSystems).
 //
 // Emission, per play (elapsed time t since time 0, across loops)
 // - rate r: the k-th particle is born at k / r (k = 1, 2, ...), while emitting and, for a
@@ -117,6 +117,11 @@ class ParticleSystem : public Component {
   void set_shapeRadius(float r) { shapeRadius_ = r; }
   float shapeArc() const { return shapeArc_; }
   void set_shapeArc(float degrees) { shapeArc_ = degrees; }
+
+  // The systems on `root` and on the objects below it that are active themselves (an inactive
+  // object hides its subtree), depth first: what withChildren reaches. Reads the objects' own
+  // flags, so it gives the same answer while a template is still waking up.
+  static void CollectSystems(GameObject* root, std::vector<ParticleSystem*>& out);
 
   // The frame loop's step of every live system (the frame hook calls it with the scaled frame
   // time; benchmarks call it directly).
