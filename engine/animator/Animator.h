@@ -80,6 +80,13 @@ class Animator : public Behaviour {
   float time_ = 0;
 };
 
+// Update(float) hides the frame loop's Update(), which would otherwise take the animator for a
+// class with a per-frame Update: it runs in LateUpdate only.
+template <>
+constexpr unsigned detail::CallbackMaskOf<Animator>() {
+  return detail::kLateUpdate;
+}
+
 // Registers Animator with its template fields.
 void RegisterAnimatorComponents();
 
