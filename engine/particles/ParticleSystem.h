@@ -85,6 +85,7 @@ class ParticleSystem : public Component {
   const ParticleArrays& particles() const { return particles_; }
 
   // Authored settings.
+  // At least 0.05 s.
   float duration() const { return duration_; }
   void set_duration(float seconds) { duration_ = seconds > 0 ? seconds : 0.05f; }
   bool loop() const { return loop_; }
