@@ -220,6 +220,23 @@ TEST_F(ExternalPlayableListenerTest, AnAnimatorWithoutControllerIsReportedAndSti
   EXPECT_FALSE(animator->enabled());
 }
 
+// A handler may destroy the effect it is told about, at once; the listener must not touch itself
+// afterwards.
+TEST_F(ExternalPlayableListenerTest, AHandlerMayDestroyTheEffectAtOnce) {
+  for (const char* which : {"start", "complete"}) {
+    SCOPED_TRACE(which);
+    GameObject* fx = Make(true);
+    auto* listener = fx->GetComponent<ExternalPlayableListener>();
+    engine::Ref<GameObject> alive(fx);
+    const auto destroy = [fx](std::string) { engine::DestroyImmediate(fx); };
+    if (std::string(which) == "start") listener->onStart = destroy;
+    else listener->onComplete = destroy;
+    listener->SetAnimation("Fire", 2);
+    Step(1, 0.1f);
+    EXPECT_FALSE(alive);
+  }
+}
+
 class FakeMesh : public engine::Renderer {
  public:
   Kind kind() const override { return Kind::Mesh; }
