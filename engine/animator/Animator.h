@@ -64,7 +64,9 @@ class Animator : public Behaviour {
   void set_speed(float value) { speed_ = value; }
   float time() const { return time_; }
 
-  // Advances by deltaTime × speed and applies the pose.
+  // Advances by deltaTime × speed and applies the pose. (The frame loop's Update() stays the
+  // base's empty one; the frame advance is LateUpdate.)
+  using Behaviour::Update;
   void Update(float deltaTime);
   void Rewind() { time_ = 0; }
 
@@ -80,8 +82,8 @@ class Animator : public Behaviour {
   float time_ = 0;
 };
 
-// Update(float) hides the frame loop's Update(), which would otherwise take the animator for a
-// class with a per-frame Update: it runs in LateUpdate only.
+// Two Update overloads would leave the frame loop unable to tell whether the class has a
+// per-frame Update: it has none, it runs in LateUpdate only.
 template <>
 constexpr unsigned detail::CallbackMaskOf<Animator>() {
   return detail::kLateUpdate;
