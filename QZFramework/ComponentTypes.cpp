@@ -1,5 +1,6 @@
 #include "QZFramework/ComponentTypes.h"
 
+#include "QZFramework/effects/ExternalPlayableListener.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
 #include "QZFramework/resources/SpriteResourceUser.h"
 #include "QZFramework/resources/TextureResourceUser.h"
@@ -13,6 +14,10 @@ void RegisterFrameworkComponentTypes() {
   engine::ComponentRegistry::Register<PrefabResourceUser>("PrefabResourceUser");
   engine::ComponentRegistry::Register<SpriteResourceUser>("SpriteResourceUser");
   engine::ComponentRegistry::Register<TextureResourceUser>("TextureResourceUser");
+  engine::ComponentRegistry::Register<ExternalPlayableListener>("ExternalPlayableListener")
+      .Field("m_AnimationLifeTime", &ExternalPlayableListener::m_AnimationLifeTime)
+      .Field("m_EndPosition", &ExternalPlayableListener::m_EndPosition)
+      .Field("m_ForceSampleAtStart", &ExternalPlayableListener::m_ForceSampleAtStart);
 }
 
 }  // namespace QZ::Framework

@@ -2,7 +2,9 @@
 
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/animator/Animator.h"
 #include "engine/input/Camera.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/Renderer.h"
 #include "engine/sprites/SpriteRenderer.h"
@@ -28,6 +30,8 @@ void RegisterSceneComponentTypes() {
       .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
   RegisterSpriteComponents();
   anim::RegisterSkeletonComponents();
+  RegisterParticleComponents();
+  RegisterAnimatorComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();

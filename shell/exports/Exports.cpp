@@ -30,6 +30,7 @@ void OpenExports(LuaState& state) {
   OpenEngineNet(state);
   OpenEngineSkeleton(state);
   OpenEngineRender(state);
+  OpenEngineEffects(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);

@@ -51,6 +51,7 @@ void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);
 void OpenEngineSkeleton(LuaState& state);
 void OpenEngineRender(LuaState& state);
+void OpenEngineEffects(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);
