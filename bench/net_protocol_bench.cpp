@@ -72,14 +72,15 @@ void MakeBodies() {
 
 void BM_DescribedDecode(benchmark::State& state) {
   size_t values = 0;
-  // The exchange reuses its list from frame to frame once Lua has let go of it (as here).
-  ScriptArray described;
+  // The exchange decodes into a ScriptList, reused from frame to frame once Lua has let go of it
+  // (as here).
+  QZ::Framework::ScriptList described;
   for (auto _ : state) {
     described.clear();
     std::shared_ptr<ScriptArray> payloads;
     for (const auto& b : g_bodies) WebSocket::_DecodeFrame(b, described, payloads);
     values = described.size();
-    benchmark::DoNotOptimize(described.data());
+    benchmark::DoNotOptimize(&described);
   }
   state.counters["messages/s"] = benchmark::Counter(static_cast<double>(kMessages),
                                                     benchmark::Counter::kIsIterationInvariantRate);
