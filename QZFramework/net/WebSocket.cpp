@@ -38,8 +38,11 @@ struct Description {
     ScriptList::Item label;  // the name (a view of the entry's) or the code
   };
   std::vector<Entry> entries;
-  std::vector<Field> fields;
+  std::vector<Field> fields;  // their labels' names are views of `entries`: not copied
   bool flat = false;
+
+  Description() = default;
+  Description(const Description&) = delete;
 };
 
 struct State {
@@ -69,7 +72,16 @@ struct State {
   std::shared_ptr<ScriptList> spareList;
 
   std::optional<MessageSection> _messageSection;
-  std::map<int16_t, std::map<uint8_t, std::shared_ptr<const Description>>> _processDictionary;
+  using Actions = std::map<uint8_t, std::shared_ptr<const Description>>;
+  std::map<int16_t, Actions> _processDictionary;
+  // The last id looked up, until the next registration: runs of one id are the common case, and
+  // the map's nodes never move.
+  struct LookedUp {
+    int16_t id = 0;
+    const Actions* actions = nullptr;                          // null: none registered
+    const std::shared_ptr<const Description>* only = nullptr;  // its only one, under action 0
+  };
+  std::optional<LookedUp> lookedUp;
 
   State() = default;
   State(const State&) = delete;
@@ -215,10 +227,19 @@ void PushLabel(ScriptList& out, const Entry& label) {
 void DecodeFlat(const Description& d, Reader& reader, ScriptList& out, ScriptList::Item* p) {
   Reader in = reader;
   for (const Description::Field& f : d.fields) {
-    *p++ = f.label;
-    if (IsNumberCode(f.code)) *p++ = ScriptList::Item::Number(in.Number(f.code));
-    else if (f.code == DataType::STRING) *p++ = out.Stored(in.Text(ReadLength(in, f.parameter)));
-    else *p++ = out.Stored(in.Text(f.parameter));
+    p[0] = f.label;
+    switch (f.code) {
+      case DataType::SBYTE: p[1] = ScriptList::Item::Number(in.Get<int8_t>()); break;
+      case DataType::BYTE: p[1] = ScriptList::Item::Number(in.Get<uint8_t>()); break;
+      case DataType::INT16: p[1] = ScriptList::Item::Number(in.Get<int16_t>()); break;
+      case DataType::UINT16: p[1] = ScriptList::Item::Number(in.Get<uint16_t>()); break;
+      case DataType::INT32: p[1] = ScriptList::Item::Number(in.Get<int32_t>()); break;
+      case DataType::UINT32: p[1] = ScriptList::Item::Number(in.Get<uint32_t>()); break;
+      case DataType::STRING: p[1] = out.Stored(in.Text(ReadLength(in, f.parameter))); break;
+      case DataType::FIX_STRING: p[1] = out.Stored(in.Text(f.parameter)); break;
+      default: p[1] = ScriptList::Item::Number(in.Number(f.code));
+    }
+    p += 2;
   }
   reader = in;
 }
@@ -451,16 +472,24 @@ void DecodePayload(const Bytes& body, int16_t id, std::shared_ptr<ScriptArray>& 
 
 void DecodeDescribed(const Bytes& body, int16_t id, ScriptList& described) {
   auto& s = S();
-  const auto found = s._processDictionary.find(id);
-  const auto* actions = found == s._processDictionary.end() ? nullptr : &found->second;
-  const bool noActionByte = actions && actions->size() == 1 && actions->begin()->first == 0;
+  if (!s.lookedUp || s.lookedUp->id != id) {
+    State::LookedUp l{id};
+    if (const auto found = s._processDictionary.find(id); found != s._processDictionary.end()) {
+      l.actions = &found->second;
+      if (l.actions->size() == 1 && l.actions->begin()->first == 0)
+        l.only = &l.actions->begin()->second;
+    }
+    s.lookedUp = l;
+  }
+  const State::Actions* actions = s.lookedUp->actions;
+  const bool noActionByte = s.lookedUp->only != nullptr;
   if (!noActionByte && body.size() < 3) {
     Common::LogWarning("a frame of {0} bytes ends before its action, dropped", body.size());
     return;
   }
   const uint8_t action = noActionByte ? 0 : body[2];
-  const std::shared_ptr<const Description>* description = nullptr;
-  if (actions) {
+  const std::shared_ptr<const Description>* description = s.lookedUp->only;
+  if (actions && !description) {
     auto a = actions->find(action);
     if (a == actions->end()) a = actions->find(0);
     if (a != actions->end()) description = &a->second;
@@ -477,11 +506,12 @@ void DecodeDescribed(const Bytes& body, int16_t id, ScriptList& described) {
     Reader in(body, noActionByte ? 2 : 3);
     if (d.flat) {
       // Id, action, the fields, the end, placed in one go (every flat message fits the bound).
-      ScriptList::Item* p = described.Extend(3 + 2 * d.fields.size());
+      const size_t n = d.fields.size();
+      ScriptList::Item* p = described.Extend(3 + 2 * n);
       p[0] = ScriptList::Item::Number(id);
       p[1] = ScriptList::Item::Number(action);
       DecodeFlat(d, in, described, p + 2);
-      p[2 + 2 * d.fields.size()] = ScriptList::Item::Number(DataType::MESSAGE_END);
+      p[2 + 2 * n] = ScriptList::Item::Number(DataType::MESSAGE_END);
       return;
     }
     described.push_number(id);
@@ -828,6 +858,7 @@ void WebSocket::RegisterMessageProcess(int16_t messageId, uint8_t action,
     Common::LogError("消息编号({0})行为编号({1})的描述有无效的条目", messageId, action);
     return;
   }
+  S().lookedUp.reset();
   auto& actions = S()._processDictionary[messageId];
   if (actions.contains(action)) {
     Common::LogError("消息编号({0})行为编号({1})已被注册", messageId, action);

@@ -68,39 +68,42 @@ class ScriptList {
     if (items_.size() - size_ < n) Grow(n);
   }
 
-  // One item, to be made ahead (a label) and placed with Extend.
+  // One item, to be made ahead (a label) and placed with Extend: a number, or a text's place (an
+  // arena offset, or a pointer when it is external) and, in `meta`, its size, kind and where.
   struct Item {
     union {
       double number = 0;
       std::size_t offset;
       const char* view;
     };
-    std::uint32_t size = 0;
-    Kind kind = Kind::Nil;
-    bool external = false;
+    std::uint64_t meta = 0;  // size | kind << 32 | external << 40: one store
 
+    static constexpr std::uint64_t Meta(Kind kind, std::size_t size = 0, bool external = false) {
+      return std::uint64_t{static_cast<std::uint32_t>(size)} |
+             std::uint64_t{static_cast<std::uint8_t>(kind)} << 32 | std::uint64_t{external} << 40;
+    }
     static Item Number(double n) {
       Item item;
       item.number = n;
-      item.kind = Kind::Number;
+      item.meta = Meta(Kind::Number);
       return item;
     }
     // A text that stays where it is, as push_view.
     static Item View(std::string_view t) {
       Item item;
       item.view = t.data();
-      item.size = static_cast<std::uint32_t>(t.size());
-      item.kind = Kind::Text;
-      item.external = true;
+      item.meta = Meta(Kind::Text, t.size(), true);
       return item;
     }
+    Kind kind() const { return static_cast<Kind>(meta >> 32 & 0xff); }
+    std::size_t size() const { return static_cast<std::uint32_t>(meta); }
+    bool external() const { return (meta >> 40 & 1) != 0; }
   };
   // A text copied into the arena, as push_text, to be placed with Extend.
   Item Stored(std::string_view t) {
     Item item;
     item.offset = text_.size();
-    item.size = static_cast<std::uint32_t>(t.size());
-    item.kind = Kind::Text;
+    item.meta = Item::Meta(Kind::Text, t.size());
     text_.append(t);
     return item;
   }
@@ -123,12 +126,12 @@ class ScriptList {
     if (kept_.empty() || kept_.back().get() != owner.get()) kept_.push_back(owner);
   }
 
-  Kind kind(std::size_t i) const { return items_[i].kind; }
+  Kind kind(std::size_t i) const { return items_[i].kind(); }
   double number(std::size_t i) const { return items_[i].number; }
   std::string_view text(std::size_t i) const {
     const Item& item = items_[i];
-    if (item.external) return std::string_view(item.view, item.size);
-    return std::string_view(text_).substr(item.offset, item.size);
+    if (item.external()) return std::string_view(item.view, item.size());
+    return std::string_view(text_).substr(item.offset, item.size());
   }
 
  private:
