@@ -24,6 +24,16 @@ bool Same(const ScriptValue& a, const ScriptValue& b) {
   return a.isNil();
 }
 
+// Entries of the form [name] code [parameter] only, with codes 1 to 12 and every parameter there.
+bool Plain(const uint8_t* entry, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entry[i] == 255 && ++i >= n) return true;
+    if (entry[i] == 255 || entry[i] < 1 || entry[i] > 12) return false;
+    if (entry[i] >= 11 && ++i >= n) return false;
+  }
+  return true;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Debug::SetConsoleOutput(false);
   return 0;
@@ -42,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool ok = WebSocket::_DecodeFields(description, fields, out);
   if (!ok && !out.empty()) std::abort();
   if (out.size() > 4 * fields.size() + 16 * entries + 16) std::abort();
-  // A trailing variant end appends nothing but takes the general walk: a description of plain
+  // After plain fields a trailing variant end appends nothing but takes the general walk: the
   // fields (decoded straight through) must give the same values that way.
+  if (!Plain(data + 1, entries)) return 0;
   description.push_back(ScriptValue(212.0));
   ScriptArray walked;
   if (WebSocket::_DecodeFields(description, fields, walked) != ok) std::abort();
