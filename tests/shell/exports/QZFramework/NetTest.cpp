@@ -109,6 +109,7 @@ TEST_F(NetExportsTest, AScriptDecodesABytePayloadWithPbAndAnswers) {
                                                                level = h.level + 1}))
       end
     end)
+    WS.closeProcess = function(byClient) closedBy = byClient end
     WS.ConnectAsync(function(ok) connected = ok end)
     return pb.tohex(pb.encode('qz.Hero', {name = 'ayla', level = 7, items = {1, 2, 300}}))
   )lua"),
@@ -136,6 +137,7 @@ TEST_F(NetExportsTest, AScriptDecodesABytePayloadWithPbAndAnswers) {
                                           "AYLA\x10\x08")
                                     .Frame());
   Lua("QZ.Framework.WebSocket.Close()");
+  ASSERT_TRUE(UntilLua("closedBy == true"));
 }
 
 }  // namespace
