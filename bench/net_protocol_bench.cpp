@@ -2,7 +2,8 @@
 // - decoding described messages of a mixed stream, against a plain loop that reads the same fields
 //   of the same bodies into a vector of doubles (goal: at most 3x);
 // - handing 500 messages x 20 fields to Lua through the switch caller, against a plain C loop that
-//   pushes the same values into a table and calls the same function (goal: within 1.5x).
+//   pushes the same values into a table and calls the same function (goal: within 1.5x), as an
+//   array of values and as the decoded list the exchange hands over.
 // Then, with the engine ticking unthrottled, the median round trip through an echoing Node.js peer:
 // the engine's client alone, and the framework (SendProtobuf until the switch caller sees the
 // answer); their difference is what the framework adds.
@@ -72,14 +73,15 @@ void MakeBodies() {
 
 void BM_DescribedDecode(benchmark::State& state) {
   size_t values = 0;
-  // The exchange reuses its list from frame to frame once Lua has let go of it (as here).
-  ScriptArray described;
+  // The exchange decodes into a ScriptList, reused from frame to frame once Lua has let go of it
+  // (as here).
+  QZ::Framework::ScriptList described;
   for (auto _ : state) {
     described.clear();
     std::shared_ptr<ScriptArray> payloads;
     for (const auto& b : g_bodies) WebSocket::_DecodeFrame(b, described, payloads);
     values = described.size();
-    benchmark::DoNotOptimize(described.data());
+    benchmark::DoNotOptimize(&described);
   }
   state.counters["messages/s"] = benchmark::Counter(static_cast<double>(kMessages),
                                                     benchmark::Counter::kIsIterationInvariantRate);
@@ -146,6 +148,14 @@ void MakeLua() {
 
 void BM_SwitchCallerToLua(benchmark::State& state) {
   const ScriptArray parameter{ScriptValue(g_list), ScriptValue()};
+  for (auto _ : state) benchmark::DoNotOptimize(g_caller->CallLuaFunction(parameter));
+}
+
+// The same values as the exchange hands them over: the decoded list.
+void BM_SwitchCallerListToLua(benchmark::State& state) {
+  auto list = std::make_shared<QZ::Framework::ScriptList>();
+  for (const ScriptValue& v : *g_list) list->push_number(*v.get_if<double>());
+  const ScriptArray parameter{ScriptValue(QZ::Framework::ScriptListPtr(list)), ScriptValue()};
   for (auto _ : state) benchmark::DoNotOptimize(g_caller->CallLuaFunction(parameter));
 }
 
@@ -254,6 +264,7 @@ void PrintLatency(engine::Engine& engine) {
 BENCHMARK(BM_DescribedDecode)->Apply(qzbench::Timed);
 BENCHMARK(BM_PlainFieldLoop)->Apply(qzbench::Timed);
 BENCHMARK(BM_SwitchCallerToLua)->Apply(qzbench::Timed);
+BENCHMARK(BM_SwitchCallerListToLua)->Apply(qzbench::Timed);
 BENCHMARK(BM_PlainPushToLua)->Apply(qzbench::Timed);
 
 int main(int argc, char** argv) {
@@ -270,14 +281,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "net_protocol_bench: the decoder did not decode every message whole\n");
     return 1;
   }
-  const int rc =
-      qzbench::RunWithRatios(argc, argv,
-                             {
-                                 {"net_described_decode_vs_plain_loop", 3,
-                                  qzbench::TimeRatio("BM_DescribedDecode", "BM_PlainFieldLoop")},
-                                 {"net_switch_caller_vs_plain_push", 1.5,
-                                  qzbench::TimeRatio("BM_SwitchCallerToLua", "BM_PlainPushToLua")},
-                             });
+  const int rc = qzbench::RunWithRatios(
+      argc, argv,
+      {
+          {"net_described_decode_vs_plain_loop", 3,
+           qzbench::TimeRatio("BM_DescribedDecode", "BM_PlainFieldLoop")},
+          {"net_switch_caller_vs_plain_push", 1.5,
+           qzbench::TimeRatio("BM_SwitchCallerToLua", "BM_PlainPushToLua")},
+          {"net_switch_caller_list_vs_plain_push", 1.5,
+           qzbench::TimeRatio("BM_SwitchCallerListToLua", "BM_PlainPushToLua")},
+      });
   PrintLatency(engine);
   g_caller.reset();
   delete g_lua;

@@ -21,14 +21,29 @@ namespace {
 using Bytes = WebSocket::Bytes;
 using Client = engine::WebSocketClient;
 
-// One description entry: a field name or a 32-bit number (a code or a code's parameter).
+// One description entry: a field name or a 32-bit number (a code or a code's parameter). As a
+// label, the list shows the name, or the number.
 struct Entry {
   bool isName = false;
   std::string name;
   int32_t value = 0;
-  ScriptValue label;  // what the list shows for it: the name, or the number
 };
-using Description = std::vector<Entry>;
+
+// A description as registered, and, when it is made of plain fields only (no loops, no variants,
+// no other codes), those fields, which decode straight through without the general walk.
+struct Description {
+  struct Field {
+    int32_t code = 0;
+    int32_t parameter = 0;   // STRING: the code of its length; FIX_STRING: its length
+    ScriptList::Item label;  // the name (a view of the entry's) or the code
+  };
+  std::vector<Entry> entries;
+  std::vector<Field> fields;  // their labels' names are views of `entries`: not copied
+  bool flat = false;
+
+  Description() = default;
+  Description(const Description&) = delete;
+};
 
 struct State {
   std::string host;
@@ -47,16 +62,26 @@ struct State {
 
   std::deque<Bytes> _sendDataQueue;
   bool _isSending = false;
+  std::string failSendsForTests;
 
   std::mutex receiveLock;
   std::deque<Bytes> _receiveMessageQueue;
   std::size_t receiveQueueBytes = 0;
 
   // The described list of the last exchange, reused once Lua no longer holds it.
-  std::shared_ptr<ScriptArray> spareList;
+  std::shared_ptr<ScriptList> spareList;
 
   std::optional<MessageSection> _messageSection;
-  std::map<int16_t, std::map<uint8_t, std::shared_ptr<const Description>>> _processDictionary;
+  using Actions = std::map<uint8_t, std::shared_ptr<const Description>>;
+  std::map<int16_t, Actions> _processDictionary;
+  // The last id looked up, until the next registration: runs of one id are the common case, and
+  // the map's nodes never move.
+  struct LookedUp {
+    int16_t id = 0;
+    const Actions* actions = nullptr;                          // null: none registered
+    const std::shared_ptr<const Description>* only = nullptr;  // its only one, under action 0
+  };
+  std::optional<LookedUp> lookedUp;
 
   State() = default;
   State(const State&) = delete;
@@ -113,13 +138,12 @@ class DecodeError : public std::runtime_error {
 
 class Reader {
  public:
-  Reader(const Bytes& body, size_t pos) : body_(body), pos_(pos) {}
-  size_t left() const { return body_.size() - pos_; }
-  const uint8_t* Take(size_t n) {
-    if (n > left())
-      throw DecodeError("needs " + std::to_string(n) + " bytes at " + std::to_string(pos_) +
-                        ", the frame has " + std::to_string(left()) + " left");
-    const uint8_t* p = body_.data() + pos_;
+  Reader(const Bytes& body, size_t pos) : data_(body.data()), size_(body.size()), pos_(pos) {}
+  size_t left() const { return size_ - pos_; }
+  [[gnu::always_inline]] const uint8_t* Take(size_t n) {
+    if (n > left()) [[unlikely]]
+      Short(n, pos_, left());
+    const uint8_t* p = data_ + pos_;
     pos_ += n;
     return p;
   }
@@ -130,29 +154,43 @@ class Reader {
     return v;
   }
   // Codes 1 to 10 as a double.
-  double Number(int32_t code) {
-    const uint64_t v = Little(NumberWidth(code));
+  [[gnu::always_inline]] double Number(int32_t code) {
     switch (code) {
-      case DataType::SBYTE: return static_cast<int8_t>(v);
-      case DataType::BYTE: return static_cast<uint8_t>(v);
-      case DataType::INT16: return static_cast<int16_t>(v);
-      case DataType::UINT16: return static_cast<uint16_t>(v);
-      case DataType::INT32: return static_cast<int32_t>(v);
-      case DataType::UINT32: return static_cast<uint32_t>(v);
-      case DataType::INT64: return static_cast<double>(static_cast<int64_t>(v));
-      case DataType::UINT64: return static_cast<double>(v);
-      case DataType::FLOAT: return std::bit_cast<float>(static_cast<uint32_t>(v));
-      default: return std::bit_cast<double>(v);
+      case DataType::SBYTE: return Get<int8_t>();
+      case DataType::BYTE: return Get<uint8_t>();
+      case DataType::INT16: return Get<int16_t>();
+      case DataType::UINT16: return Get<uint16_t>();
+      case DataType::INT32: return Get<int32_t>();
+      case DataType::UINT32: return Get<uint32_t>();
+      case DataType::INT64: return static_cast<double>(Get<int64_t>());
+      case DataType::UINT64: return static_cast<double>(Get<uint64_t>());
+      case DataType::FLOAT: return Get<float>();
+      default: return Get<double>();
     }
   }
-  std::string Text(int64_t length) {
+  std::string_view Text(int64_t length) {
     if (length <= 0) return {};
     const uint8_t* p = Take(static_cast<size_t>(length));
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+  }
+  // A little-endian value (the byte order of every platform this runs on).
+  template <class T>
+  T Get() {
+    static_assert(std::endian::native == std::endian::little);
+    T v;
+    std::memcpy(&v, Take(sizeof v), sizeof v);
+    return v;
   }
 
  private:
-  const Bytes& body_;
+  [[noreturn, gnu::cold, gnu::noinline]] static void Short(size_t n, size_t pos, size_t left) {
+    throw DecodeError("needs " + std::to_string(n) + " bytes at " + std::to_string(pos) +
+                      ", the frame has " + std::to_string(left) + " left");
+  }
+
+  // Plain values rather than the vector, so that a copy lives in registers (DecodeFlat).
+  const uint8_t* data_;
+  size_t size_;
   size_t pos_;
 };
 
@@ -164,16 +202,57 @@ int32_t ToInt32(double v) {
 
 bool IsNumberCode(int32_t code) { return code >= DataType::SBYTE && code <= DataType::DOUBLE; }
 
-// The fields of one described message, appended to `out` (see the header for the entries).
+// A name is shown from the description itself (the list keeps the description).
+void PushLabel(ScriptList& out, const Entry& label) {
+  if (label.isName) out.push_view(label.name);
+  else out.push_number(label.value);
+}
+
+// A STRING's length read with `code`, as ToInt32(in.Number(code)); codes up to UINT32 are exact
+// as doubles, so they skip the round trip.
+[[gnu::always_inline]] inline int32_t ReadLength(Reader& in, int32_t code) {
+  switch (code) {
+    case DataType::SBYTE: return in.Get<int8_t>();
+    case DataType::BYTE: return in.Get<uint8_t>();
+    case DataType::INT16: return in.Get<int16_t>();
+    case DataType::UINT16: return in.Get<uint16_t>();
+    case DataType::INT32: return in.Get<int32_t>();
+    case DataType::UINT32: return static_cast<int32_t>(in.Get<uint32_t>());
+    default: return ToInt32(in.Number(code));
+  }
+}
+
+// The fields of a flat description, as FieldDecoder would append them, into the 2 items per field
+// at `p` (made with out.Extend).
+void DecodeFlat(const Description& d, Reader& reader, ScriptList& out, ScriptList::Item* p) {
+  Reader in = reader;
+  for (const Description::Field& f : d.fields) {
+    p[0] = f.label;
+    switch (f.code) {
+      case DataType::SBYTE: p[1] = ScriptList::Item::Number(in.Get<int8_t>()); break;
+      case DataType::BYTE: p[1] = ScriptList::Item::Number(in.Get<uint8_t>()); break;
+      case DataType::INT16: p[1] = ScriptList::Item::Number(in.Get<int16_t>()); break;
+      case DataType::UINT16: p[1] = ScriptList::Item::Number(in.Get<uint16_t>()); break;
+      case DataType::INT32: p[1] = ScriptList::Item::Number(in.Get<int32_t>()); break;
+      case DataType::UINT32: p[1] = ScriptList::Item::Number(in.Get<uint32_t>()); break;
+      case DataType::STRING: p[1] = out.Stored(in.Text(ReadLength(in, f.parameter))); break;
+      case DataType::FIX_STRING: p[1] = out.Stored(in.Text(f.parameter)); break;
+      default: p[1] = ScriptList::Item::Number(in.Number(f.code));
+    }
+    p += 2;
+  }
+  reader = in;
+}
+
 class FieldDecoder {
  public:
-  FieldDecoder(const Description& d, Reader& in, ScriptArray& out, size_t budget)
+  FieldDecoder(const std::vector<Entry>& d, Reader& in, ScriptList& out, size_t budget)
       : d_(d), in_(in), out_(out), budget_(budget) {}
 
   void Run() {
     for (pos_ = 0; pos_ < d_.size(); ++pos_) {
-      const ScriptValue* label = &d_[pos_].label;
-      if (d_[pos_].isName && ++pos_ >= d_.size()) break;
+      const Entry* label = &d_[pos_];
+      if (label->isName && ++pos_ >= d_.size()) break;
       Step(d_[pos_].value, *label);
     }
   }
@@ -183,30 +262,37 @@ class FieldDecoder {
     if (++pos_ >= d_.size()) throw DecodeError("the description ends before a parameter");
     return d_[pos_].value;
   }
-  template <class V>
-  void Append(V&& v) {
+  void Room() {
     if (out_.size() >= budget_) throw DecodeError("more values than the frame's size allows");
-    out_.emplace_back(std::forward<V>(v));
+  }
+  void Append(double v) {
+    Room();
+    out_.push_number(v);
+  }
+  void AppendLabel(const Entry& label) {
+    Room();
+    PushLabel(out_, label);
   }
   // A count, a length or a selector read from the stream with `code`.
   int32_t ReadInt(int32_t code) {
     if (!IsNumberCode(code)) throw DecodeError("type " + std::to_string(code) + " is no number");
     return ToInt32(in_.Number(code));
   }
-  ScriptValue ReadValue(int32_t code) {
-    if (IsNumberCode(code)) return in_.Number(code);
-    if (code == DataType::STRING) return in_.Text(ReadInt(Parameter()));
-    if (code == DataType::FIX_STRING) return in_.Text(Parameter());
-    return {};
+  void AppendValue(int32_t code) {
+    Room();
+    if (IsNumberCode(code)) out_.push_number(in_.Number(code));
+    else if (code == DataType::STRING) out_.push_text(in_.Text(ReadInt(Parameter())));
+    else if (code == DataType::FIX_STRING) out_.push_text(in_.Text(Parameter()));
+    else out_.push_nil();
   }
 
-  void Step(int32_t code, const ScriptValue& label) {
+  void Step(int32_t code, const Entry& label) {
     if (step_ == StructStep::Begin) {
       if (code == DataType::FIX_STRING) {
         ++pos_;
       } else if (code == DataType::STRUCT_TYPE_BEGIN) {
         if (Parameter() == selector_) {
-          Append(label);
+          AppendLabel(label);
           step_ = StructStep::TypeBegin;
         }
       }
@@ -235,7 +321,7 @@ class FieldDecoder {
         if (loop_) loops_.push_back(*loop_);
         loop_ = LoopData{count, static_cast<int32_t>(pos_)};
         Append(DataType::LOOP_BEGIN);
-        Append(label);
+        AppendLabel(label);
         return;
       }
       case DataType::LOOP_END:
@@ -259,7 +345,7 @@ class FieldDecoder {
         if (step_ == StructStep::TypeBegin) selectors_.push_back(selector_);
         selector_ = ReadInt(Parameter());
         Append(DataType::STRUCT_BEGIN);
-        Append(label);
+        AppendLabel(label);
         Append(selector_);
         step_ = StructStep::Begin;
         return;
@@ -270,14 +356,14 @@ class FieldDecoder {
           if (code == DataType::FIX_STRING) ++pos_;
           return;
         }
-        Append(label);
-        Append(ReadValue(code));
+        AppendLabel(label);
+        AppendValue(code);
     }
   }
 
-  const Description& d_;
+  const std::vector<Entry>& d_;
   Reader& in_;
-  ScriptArray& out_;
+  ScriptList& out_;
   size_t budget_;
   size_t pos_ = 0;
   StructStep step_ = StructStep::None;
@@ -290,16 +376,36 @@ class FieldDecoder {
 // Entries as numbers truncated to 32 bits, or names; false for anything else, or a number with
 // no integer value (NaN, infinite, beyond 64 bits).
 bool Compile(const ScriptArray& array, Description& description) {
+  auto& entries = description.entries;
   for (const ScriptValue& item : array) {
     if (const auto* name = item.get_if<std::string>()) {
-      description.push_back({true, *name, 0, ScriptValue(*name)});
+      entries.push_back({true, *name, 0});
       continue;
     }
     const double* number = item.get_if<double>();
     uint64_t bits = 0;
     if (!number || !ToBits(*number, bits)) return false;
-    const auto value = static_cast<int32_t>(static_cast<uint32_t>(bits));
-    description.push_back({false, {}, value, ScriptValue(value)});
+    entries.push_back({false, {}, static_cast<int32_t>(static_cast<uint32_t>(bits))});
+  }
+  // Flat: every entry is [name] code [parameter], the codes numbers or strings whose parameters
+  // FieldDecoder would take as they are (a trailing name is passed over, as there).
+  description.flat = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t label = i;
+    if (entries[i].isName && ++i >= entries.size()) break;
+    const int32_t code = entries[i].value;
+    const bool text = code == DataType::STRING || code == DataType::FIX_STRING;
+    const bool parameterOk = text && i + 1 < entries.size() && !entries[i + 1].isName &&
+                             (code == DataType::FIX_STRING || IsNumberCode(entries[i + 1].value));
+    if (entries[i].isName || (!IsNumberCode(code) && !parameterOk)) {
+      description.flat = false;
+      description.fields.clear();
+      break;
+    }
+    const Entry& l = entries[label];
+    description.fields.push_back(
+        {code, text ? entries[++i].value : 0,
+         l.isName ? ScriptList::Item::View(l.name) : ScriptList::Item::Number(l.value)});
   }
   return true;
 }
@@ -314,6 +420,11 @@ ScriptValue PayloadValue(const Bytes* payload) {
   if (WebSocket::getLuaBufferFunction) return WebSocket::getLuaBufferFunction(payload);
   if (!payload) return {};
   return ScriptValue(ScriptBytes{*payload});
+}
+
+void AppendAll(const ScriptList& list, ScriptArray& out) {
+  out.reserve(out.size() + list.size());
+  for (size_t i = 0; i < list.size(); ++i) out.push_back(ValueAt(list, i));
 }
 
 void DropSection(int16_t id, uint8_t action) {
@@ -359,34 +470,58 @@ void DecodePayload(const Bytes& body, int16_t id, std::shared_ptr<ScriptArray>& 
   payloads->emplace_back(PayloadValue(payload ? &*payload : nullptr));
 }
 
-void DecodeDescribed(const Bytes& body, int16_t id, ScriptArray& described) {
+void DecodeDescribed(const Bytes& body, int16_t id, ScriptList& described) {
   auto& s = S();
-  const auto found = s._processDictionary.find(id);
-  const auto* actions = found == s._processDictionary.end() ? nullptr : &found->second;
-  const bool noActionByte = actions && actions->size() == 1 && actions->begin()->first == 0;
+  if (!s.lookedUp || s.lookedUp->id != id) {
+    State::LookedUp l{id};
+    if (const auto found = s._processDictionary.find(id); found != s._processDictionary.end()) {
+      l.actions = &found->second;
+      if (l.actions->size() == 1 && l.actions->begin()->first == 0)
+        l.only = &l.actions->begin()->second;
+    }
+    s.lookedUp = l;
+  }
+  const State::Actions* actions = s.lookedUp->actions;
+  const bool noActionByte = s.lookedUp->only != nullptr;
   if (!noActionByte && body.size() < 3) {
     Common::LogWarning("a frame of {0} bytes ends before its action, dropped", body.size());
     return;
   }
   const uint8_t action = noActionByte ? 0 : body[2];
-  const Description* description = nullptr;
-  if (actions) {
+  const std::shared_ptr<const Description>* description = s.lookedUp->only;
+  if (actions && !description) {
     auto a = actions->find(action);
     if (a == actions->end()) a = actions->find(0);
-    if (a != actions->end()) description = a->second.get();
+    if (a != actions->end()) description = &a->second;
   }
-  const size_t mark = described.size();
-  described.emplace_back(static_cast<double>(id));
-  described.emplace_back(static_cast<double>(action));
-  if (!description) return;
+  const ScriptList::Mark mark = described.mark();
+  if (!description) {
+    described.push_number(id);
+    described.push_number(action);
+    return;
+  }
   try {
+    const Description& d = **description;
+    described.Keep(*description);
     Reader in(body, noActionByte ? 2 : 3);
-    const size_t budget = mark + 2 + ValueBudget(body.size(), description->size());
-    FieldDecoder(*description, in, described, budget).Run();
+    if (d.flat) {
+      // Id, action, the fields, the end, placed in one go (every flat message fits the bound).
+      const size_t n = d.fields.size();
+      ScriptList::Item* p = described.Extend(3 + 2 * n);
+      p[0] = ScriptList::Item::Number(id);
+      p[1] = ScriptList::Item::Number(action);
+      DecodeFlat(d, in, described, p + 2);
+      p[2 + 2 * n] = ScriptList::Item::Number(DataType::MESSAGE_END);
+      return;
+    }
+    described.push_number(id);
+    described.push_number(action);
+    const size_t budget = mark.items + 2 + ValueBudget(body.size(), d.entries.size());
+    FieldDecoder(d.entries, in, described, budget).Run();
     if (described.size() >= budget) throw DecodeError("more values than the frame's size allows");
-    described.emplace_back(static_cast<double>(DataType::MESSAGE_END));
+    described.push_number(DataType::MESSAGE_END);
   } catch (const std::exception& e) {
-    described.resize(mark);
+    described.Rewind(mark);
     Common::LogError("消息({0},{1})出现了异常", id, action);
     std::cout << "message (" << id << "," << static_cast<int>(action) << "): " << e.what()
               << std::endl;
@@ -489,6 +624,7 @@ engine::Task<> _SendLoopAsync() {
     }
     if (!socket) co_return;
     try {
+      if (!s.failSendsForTests.empty()) throw engine::WebSocketError(s.failSendsForTests);
       co_await socket->SendAsync(std::move(message));
     } catch (const std::exception& e) {
       Common::LogWarning(std::string(e.what()) + "\r\n" + typeid(e).name());
@@ -587,6 +723,7 @@ const WebSocket::ReceiveMessageProcess& WebSocket::receiveMessageProcess() {
 void WebSocket::set_receiveMessageProcess(ReceiveMessageProcess value) {
   S().receiveMessageProcess = std::move(value);
 }
+void WebSocket::FailSendsForTests(std::string error) { S().failSendsForTests = std::move(error); }
 NetworkStatus WebSocket::status() {
   auto& s = S();
   std::lock_guard lock(s._lock);
@@ -721,6 +858,7 @@ void WebSocket::RegisterMessageProcess(int16_t messageId, uint8_t action,
     Common::LogError("消息编号({0})行为编号({1})的描述有无效的条目", messageId, action);
     return;
   }
+  S().lookedUp.reset();
   auto& actions = S()._processDictionary[messageId];
   if (actions.contains(action)) {
     Common::LogError("消息编号({0})行为编号({1})已被注册", messageId, action);
@@ -738,7 +876,7 @@ void WebSocket::SendProtobuf(int32_t cmd, const Bytes& buffer) {
   _Send(std::move(pieces));
 }
 
-void WebSocket::_DecodeFrame(const Bytes& body, ScriptArray& described,
+void WebSocket::_DecodeFrame(const Bytes& body, ScriptList& described,
                              std::shared_ptr<ScriptArray>& payloads) {
   if (body.size() < 2) {
     Common::LogWarning("a frame of {0} bytes ends before its message id, dropped", body.size());
@@ -750,20 +888,29 @@ void WebSocket::_DecodeFrame(const Bytes& body, ScriptArray& described,
   else DecodeDescribed(body, id, described);
 }
 
+void WebSocket::_DecodeFrame(const Bytes& body, ScriptArray& described,
+                             std::shared_ptr<ScriptArray>& payloads) {
+  ScriptList list;
+  _DecodeFrame(body, list, payloads);
+  AppendAll(list, described);
+}
+
 bool WebSocket::_DecodeFields(const ScriptArray& description, const Bytes& fields,
                               ScriptArray& out) {
   Description compiled;
   if (!Compile(description, compiled)) return false;
-  const size_t mark = out.size();
+  ScriptList list;
   try {
     Reader in(fields, 0);
-    const size_t budget = mark + ValueBudget(fields.size(), compiled.size());
-    FieldDecoder(compiled, in, out, budget).Run();
-    return true;
+    if (compiled.flat) DecodeFlat(compiled, in, list, list.Extend(2 * compiled.fields.size()));
+    else
+      FieldDecoder(compiled.entries, in, list, ValueBudget(fields.size(), compiled.entries.size()))
+          .Run();
   } catch (const std::exception&) {
-    out.resize(mark);
     return false;
   }
+  AppendAll(list, out);
+  return true;
 }
 
 namespace {
@@ -872,14 +1019,14 @@ void WebSocket::_Encode(const ScriptArray& values) {
 
 void WebSocket::_OnUpdate(float) {
   auto& s = S();
-  ScriptArrayPtr described;
+  ScriptListPtr described;
   std::shared_ptr<ScriptArray> payloads;
   {
     std::lock_guard lock(s.receiveLock);
     if (!s._receiveMessageQueue.empty()) {
-      std::shared_ptr<ScriptArray> list = std::move(s.spareList);
+      std::shared_ptr<ScriptList> list = std::move(s.spareList);
       if (list && list.use_count() == 1) list->clear();
-      else list = std::make_shared<ScriptArray>();
+      else list = std::make_shared<ScriptList>();
       for (const Bytes& body : s._receiveMessageQueue) _DecodeFrame(body, *list, payloads);
       s._receiveMessageQueue.clear();
       s.receiveQueueBytes = 0;
@@ -889,7 +1036,8 @@ void WebSocket::_OnUpdate(float) {
   }
   const std::shared_ptr<ILuaSwitchCaller> caller = s.messageSwitchCaller;
   if (!caller) return;
-  const ScriptArrayPtr result = caller->CallLuaFunction({described, ScriptArrayPtr(payloads)});
+  const ScriptArrayPtr result =
+      caller->CallLuaFunction({ScriptValue(described), ScriptValue(ScriptArrayPtr(payloads))});
   if (result) _Encode(*result);
 }
 

@@ -143,6 +143,9 @@ class WebSocket {
   static const ReceiveMessageProcess& receiveMessageProcess();
   static void set_receiveMessageProcess(ReceiveMessageProcess value);
   static NetworkStatus status();
+  // Tests: while `error` is not empty, every send fails with it as a broken connection's would,
+  // without leaving (a real break also ends the receive side, which would close first).
+  static void FailSendsForTests(std::string error);
 
   static engine::Task<bool> ConnectAsync();
   static void Connect(ConnectProcess connectProcess);
@@ -156,8 +159,12 @@ class WebSocket {
   static void _OnUpdate(float passedTime);
 
   // The protocol halves on their own (the exchange, tests and fuzzing use them).
-  // - _DecodeFrame appends one frame body's entries; `payloads` is made on its first entry.
+  // - _DecodeFrame appends one frame body's entries; `payloads` is made on its first entry. The
+  //   exchange decodes into a ScriptList (no allocation per value once it has grown; Lua gets the
+  //   same table from it); the ScriptArray form holds the same values, one by one.
   // - _Encode sends the frames of a returned list.
+  static void _DecodeFrame(const Bytes& body, ScriptList& described,
+                           std::shared_ptr<ScriptArray>& payloads);
   static void _DecodeFrame(const Bytes& body, ScriptArray& described,
                            std::shared_ptr<ScriptArray>& payloads);
   static void _Encode(const ScriptArray& values);

@@ -10,6 +10,8 @@ using QZ::Framework::ScriptArray;
 using QZ::Framework::ScriptArrayPtr;
 using QZ::Framework::ScriptBytes;
 using QZ::Framework::ScriptHandle;
+using QZ::Framework::ScriptList;
+using QZ::Framework::ScriptListPtr;
 using QZ::Framework::ScriptValue;
 
 namespace {
@@ -47,6 +49,27 @@ void PushArray(lua_State* L, const ScriptArrayPtr& array) {
   }
 }
 
+void PushList(lua_State* L, const ScriptListPtr& list) {
+  if (!list || !lua_checkstack(L, 2)) {
+    lua_pushnil(L);
+    return;
+  }
+  const ScriptList& l = *list;
+  lua_createtable(L, static_cast<int>(l.size()), 0);
+  for (size_t i = 0; i < l.size(); ++i) {
+    switch (l.kind(i)) {
+      case ScriptList::Kind::Number: lua_pushnumber(L, l.number(i)); break;
+      case ScriptList::Kind::Text: {
+        const std::string_view t = l.text(i);
+        lua_pushlstring(L, t.data(), t.size());
+        break;
+      }
+      default: lua_pushnil(L);
+    }
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+}
+
 }  // namespace
 
 ScriptValue Stack<ScriptValue>::get(lua_State* L, int i) {
@@ -77,6 +100,7 @@ void Stack<ScriptValue>::push(lua_State* L, const ScriptValue& value) {
     }
     void operator()(const ScriptArrayPtr& a) const { PushArray(L, a); }
     void operator()(const ScriptHandle& h) const { PushHandle(L, h); }
+    void operator()(const ScriptListPtr& l) const { PushList(L, l); }
   };
   std::visit(Visitor{L}, value.value);
 }

@@ -6,8 +6,9 @@
 // From Lua: nil, booleans, numbers and strings become the plain alternatives (a string is always
 // text); a table becomes a handle holding a qz::lua::LuaTable, any other value (function,
 // userdata, thread) a handle holding a qz::lua::LuaRef.
-// To Lua: the plain alternatives as themselves, bytes as a string (binary-safe), an array as a new
-// table, a handle as the value it references (nil when it is not a reference into this state).
+// To Lua: the plain alternatives as themselves, bytes as a string (binary-safe), an array or a list
+// as a new table, a handle as the value it references (nil when it is not a reference into this
+// state).
 #include "QZUtility/net/ILuaSwitchCaller.h"
 #include "lua-binding/Binding.h"
 

@@ -41,7 +41,8 @@ struct Body {
   }
 };
 
-// "nil", numbers as %.17g, text as itself, bytes as "x<count>:<first bytes in hex>".
+// "nil", numbers as %.17g, text as itself, bytes as "x<count>:<first bytes in hex>", arrays and
+// lists as "[<values>]".
 inline std::string Show(const QZ::Framework::ScriptValue& v) {
   using namespace QZ::Framework;
   char buf[64];
@@ -62,6 +63,12 @@ inline std::string Show(const QZ::Framework::ScriptValue& v) {
     if (!*a) return "nil";
     std::string s = "[";
     for (size_t i = 0; i < (*a)->size(); ++i) s += (i ? " " : "") + Show((**a)[i]);
+    return s + "]";
+  }
+  if (const auto* l = v.get_if<ScriptListPtr>()) {
+    if (!*l) return "nil";
+    std::string s = "[";
+    for (size_t i = 0; i < (*l)->size(); ++i) s += (i ? " " : "") + Show(ValueAt(**l, i));
     return s + "]";
   }
   return "nil";

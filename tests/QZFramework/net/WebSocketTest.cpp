@@ -277,3 +277,65 @@ TEST_F(WebSocketConnectRulesTest, AFailedCloseHandshakeIsAWarningWithoutClosePro
 }
 
 }  // namespace
+
+namespace {
+
+// A send that fails ends the connection as a lost one does: a warning, closeProcess(false), and a
+// fresh start on the next connect (the failed frame is not sent there).
+TEST_F(WebSocketConnectRulesTest, AFailedSendClosesWithCloseProcessFalse) {
+  ExpectLogged(engine::LogType::Warning, "broken pipe");
+  ASSERT_TRUE(ConnectNow());
+  WebSocket::FailSendsForTests("broken pipe");
+  WebSocket::SendProtobuf(1, {1});
+  WebSocket::SendProtobuf(2, {2});  // queued behind the failing one: never sent
+  ASSERT_TRUE(Until([&] { return !closes_.empty(); }));
+  EXPECT_EQ(closes_, std::vector<bool>{false});
+  EXPECT_EQ(WebSocket::status(), NetworkStatus::Closed);
+  caller_->calls.clear();
+  Step(2, 0.001f);
+  EXPECT_TRUE(caller_->calls.empty());
+
+  WebSocket::FailSendsForTests("");
+  ASSERT_TRUE(ConnectNow());
+  WebSocket::SendProtobuf(3, {3});
+  ASSERT_TRUE(Until([&] { return !peer_->messages.empty(); }));
+  EXPECT_EQ(peer_->messages, std::vector<Bytes>{Body().i16(10000).u8(3).u8(3).Frame()});
+}
+
+// A server that takes the TCP connection and never answers: the connect's time-out ends in the
+// connect-failed path, for the connect and for a second ConnectAsync waiting on it frame by frame.
+TEST_F(WebSocketConnectRulesTest, ConnectTimeOutsEndClosedWithoutCloseProcess) {
+  ExpectLogged(engine::LogType::Exception, "timed out", 2);
+  qztest::SilentServer silent;
+  ASSERT_TRUE(silent.started());
+  const std::string ws = silent.url().replace(0, 4, "ws"), wss = silent.url().replace(0, 4, "wss");
+  struct Case {
+    const char* name;
+    std::string host;
+    double engine::WebSocketSettings::* timeout;
+  } cases[] = {
+      {"the opening handshake", ws, &engine::WebSocketSettings::handshakeTimeoutSeconds},
+      {"the TLS handshake", wss, &engine::WebSocketSettings::connectTimeoutSeconds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebSocket::settings().client = {};
+    WebSocket::settings().client.*c.timeout = 0.2;
+    WebSocket::set_host(c.host);
+    engine::Task<bool> connect = WebSocket::ConnectAsync();
+    engine::Task<bool> waiting = WebSocket::ConnectAsync();
+    Step(3, 0.001f);
+    EXPECT_EQ(WebSocket::status(), NetworkStatus::Connecting);
+    EXPECT_FALSE(waiting.IsCompleted());
+    ASSERT_TRUE(Until([&] { return connect.IsCompleted() && waiting.IsCompleted(); }));
+    EXPECT_FALSE(connect.Result());
+    EXPECT_FALSE(waiting.Result());
+    EXPECT_EQ(WebSocket::status(), NetworkStatus::Closed);
+  }
+  EXPECT_TRUE(closes_.empty());
+  WebSocket::settings().client = {};
+  WebSocket::set_host(peer_->url());
+  ASSERT_TRUE(ConnectNow());
+}
+
+}  // namespace

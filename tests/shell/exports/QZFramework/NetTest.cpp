@@ -1,7 +1,10 @@
 // The scripts' WebSocket (shell/exports/QZFramework/Net.cpp) against the Node.js peer: a script
-// connects, registers a description, routes a frame's messages and answers, then closes.
+// connects, registers a description, routes a frame's messages and answers, then closes; a script
+// decodes a sectioned byte payload with pb and answers with SendProtobuf.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QZFramework/net/WebSocket.h"
 #include "fixtures/NodePeer.h"
@@ -80,6 +83,61 @@ TEST_F(NetExportsTest, AScriptConnectsExchangesMessagesAndCloses) {
   Lua("QZ.Framework.WebSocket.Close()");
   ASSERT_TRUE(UntilLua("closedBy ~= nil"));
   EXPECT_EQ(Lua("return closedBy, QZ.Framework.WebSocket.status"), "true 0");
+}
+
+// The schema is a descriptor set written out by hand (every length below 128): qz.Hero, proto3,
+// { string name = 1; int32 level = 2; repeated int32 items = 3; }.
+TEST_F(NetExportsTest, AScriptDecodesABytePayloadWithPbAndAnswers) {
+  EXPECT_EQ(Lua("local HOST = '" + peer_->url() + "'\n" + R"lua(
+    local WS, pb = QZ.Framework.WebSocket, require('pb')
+    local function ld(tag, s) return string.char(tag, #s) .. s end
+    local function field(name, number, label, type)
+      return ld(0x0a, name) .. string.char(0x18, number, 0x20, label, 0x28, type)
+    end
+    local hero = ld(0x0a, 'Hero') .. ld(0x12, field('name', 1, 1, 9)) ..
+                 ld(0x12, field('level', 2, 1, 5)) .. ld(0x12, field('items', 3, 3, 5))
+    local file = ld(0x0a, 'hero.proto') .. ld(0x12, 'qz') .. ld(0x22, hero) .. ld(0x62, 'proto3')
+    assert(pb.load(ld(0x0a, file)))
+    WS.host = HOST
+    heroes = {}
+    WS.messageSwitchCaller = LuaSwitchCaller(function(described, payloads)
+      for i = 1, payloads and #payloads or 0, 2 do
+        local h = pb.decode('qz.Hero', payloads[i + 1])
+        heroes[#heroes + 1] = payloads[i] .. ':' .. h.name .. ':' .. h.level .. ':' ..
+                              table.concat(h.items, ',')
+        WS.SendProtobuf(payloads[i] + 1, pb.encode('qz.Hero', {name = h.name:upper(),
+                                                               level = h.level + 1}))
+      end
+    end)
+    WS.closeProcess = function(byClient) closedBy = byClient end
+    WS.ConnectAsync(function(ok) connected = ok end)
+    return pb.tohex(pb.encode('qz.Hero', {name = 'ayla', level = 7, items = {1, 2, 300}}))
+  )lua"),
+            "0A 04 61 79 6C 61 10 07 1A 04 01 02 AC 02");
+  ASSERT_TRUE(UntilLua("connected == true"));
+  ASSERT_TRUE(qztest::StepUntilSocket([&] { return peer_->opened == 1; }, [&] { Step(1, 0.001f); },
+                                      peer_.get()));
+
+  // id 10001, action 3: cmd 131, in three sections (one WebSocket message each) of the 14 bytes.
+  const std::string bytes =
+      "\x0a\x04"
+      "ayla\x10\x07\x1a\x04\x01\x02\xac\x02";
+  std::vector<qztest::Bytes> messages;
+  for (const auto& [at, n] : {std::pair{0, 5}, std::pair{5, 5}, std::pair{10, 4}})
+    messages.push_back(Body().i16(10001).u8(0x80 | 3).i32(14).text(bytes.substr(at, n)).Frame());
+  peer_->Send(messages);
+  ASSERT_TRUE(UntilLua("#heroes > 0"));
+  EXPECT_EQ(Lua("return #heroes, heroes[1]"), "1 131:ayla:7:1,2,300");
+  ASSERT_TRUE(qztest::StepUntilSocket([&] { return !peer_->messages.empty(); },
+                                      [&] { Step(1, 0.001f); }, peer_.get()));
+  EXPECT_EQ(peer_->messages[0], Body()
+                                    .i16(10001)
+                                    .u8(4)
+                                    .text("\x0a\x04"
+                                          "AYLA\x10\x08")
+                                    .Frame());
+  Lua("QZ.Framework.WebSocket.Close()");
+  ASSERT_TRUE(UntilLua("closedBy == true"));
 }
 
 }  // namespace
