@@ -1,5 +1,6 @@
 #include "QZFramework/ComponentTypes.h"
 
+#include "QZFramework/audio/AudioService.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
 #include "QZFramework/resources/SpriteResourceUser.h"
 #include "QZFramework/resources/TextureResourceUser.h"
@@ -13,6 +14,10 @@ void RegisterFrameworkComponentTypes() {
   engine::ComponentRegistry::Register<PrefabResourceUser>("PrefabResourceUser");
   engine::ComponentRegistry::Register<SpriteResourceUser>("SpriteResourceUser");
   engine::ComponentRegistry::Register<TextureResourceUser>("TextureResourceUser");
+  // The scene's audio start: its mixer is an asset reference ({"bundle", "asset", "type":
+  // "AudioMixer"}).
+  engine::ComponentRegistry::Register<AudioManager>("AudioManager")
+      .Property("masterMixer", &AudioManager::masterMixer, &AudioManager::set_masterMixer);
 }
 
 }  // namespace QZ::Framework

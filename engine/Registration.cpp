@@ -1,6 +1,7 @@
 #include "engine/Registration.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/input/Camera.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/scene/Renderer.h"
@@ -23,6 +24,7 @@ void RegisterSceneComponentTypes() {
                 &SortingGroup::set_sortingLayerID)
       .Property("m_SortingOrder", &SortingGroup::sortingOrder, &SortingGroup::set_sortingOrder);
   RegisterSpriteComponents();
+  RegisterAudioComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();

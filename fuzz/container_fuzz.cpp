@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const std::string& name : bundle->GetAllAssetNames()) {
     for (engine::AssetType type :
          {engine::AssetType::Any, engine::AssetType::Texture, engine::AssetType::Sprite,
-          engine::AssetType::AudioClip, engine::AssetType::Template}) {
+          engine::AssetType::AudioClip, engine::AssetType::Template,
+          engine::AssetType::AudioMixer}) {
       bundle->LoadAsset(name, type);
       if (++loads > 64) break;
     }

@@ -311,7 +311,8 @@ ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type,
     case engine::AssetType::Sprite: return typed(MapIndex::Texture);
     case engine::AssetType::AudioClip: return typed(MapIndex::AudioClip);
     case engine::AssetType::Any: return typed(MapIndex::Default);
-    case engine::AssetType::Binary: break;
+    case engine::AssetType::Binary:
+    case engine::AssetType::AudioMixer: break;
   }
   type = engine::AssetType::Any;
   *sweepList = nullptr;
@@ -339,7 +340,8 @@ std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetT
       case engine::AssetType::Any:
         kind = "QZ.Framework.OtherResource";
         return AResourceBase<>::_New<OtherResource>(std::move(key));
-      case engine::AssetType::Binary: break;
+      case engine::AssetType::Binary:
+      case engine::AssetType::AudioMixer: break;
     }
   } catch (const std::exception&) {
     Common::LogError("创建资源类对象({0})失败", kind);

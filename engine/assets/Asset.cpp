@@ -23,6 +23,7 @@ std::string_view ToString(AssetType type) {
     case AssetType::Sprite: return "Sprite";
     case AssetType::AudioClip: return "AudioClip";
     case AssetType::Template: return "Template";
+    case AssetType::AudioMixer: return "AudioMixer";
   }
   return "?";
 }
@@ -33,6 +34,7 @@ AssetType AssetTypeOfExtension(std::string_view ext) {
   if (e == ".prefab" || e == ".tmx" || e == ".scene") return AssetType::Template;
   if (e == ".png" || e == ".jpg" || e == ".jpeg") return AssetType::Texture;
   if (e == ".wav" || e == ".mp3" || e == ".ogg") return AssetType::AudioClip;
+  if (e == ".mixer") return AssetType::AudioMixer;
   if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv")
     return AssetType::Text;
   return AssetType::Binary;

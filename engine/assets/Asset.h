@@ -16,7 +16,7 @@
 
 namespace engine {
 
-enum class AssetType { Any, Text, Binary, Texture, Sprite, AudioClip, Template };
+enum class AssetType { Any, Text, Binary, Texture, Sprite, AudioClip, Template, AudioMixer };
 std::string_view ToString(AssetType type);
 // The type an entry's extension gives (".png" -> Texture, ".prefab" -> Template, ...).
 AssetType AssetTypeOfExtension(std::string_view extension);

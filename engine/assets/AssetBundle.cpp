@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Worker.h"
@@ -23,6 +24,7 @@ struct AssetBundle::Decoded {
   std::shared_ptr<const ImageData> image;
   std::shared_ptr<const AudioData> audio;
   std::shared_ptr<TemplateData> templ;
+  std::shared_ptr<const AudioMixerData> mixer;
 };
 
 namespace {
@@ -185,6 +187,11 @@ std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& arch
       d->templ = ParseTemplate(text, d->error);
       break;
     }
+    case AssetType::AudioMixer: {
+      const std::string_view text(reinterpret_cast<const char*>(shared->data()), shared->size());
+      d->mixer = ParseAudioMixer(text, d->error);
+      break;
+    }
   }
   return d;
 }
@@ -230,6 +237,9 @@ Asset* AssetBundle::Finish(const Entry& entry, AssetType type, std::shared_ptr<D
     case AssetType::Template:
       ResolveTemplateAssets(*decoded->templ, name() + "/" + entry.zip.name);
       asset = std::make_unique<Template>(assetName, decoded->templ);
+      break;
+    case AssetType::AudioMixer:
+      asset = std::make_unique<AudioMixer>(assetName, decoded->mixer);
       break;
   }
   asset->bundleName_ = name();
