@@ -38,6 +38,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
   OpenFrameworkNet(state);
+  OpenFrameworkAudio(state);
   OpenUIWindows(state);
   OpenUIDev(state);
   OpenUILists(state);

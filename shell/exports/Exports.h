@@ -58,6 +58,7 @@ void OpenFrameworkConfig(LuaState& state);
 void OpenFrameworkResources(LuaState& state);
 void OpenFrameworkUpdate(LuaState& state);
 void OpenFrameworkNet(LuaState& state);
+void OpenFrameworkAudio(LuaState& state);
 void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
 void OpenUILists(LuaState& state);
