@@ -27,9 +27,7 @@ constexpr int kFrames = 1024;
 
 class KeepOutput final : public engine::AudioOutput {
  public:
-  void Write(const float* stereo, int frames) override {
-    last.assign(stereo, stereo + 2 * frames);
-  }
+  void Write(const float* stereo, int frames) override { last.assign(stereo, stereo + 2 * frames); }
   std::vector<float> last;
 };
 
@@ -75,8 +73,8 @@ void MakeWorld(World& w) {
   w.engine->LoadFirstScene();
   std::string error;
   w.mixer = std::make_unique<engine::AudioMixer>(
-      "Mixer", engine::ParseAudioMixer(R"({"master": {"children": [{"name": "SFX", "volume": -6}]}})",
-                                       error));
+      "Mixer", engine::ParseAudioMixer(
+                   R"({"master": {"children": [{"name": "SFX", "volume": -6}]}})", error));
   engine::AudioMixerGroup* group = w.mixer->FindMatchingGroups("Master/SFX").front();
   auto keep = std::make_unique<KeepOutput>();
   w.output = keep.get();
@@ -138,8 +136,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "audio_mix_bench: the mixer and the plain loop disagree\n");
     return 1;
   }
-  return qzbench::RunWithRatios(
-      argc, argv,
-      {{"audio_mix_32_voices_vs_plain_loop", 1.5,
-        qzbench::TimeRatio("BM_AudioSystemMix", "BM_PlainLoop")}});
+  return qzbench::RunWithRatios(argc, argv,
+                                {{"audio_mix_32_voices_vs_plain_loop", 1.5,
+                                  qzbench::TimeRatio("BM_AudioSystemMix", "BM_PlainLoop")}});
 }
