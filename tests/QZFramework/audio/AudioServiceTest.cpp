@@ -7,7 +7,9 @@
 
 #include <stdexcept>
 
+#include "QZFramework/ComponentTypes.h"
 #include "QZFramework/resources/ResourceFixture.h"
+#include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -309,6 +311,43 @@ TEST_F(AudioServiceBeforeInitTest, CallsBeforeTheManagerStartsAreLoggedAndDoNoth
   EXPECT_TRUE(AudioService::GetAudioGroupNames().empty());
   AudioService::DropAllOneShot("");
   AudioService::Update();  // the manager's own call: silent
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's AudioManager names its mixer by an asset reference; waking up starts the service.
+class AudioManagerTemplateTest : public qztest::EngineTest {};
+
+TEST_F(AudioManagerTemplateTest, TheManagersMixerComesFromItsAssetReference) {
+  QZ::Framework::RegisterFrameworkComponentTypes();
+  const std::string mixer = R"({"master": {"children": [{"name": "Music"}, {"name": "Voice"}]}})";
+  const std::string scene = R"({"qzTemplate": 1, "objects": [{"name": "Audio", "components": [
+    {"type": "AudioManager",
+     "masterMixer": {"bundle": "audio", "asset": "Main.mixer", "type": "AudioMixer"}}]}]})";
+  engine::ZipWriter writer;
+  writer.Add("Main.mixer", std::vector<uint8_t>(mixer.begin(), mixer.end()));
+  writer.Add("Scene.prefab", std::vector<uint8_t>(scene.begin(), scene.end()));
+  // The reference names the container "audio": the file's name.
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qz-audio-manager-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string error;
+  ASSERT_TRUE(writer.Write((dir / "audio.ab").string(), error)) << error;
+  engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile((dir / "audio.ab").string());
+  ASSERT_NE(bundle, nullptr);
+  auto* prefab =
+      dynamic_cast<engine::Template*>(bundle->LoadAsset("Scene", engine::AssetType::Template));
+  ASSERT_NE(prefab, nullptr);
+  engine::Instantiate(prefab);
+  ASSERT_TRUE(AudioService::isInit());
+  ASSERT_NE(AudioService::uniqueMixer(), nullptr);
+  EXPECT_EQ(AudioService::uniqueMixer()->name(), "Main");
+  EXPECT_EQ(AudioService::GetAudioGroupNames(),
+            (std::vector<std::string>{"Master", "Music", "Voice"}));
+  bundle->Unload(true);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

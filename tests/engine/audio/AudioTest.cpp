@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/Sdl.h"
 #include "engine/scene/GameObject.h"
 #include "fixtures/EngineFixture.h"
 #include "fixtures/Tone.h"
@@ -246,6 +248,29 @@ TEST_F(AudioSourceTest, TheCaptureHoldsTheMixAtItsLevelAndLength) {
   EXPECT_NEAR(peak, 0.125, 0.002);
   EXPECT_NEAR(std::sqrt(sum / 23000), 0.125 / std::sqrt(2.0), 0.002);
   EXPECT_EQ(tail, 0.0);
+}
+
+// The device output on SDL's dummy driver (no sound card needed): it holds SDL's audio subsystem
+// while it lives and lets go of it when the outputs are cleared.
+TEST_F(AudioSourceTest, TheDeviceOutputHoldsSdlAudioOnlyWhileItLives) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int handles = engine::SdlLibrary::handleCount();
+  std::string error;
+  auto device = AudioSystem::OpenDevice(error);
+  if (before) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else ::unsetenv("SDL_AUDIODRIVER");
+  ASSERT_NE(device, nullptr) << error;
+  EXPECT_EQ(engine::SdlLibrary::handleCount(), handles + 1);
+  AudioSystem::AddOutput(std::move(device));
+  auto clip = qztest::ToneClip(24000, 48000);
+  AudioSource* source = NewSource(clip.get());
+  source->Play();
+  Step(31);  // the mix goes to the device; playback keeps the engine's time
+  EXPECT_FALSE(source->isPlaying());
+  AudioSystem::ClearOutputs();
+  EXPECT_EQ(engine::SdlLibrary::handleCount(), handles);
 }
 
 // The mixer as content: a template's reference to a ".mixer" entry finds the asset.
