@@ -29,6 +29,7 @@ void OpenExports(LuaState& state) {
   OpenEngineAssets(state);
   OpenEngineNet(state);
   OpenEngineRender(state);
+  OpenEngineAudio(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);

@@ -49,6 +49,7 @@ void OpenEngineUi(LuaState& state);
 void OpenEngineAssets(LuaState& state);
 void OpenEngineNet(LuaState& state);
 void OpenEngineRender(LuaState& state);
+void OpenEngineAudio(LuaState& state);
 void OpenUtilityLog(LuaState& state);
 void OpenUtilityText(LuaState& state);
 void OpenUtilityModule(LuaState& state);

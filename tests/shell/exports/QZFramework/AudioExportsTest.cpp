@@ -115,3 +115,36 @@ TEST_F(AudioExportsTest, OneShotsTakeTheirDefaultsAndBadCallsAreLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's audio kinds as scripts see them.
+class EngineAudioExportsTest : public qztest::LuaTest {};
+
+TEST_F(EngineAudioExportsTest, SourcesAndMixersAreReachable) {
+  std::string error;
+  auto mixer = std::make_unique<engine::AudioMixer>(
+      "Mixer", engine::ParseAudioMixer(
+                   R"({"master": {"children": [{"name": "Music", "volume": -3}]},
+                       "exposed": [{"name": "MusicVolume", "group": "Master/Music"}]})",
+                   error));
+  engine::GameObject::Create("Speaker");
+  qz::lua::Stack<engine::AudioMixer*>::push(L(), mixer.get());
+  lua_setglobal(L(), "mixer");
+  EXPECT_EQ(Run(R"lua(
+    local source = GameObject.Find("Speaker"):AddComponent(AudioSource)
+    source.pitch = 20
+    source.volume = 0.25
+    local groups = mixer:FindMatchingGroups("Master")
+    source.outputAudioMixerGroup = groups[2]
+    local ok, before = mixer:GetFloat("MusicVolume")
+    mixer:SetFloat("MusicVolume", -12)
+    local _, after = mixer:GetFloat("MusicVolume")
+    return source.pitch, source.volume, source.isPlaying, #groups,
+      source.outputAudioMixerGroup.name, ok, before, after, mixer:GetFloat("None")
+  )lua"),
+            "10 0.25 false 2 Music true -3 -12 false 0");
+  mixer.reset();
+}
+
+}  // namespace
