@@ -36,6 +36,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
+#include "engine/audio/AudioMixer.h"
 #include "shell/ComponentTypes.h"
 #include "shell/lua/LuaHost.h"
 
@@ -433,6 +434,8 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
     const std::string resourcePath = b.key + "/" + a.entry;
     std::vector<std::string> deps;
     if (ext == ".json") CheckJsonFile(ctx, b.folder + "/" + a.entry, TextOf(a.bytes));
+    if (std::string error; ext == ".mixer" && !engine::ParseAudioMixer(TextOf(a.bytes), error))
+      ctx.Error(b.folder + "/" + a.entry + ": " + error);
     if (ext == ".prefab" || ext == ".scene") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());
