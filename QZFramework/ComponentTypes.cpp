@@ -1,6 +1,7 @@
 #include "QZFramework/ComponentTypes.h"
 
 #include "QZFramework/effects/ExternalPlayableListener.h"
+#include "QZFramework/audio/AudioService.h"
 #include "QZFramework/resources/PrefabResourceUser.h"
 #include "QZFramework/resources/SpriteResourceUser.h"
 #include "QZFramework/resources/TextureResourceUser.h"
@@ -18,6 +19,10 @@ void RegisterFrameworkComponentTypes() {
       .Field("m_AnimationLifeTime", &ExternalPlayableListener::m_AnimationLifeTime)
       .Field("m_EndPosition", &ExternalPlayableListener::m_EndPosition)
       .Field("m_ForceSampleAtStart", &ExternalPlayableListener::m_ForceSampleAtStart);
+  // The scene's audio start: its mixer is an asset reference ({"bundle", "asset", "type":
+  // "AudioMixer"}).
+  engine::ComponentRegistry::Register<AudioManager>("AudioManager")
+      .Property("masterMixer", &AudioManager::masterMixer, &AudioManager::set_masterMixer);
 }
 
 }  // namespace QZ::Framework

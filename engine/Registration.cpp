@@ -3,6 +3,7 @@
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/animator/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/input/Camera.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics2d/Collider2D.h"
@@ -32,6 +33,7 @@ void RegisterSceneComponentTypes() {
   anim::RegisterSkeletonComponents();
   RegisterParticleComponents();
   RegisterAnimatorComponents();
+  RegisterAudioComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();
   RegisterUIEventComponents();

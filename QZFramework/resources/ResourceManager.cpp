@@ -313,6 +313,7 @@ ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type,
     case engine::AssetType::Any: return typed(MapIndex::Default);
     case engine::AssetType::Binary:
     case engine::AssetType::SkeletonData: break;
+    case engine::AssetType::AudioMixer: break;
   }
   type = engine::AssetType::Any;
   *sweepList = nullptr;
@@ -342,6 +343,7 @@ std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetT
         return AResourceBase<>::_New<OtherResource>(std::move(key));
       case engine::AssetType::Binary:
       case engine::AssetType::SkeletonData: break;
+      case engine::AssetType::AudioMixer: break;
     }
   } catch (const std::exception&) {
     Common::LogError("创建资源类对象({0})失败", kind);

@@ -23,6 +23,7 @@
 #include "engine/core/Time.h"
 #include "engine/jni/Java.h"
 #include "engine/render/GameWindow.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "QZFramework/config/QualitySettingsPanel.h"
@@ -83,6 +84,13 @@ options:
                  tree to standard output: window ids, names, shown/loaded; each object with its
                  node id, active state, screen rect, sorting order, text, image and whether it
                  takes pointer hits (the format of QZ.Dev.UI.Dump)
+  --sound        play the game's sound on the default audio device (SDL2); without one the run
+                 goes on silently, with a warning. Without --sound nothing is heard, and sounds
+                 still play out in time (as in tests)
+  --sound-capture FILE
+                 also write the game's sound, as mixed, to FILE (WAV, 48 kHz stereo 16-bit),
+                 complete when the run ends; works headless and in simulated time. A file
+                 that cannot be written exits 1
   --window       open a window of the --screen size (scaled down to fit the desktop) and draw
                  the game in it: the mouse, touches, keys and typed text go to the game, the
                  clipboard works, closing the window quits
@@ -178,6 +186,8 @@ struct Options {
   bool dumpApi = false;
   bool dumpUi = false;
   bool window = false;
+  bool sound = false;
+  std::string soundCapture;
   std::string screenshot;
   std::optional<std::string> dev;  // --dev SRC
   bool dataGiven = false, saveGiven = false;
@@ -251,6 +261,11 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--hot-update-url") {
       o.hotUpdateUrl = value();
       if (o.hotUpdateUrl.empty()) BadArguments("--hot-update-url needs a URL");
+    } else if (arg == "--sound") {
+      o.sound = true;
+    } else if (arg == "--sound-capture") {
+      o.soundCapture = value();
+      if (o.soundCapture.empty()) BadArguments("--sound-capture needs a file name");
     } else if (arg == "--window") {
       o.window = true;
     } else if (arg == "--screenshot") {
@@ -341,10 +356,22 @@ QZ::Shell::Dev::Rebuild DevBuild(const std::string& source, const std::string& o
   return result;
 }
 
+// --sound-capture's file, opened before the engine so that a bad path fails the run at once.
+std::unique_ptr<engine::AudioOutput> g_soundCapture;
+
 void SetUpEngine(const Options& options) {
   engine::Application::SetDataPaths(options.data, options.save);
   engine::Application::set_targetFrameRate(options.fps);
   engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
+  if (options.sound) {
+    std::string error;
+    if (auto device = engine::AudioSystem::OpenDevice(error))
+      engine::AudioSystem::AddOutput(std::move(device));
+    else
+      std::fprintf(stderr, "qzgame: --sound: no audio device (%s); the game runs silently\n",
+                   error.c_str());
+  }
+  engine::AudioSystem::AddOutput(std::move(g_soundCapture));
 }
 
 // The game's first scene: DATA/FirstScene.scene, else the built-in one. False with the reason
@@ -553,6 +580,15 @@ int main(int argc, char** argv) {
   if (!options.logFile.empty() && !engine::Debug::SetLogFile(options.logFile)) {
     std::fprintf(stderr, "qzgame: cannot open the log file '%s'\n", options.logFile.c_str());
     return 1;
+  }
+  if (!options.soundCapture.empty()) {
+    std::string error;
+    g_soundCapture = engine::AudioSystem::OpenCapture(options.soundCapture, error);
+    if (!g_soundCapture) {
+      std::fprintf(stderr, "qzgame: cannot write the sound capture '%s': %s\n",
+                   options.soundCapture.c_str(), error.c_str());
+      return 1;
+    }
   }
   if (fs::exists(options.data, ec) && !fs::is_directory(options.data, ec)) {
     std::fprintf(stderr, "qzgame: --data '%s' is not a folder\n", options.data.c_str());

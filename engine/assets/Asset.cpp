@@ -24,6 +24,7 @@ std::string_view ToString(AssetType type) {
     case AssetType::AudioClip: return "AudioClip";
     case AssetType::Template: return "Template";
     case AssetType::SkeletonData: return "SkeletonData";
+    case AssetType::AudioMixer: return "AudioMixer";
   }
   return "?";
 }
@@ -35,6 +36,7 @@ AssetType AssetTypeOfExtension(std::string_view ext) {
   if (e == ".png" || e == ".jpg" || e == ".jpeg") return AssetType::Texture;
   if (e == ".skel") return AssetType::SkeletonData;
   if (e == ".wav" || e == ".mp3" || e == ".ogg") return AssetType::AudioClip;
+  if (e == ".mixer") return AssetType::AudioMixer;
   if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv")
     return AssetType::Text;
   return AssetType::Binary;

@@ -16,7 +16,17 @@
 
 namespace engine {
 
-enum class AssetType { Any, Text, Binary, Texture, Sprite, AudioClip, Template, SkeletonData };
+enum class AssetType {
+  Any,
+  Text,
+  Binary,
+  Texture,
+  Sprite,
+  AudioClip,
+  Template,
+  SkeletonData,
+  AudioMixer
+};
 std::string_view ToString(AssetType type);
 // The type an entry's extension gives (".png" -> Texture, ".prefab" -> Template, ...).
 AssetType AssetTypeOfExtension(std::string_view extension);

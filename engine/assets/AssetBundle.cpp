@@ -5,6 +5,7 @@
 
 #include "engine/anim/SkeletonData.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Worker.h"
@@ -25,6 +26,7 @@ struct AssetBundle::Decoded {
   std::shared_ptr<const AudioData> audio;
   std::shared_ptr<TemplateData> templ;
   std::shared_ptr<const anim::SkeletonData> skeleton;
+  std::shared_ptr<const AudioMixerData> mixer;
 };
 
 namespace {
@@ -192,6 +194,11 @@ std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& arch
           std::string_view(reinterpret_cast<const char*>(shared->data()), shared->size()),
           d->error);
       break;
+    case AssetType::AudioMixer: {
+      const std::string_view text(reinterpret_cast<const char*>(shared->data()), shared->size());
+      d->mixer = ParseAudioMixer(text, d->error);
+      break;
+    }
   }
   return d;
 }
@@ -240,6 +247,9 @@ Asset* AssetBundle::Finish(const Entry& entry, AssetType type, std::shared_ptr<D
       break;
     case AssetType::SkeletonData:
       asset = std::make_unique<anim::SkeletonDataAsset>(assetName, decoded->skeleton);
+      break;
+    case AssetType::AudioMixer:
+      asset = std::make_unique<AudioMixer>(assetName, decoded->mixer);
       break;
   }
   asset->bundleName_ = name();

@@ -93,6 +93,7 @@ class AssetBundle : public Object {
     else if constexpr (std::is_same_v<T, AudioClip>) return AssetType::AudioClip;
     else if constexpr (std::is_same_v<T, class Template>) return AssetType::Template;
     else if constexpr (requires { T::kAssetType; }) return T::kAssetType;
+    else if constexpr (std::is_same_v<T, class AudioMixer>) return AssetType::AudioMixer;
     else return AssetType::Any;
   }
 

@@ -260,7 +260,8 @@ void ResolveTemplateAssets(TemplateData& data, const std::string& templateName) 
             const std::string tn = t->get<std::string>();
             for (AssetType candidate :
                  {AssetType::Text, AssetType::Binary, AssetType::Texture, AssetType::Sprite,
-                  AssetType::AudioClip, AssetType::Template, AssetType::SkeletonData})
+                  AssetType::AudioClip, AssetType::Template, AssetType::SkeletonData,
+                  AssetType::AudioMixer})
               if (tn == ToString(candidate)) type = candidate;
           }
           if (AssetBundle* bundle = AssetBundle::Find(b.get<std::string>()))

@@ -31,6 +31,7 @@ void OpenExports(LuaState& state) {
   OpenEngineSkeleton(state);
   OpenEngineRender(state);
   OpenEngineEffects(state);
+  OpenEngineAudio(state);
   OpenUtilityLog(state);
   OpenUtilityText(state);
   OpenUtilityModule(state);
@@ -40,6 +41,7 @@ void OpenExports(LuaState& state) {
   OpenFrameworkResources(state);
   OpenFrameworkUpdate(state);
   OpenFrameworkNet(state);
+  OpenFrameworkAudio(state);
   OpenUIWindows(state);
   OpenUIDev(state);
   OpenUILists(state);

@@ -149,6 +149,11 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
                {"type":"Image","m_Sprite":{"bundle":"ui.common","asset":"Nope.png"}}]}]})");
        },
        "references an asset that does not exist"},
+      {"bad mixer",
+       [](const fs::path& s) {
+         WriteFile(s / "Shared/Main.mixer", R"({"master": {"pitch": "x"}})");
+       },
+       "Shared/Main.mixer: group \"Master\": \"pitch\" must be a number"},
       {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); },
        "script does not compile: Lua/Bad.lua:1"},
       {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); },

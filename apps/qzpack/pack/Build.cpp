@@ -38,6 +38,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/assets/ZipWriter.h"
+#include "engine/audio/AudioMixer.h"
 #include "shell/ComponentTypes.h"
 #include "shell/lua/LuaHost.h"
 
@@ -470,6 +471,8 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
       if (!engine::anim::ParseSkeletonData(TextOf(a.bytes), error))
         ctx.Error(b.folder + "/" + a.entry + ": " + error);
     }
+    if (std::string error; ext == ".mixer" && !engine::ParseAudioMixer(TextOf(a.bytes), error))
+      ctx.Error(b.folder + "/" + a.entry + ": " + error);
     if (ext == ".prefab" || ext == ".scene" || ext == ".tmx") {
       std::string error;
       const std::string_view text(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size());

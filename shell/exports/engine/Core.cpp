@@ -113,8 +113,7 @@ void OpenEngineCore(LuaState& state) {
       exports it): 3D physics (rigid bodies, box, capsule, sphere and mesh colliders, the character
       controller, Physics; the 2D colliders are exported), lights and light types, renderers,
       skinned mesh renderers and skin weights, render settings, render textures, legacy animation, animation
-      clips and states, audio sources and audio behaviours
-      (QZ.Framework.AudioService plays sound), stored settings, play and queue modes, spaces,
+      clips and states, stored settings, play and queue modes, spaces,
       tracked references, object tags. */
 }
 
