@@ -82,6 +82,10 @@ int WorldRenderer::Push(SDL_Texture* texture) {
     Batch& last = batches_.back();
     if (last.texture == texture) return vertexCount - last.firstVertex;
     last.indexCount = indexCount - last.firstIndex;
+    if (last.indexCount == 0) {
+      last = {texture, vertexCount, indexCount, 0};
+      return 0;
+    }
   }
   batches_.push_back({texture, vertexCount, indexCount, 0});
   return 0;
