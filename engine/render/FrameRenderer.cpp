@@ -8,6 +8,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/UIRenderer.h"
+#include "engine/render/WorldRenderer.h"
 
 namespace engine {
 
@@ -15,6 +16,7 @@ namespace {
 struct Installed {
   RenderDevice* device = nullptr;
   const GraphicsDevice* previous = nullptr;
+  std::unique_ptr<WorldRenderer> world;
   std::unique_ptr<UIRenderer> ui;
 };
 Installed& installed() {
@@ -28,6 +30,15 @@ struct Captures {
   Color clear = FrameRenderer::kDefaultClearColor;
 };
 Captures& captures() { return EngineOwned<Captures>(); }
+
+// The world first, every canvas and the GUI over it.
+void Draw(RenderDevice& device, WorldRenderer& world, UIRenderer& ui, Color clear) {
+  device.BeginFrame(clear);
+  world.Build();
+  world.Submit();
+  ui.Build();
+  ui.Submit();
+}
 
 bool WriteCapture(RenderDevice& device, const std::string& path, std::string* error) {
   ImageData pixels;
@@ -54,8 +65,9 @@ bool CaptureOffscreen(const std::string& path, std::string* error) {
     if (error) *error = why;
     return false;
   }
+  WorldRenderer world(*device);
   UIRenderer ui(*device);
-  ui.Render(captures().clear);
+  Draw(*device, world, ui, captures().clear);
   return WriteCapture(*device, path, error);
 }
 
@@ -63,7 +75,7 @@ void EndOfFrame() {
   Installed& s = installed();
   Captures& c = captures();
   if (s.device) {
-    s.ui->Render(c.clear);
+    Draw(*s.device, *s.world, *s.ui, c.clear);
     for (const std::string& path : c.paths) WriteCapture(*s.device, path, nullptr);
     s.device->Present();
   } else {
@@ -79,23 +91,26 @@ void FrameRenderer::Install(RenderDevice* device) {
   if (s.device) {
     GraphicsDevice::SetCurrent(s.previous);
     s.ui.reset();
+    s.world.reset();
     s.device = nullptr;
   }
   if (!device) return;
   s.previous = GraphicsDevice::SetCurrent(device);
   s.device = device;
+  s.world = std::make_unique<WorldRenderer>(*device);
   s.ui = std::make_unique<UIRenderer>(*device);
   Engine::RegisterFrameHook(Engine::FramePhase::EndOfFrame, &EndOfFrame);
 }
 
 RenderDevice* FrameRenderer::device() { return installed().device; }
 UIRenderer* FrameRenderer::uiRenderer() { return installed().ui.get(); }
+WorldRenderer* FrameRenderer::worldRenderer() { return installed().world.get(); }
 Color FrameRenderer::clearColor() { return captures().clear; }
 void FrameRenderer::set_clearColor(Color c) { captures().clear = c; }
 
 void FrameRenderer::RenderNow() {
   Installed& s = installed();
-  if (s.device) s.ui->Render(captures().clear);
+  if (s.device) Draw(*s.device, *s.world, *s.ui, captures().clear);
 }
 
 void FrameRenderer::Capture(std::string path) {
@@ -106,7 +121,7 @@ void FrameRenderer::Capture(std::string path) {
 bool FrameRenderer::CaptureNow(const std::string& path, std::string* error) {
   Installed& s = installed();
   if (!s.device) return CaptureOffscreen(path, error);
-  s.ui->Render(captures().clear);
+  Draw(*s.device, *s.world, *s.ui, captures().clear);
   return WriteCapture(*s.device, path, error);
 }
 

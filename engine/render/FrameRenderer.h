@@ -1,6 +1,8 @@
 #pragma once
 // FrameRenderer: draws each finished frame of the engine into a RenderDevice, and takes screenshots.
 //
+// - A frame is the world as the main camera sees it (WorldRenderer.h), then every canvas and the
+//   immediate-mode GUI over it (UIRenderer.h).
 // - Install(device) makes `device` the engine's GraphicsDevice and draws into it at the end of
 //   every frame (the EndOfFrame hook: after OnGUI and the routines waiting for the end of the
 //   frame); Install(nullptr) stops that and restores the previous device. The caller owns the
@@ -21,6 +23,7 @@ namespace engine {
 
 class RenderDevice;
 class UIRenderer;
+class WorldRenderer;
 
 class FrameRenderer {
  public:
@@ -29,6 +32,7 @@ class FrameRenderer {
   static void Install(RenderDevice* device);
   static RenderDevice* device();
   static UIRenderer* uiRenderer();
+  static WorldRenderer* worldRenderer();
   static Color clearColor();
   static void set_clearColor(Color c);
 
