@@ -424,7 +424,18 @@ void Print(const char* name, const Figures& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::printf(
+          "bench_typical_scene: boots the demo content twice (waits as agent routines, then as "
+          "Lua\n"
+          "coroutines), runs a typical scene's frames and prints ms per frame and the ratios.\n"
+          "It takes no options; Google Benchmark's flags are ignored.\n");
+      return 0;
+    }
+  }
   const fs::path scratch = PackContent();
   const Figures agent = InChild(scratch, false);
   const Figures lua = InChild(scratch, true);
