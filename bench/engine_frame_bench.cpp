@@ -75,9 +75,9 @@ BENCHMARK(BM_EngineTick)->Apply(qzbench::Timed);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qzbench::RunWithRatios(
-      argc, argv,
-      {
-          {"engine_tick_vs_virtual_loop", 2, qzbench::TimeRatio("BM_EngineTick", "BM_VirtualLoop")},
-      });
+  return qzbench::RunWithRatios(argc, argv,
+                                {
+                                    {"engine_tick_vs_virtual_loop", 1.5,
+                                     qzbench::TimeRatio("BM_EngineTick", "BM_VirtualLoop")},
+                                });
 }

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
       argc, argv,
       {
-          {"updater_raise_vs_std_function", 1.5,
+          {"updater_raise_vs_std_function", 1.2,
            qzbench::TimeRatio("BM_UpdaterRaise", "BM_StdFunctionLoop")},
           {"updater_raise_allocations_per_raise", 0,
            [](const qzbench::CapturingReporter&) -> std::optional<double> {

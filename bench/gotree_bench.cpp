@@ -3,7 +3,8 @@
 // One scene tree of 10,000 objects, six levels below the root (fan-out 5 down to level 5, the rest
 // spread round-robin over level 5), names drawn at random from 200 distinct names. Three pairs:
 // - Build against a plain recursive walk that visits the same objects and reads their names: the
-//   one-off cost a window pays when it binds its root.
+//   cost a window pays when it binds its root, as a rebuild of its kept tree and as the first
+//   build of a fresh one.
 // - A name lookup from the root, over all 200 names, against a depth-first search of the scene by
 //   name, over the same names.
 // - A 4-segment path lookup against resolving the same path by scanning each level's children by
@@ -116,13 +117,17 @@ void BM_Build(benchmark::State& state) {
   if (tree.nodeCount() != kObjects) state.SkipWithError("the tree does not hold every object");
 }
 
-// No ratio, for the record: a window's first bind, with a table that grows from its initial size and
-// every name interned from its text.
+// A window's first bind: a table that grows from its initial size, every name interned from its
+// text and every handle made.
 void BM_FirstBuild(benchmark::State& state) {
   for (auto _ : state) {
-    GOTree tree;
-    tree.Build(g_scene->root);
-    benchmark::DoNotOptimize(tree.nodeCount());
+    auto tree = std::make_unique<GOTree>();
+    tree->Build(g_scene->root);
+    benchmark::DoNotOptimize(tree->nodeCount());
+    // Letting the tree go is not part of its build (a window does it when it is destroyed).
+    state.PauseTiming();
+    tree.reset();
+    state.ResumeTiming();
   }
 }
 
@@ -211,7 +216,10 @@ int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
       argc, argv,
       {
-          {"gotree_build_vs_recursive_walk", 3, qzbench::TimeRatio("BM_Build", "BM_RecursiveWalk")},
+          {"gotree_build_vs_recursive_walk", 2.3,
+           qzbench::TimeRatio("BM_Build", "BM_RecursiveWalk")},
+          {"gotree_first_build_vs_recursive_walk", 3,
+           qzbench::TimeRatio("BM_FirstBuild", "BM_RecursiveWalk")},
           {"gotree_name_lookup_vs_scene_dfs", 0.1,
            qzbench::TimeRatio("BM_IndexNameLookup", "BM_SceneNameSearch")},
           {"gotree_path_lookup_vs_child_scan", 2,

@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
   return qzbench::RunWithRatios(
       argc, argv,
       {
-          {"bound_call_vs_bare_cfunction", 2.0,
+          {"bound_call_vs_bare_cfunction", 1.3,
            qzbench::TimeRatio("BM_BoundFunction", "BM_BareCFunction")},
-          {"lua_callback_vs_bare_pcall", 2.0, qzbench::TimeRatio("BM_LuaCallback", "BM_BarePcall")},
+          {"lua_callback_vs_bare_pcall", 1.3, qzbench::TimeRatio("BM_LuaCallback", "BM_BarePcall")},
           {"compiled_loop_watched_vs_unwatched", 1.2,
            qzbench::TimeRatio("BM_CompiledLoopWatched", "BM_CompiledLoopUnwatched")},
           {"interpreted_loop_watched_vs_unwatched", 1.5,

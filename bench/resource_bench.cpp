@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   engine::Debug::SetConsoleOutput(false);
   return qzbench::RunWithRatios(
       argc, argv,
-      {{"get_resource_vs_unordered_map", 4,
+      {{"get_resource_vs_unordered_map", 2,
         qzbench::TimeRatio("BM_GetResource", "BM_PlainMapLookup")},
        {"sweep_vs_virtual_call_loop", 5,
         qzbench::TimeRatio("BM_SweepIdleResources", "BM_VirtualCallLoop")}});

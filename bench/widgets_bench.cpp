@@ -52,6 +52,10 @@ void Make(World& w) {
   w.short2 = text(40, 'f');
   w.long1 = text(400, 'a');
   w.long2 = text(400, 'f');
+  // The default font loads on the first measurement (milliseconds): done here, so that no timed
+  // repetition carries it (it would fix that benchmark's iteration count at one).
+  w.label->set_text(w.long1);
+  benchmark::DoNotOptimize(w.label->preferredWidth());
 }
 
 void TypeInto(engine::InputField* field, int characters) {

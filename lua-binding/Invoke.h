@@ -153,11 +153,7 @@ template <>
 struct ValueArg<std::string> {
   static constexpr int kOut = 0;
   std::string_view value;
-  ValueArg(lua_State* L, int& slot) {
-    if (!Stack<std::string>::check(L, slot)) TypeError(L, slot, Stack<std::string>::TypeName());
-    value = Stack<std::string_view>::get(L, slot);
-    ++slot;
-  }
+  ValueArg(lua_State* L, int& slot) : value(Read<std::string_view>(L, slot)) { ++slot; }
   std::string get() const { return std::string(value); }
   void PushOut(lua_State*) const {}
   static void Describe(std::vector<std::string>& params, std::vector<std::string>&) {

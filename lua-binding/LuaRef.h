@@ -188,12 +188,10 @@ R LuaFunction::Invoke(const LuaTable* self, const A&... args) const {
   if (!valid()) return R();
   lua_State* L = cell_->state->L;
   detail::CallScope<kOwned> scope(cell_);
-  const int base = lua_gettop(L);
-  int handler = 0;  // states that LuaState did not make have no message handler
-  if (cell_->state->traceback != LUA_NOREF) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->state->traceback);
-    handler = base + 1;
-  }
+  // States that LuaState did not make have no message handler. The handler is addressed from the
+  // top (below the function and its arguments), so the call needs no lua_gettop.
+  const int handlers = cell_->state->traceback != LUA_NOREF ? 1 : 0;
+  if (handlers) lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->state->traceback);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
   int n = 0;
   if (self) {
@@ -206,25 +204,25 @@ R LuaFunction::Invoke(const LuaTable* self, const A&... args) const {
   int status;
   {
     detail::WatchedCall watched(L, L, cell_->ref);
-    status = lua_pcall(L, n, kResults, handler);
+    status = lua_pcall(L, n, kResults, handlers ? -(n + 2) : 0);
   }
   if (status != 0) {
-    detail::ReportError(L, "LuaFunction.Call");
-    lua_settop(L, base);
+    detail::ReportError(L, "LuaFunction.Call");  // pops the message
+    if (handlers) lua_pop(L, handlers);
     return R();
   }
   if constexpr (std::is_void_v<R>) {
-    lua_settop(L, base);
+    if (handlers) lua_pop(L, handlers);
   } else {
     using V = std::remove_cvref_t<R>;
     // No result or nil reads as the empty value where the type has one.
     if (!Stack<V>::check(L, -1)) {
       detail::ReportBadResult(L, -1, Stack<V>::TypeName());
-      lua_settop(L, base);
+      lua_pop(L, kResults + handlers);
       return R();
     }
     V result = Stack<V>::get(L, -1);
-    lua_settop(L, base);
+    lua_pop(L, kResults + handlers);
     return result;
   }
 }

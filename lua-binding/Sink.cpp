@@ -9,12 +9,10 @@ namespace qz::lua {
 
 namespace {
 void DefaultLogError(const std::string& message) { engine::Debug::LogError(message); }
-bool DefaultOnMainThread() { return true; }
 void DefaultRunOnMainThread(std::function<void()> work) { work(); }
 
 // Atomic: worker threads read them (a reference released off the main thread).
 std::atomic<void (*)(const std::string&)> g_logError{&DefaultLogError};
-std::atomic<bool (*)()> g_onMainThread{&DefaultOnMainThread};
 std::atomic<void (*)(std::function<void()>)> g_runOnMainThread{&DefaultRunOnMainThread};
 
 std::mutex g_tallyMutex;
@@ -33,7 +31,8 @@ void ResetLuaErrorsLogged() {
 
 void SetSink(const Sink& sink) {
   g_logError.store(sink.logError ? sink.logError : &DefaultLogError);
-  g_onMainThread.store(sink.onMainThread ? sink.onMainThread : &DefaultOnMainThread);
+  detail::g_onMainThread.store(sink.onMainThread ? sink.onMainThread
+                                                 : &detail::DefaultOnMainThread);
   g_runOnMainThread.store(sink.runOnMainThread ? sink.runOnMainThread : &DefaultRunOnMainThread);
 }
 
@@ -46,7 +45,7 @@ void LogLuaError(const std::string& message) {
   }
   LogError(message);
 }
-bool OnMainThread() { return g_onMainThread.load()(); }
+bool DefaultOnMainThread() { return true; }
 void RunOnMainThread(std::function<void()> work) { g_runOnMainThread.load()(std::move(work)); }
 }  // namespace detail
 

@@ -11,6 +11,7 @@
 // SetSink replaces the members it is given (a null member keeps the default); call it at start-up,
 // before a second thread can use a Lua reference. The shell installs the framework's Common
 // (shell/exports/Exports.cpp).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,7 +41,10 @@ namespace detail {
 void LogError(const std::string& message);
 // LogError for a Lua error, counted in the tally.
 void LogLuaError(const std::string& message);
-bool OnMainThread();
+// Inline: every call into Lua asks it first.
+bool DefaultOnMainThread();
+inline std::atomic<bool (*)()> g_onMainThread{&DefaultOnMainThread};
+inline bool OnMainThread() { return g_onMainThread.load(std::memory_order_acquire)(); }
 void RunOnMainThread(std::function<void()> work);
 }  // namespace detail
 

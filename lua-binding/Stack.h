@@ -73,8 +73,17 @@ inline int Absolute(lua_State* L, int i) {
 // Reads slot i as T or raises the argument error.
 template <class T>
 T Read(lua_State* L, int i) {
-  if (!Stack<T>::check(L, i)) detail::TypeError(L, i, Stack<T>::TypeName());
-  return Stack<T>::get(L, i);
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    // One API call in the usual case: lua_tolstring gives strings and numbers (as their text) and
+    // null for the rest, where the type decides between nil (the empty string) and the error.
+    size_t n = 0;
+    if (const char* s = lua_tolstring(L, i, &n)) return T(s, n);
+    if (!detail::IsNil(L, i)) detail::TypeError(L, i, Stack<T>::TypeName());
+    return T();
+  } else {
+    if (!Stack<T>::check(L, i)) detail::TypeError(L, i, Stack<T>::TypeName());
+    return Stack<T>::get(L, i);
+  }
 }
 
 template <class T>

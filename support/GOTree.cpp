@@ -66,8 +66,9 @@ void GOTree::ResetIndex() {
     reused.prevSameNodeId = reused.nextSameNodeId = RAID();
     reused.childCount = 0;
   } else {
+    // Growth by four: a first build of a large tree moves its nodes a few times, not a dozen.
     if (m_Nodes.size() == m_Nodes.capacity())
-      m_Nodes.reserve(std::min<std::size_t>(m_Nodes.capacity() * 2, MAX_ENTRIES));
+      m_Nodes.reserve(std::min<std::size_t>(m_Nodes.capacity() * 4, MAX_ENTRIES));
     m_Nodes.emplace_back();
   }
   m_Nodes[static_cast<std::size_t>(m_Count++)].id = id;

@@ -21,11 +21,17 @@ void PathManager::SetResourceMap(std::optional<ResourceNameMap> resourceMap) {
 
 std::string_view PathManager::GetPath(std::string_view name) {
   if (!_resourceNameMap) return name;
-  const auto entry = _resourceNameMap->find(name);
+  return GetPath(HashedPath{name, HashPath(name)});
+}
+
+std::string_view PathManager::GetPath(const HashedPath& hashed) {
+  const std::string_view name = hashed.text;
+  if (!_resourceNameMap) return name;
+  const auto entry = _resourceNameMap->find(hashed);
   if (entry == _resourceNameMap->end()) return name;
   const std::string& mapped = entry->second;
   if (mapped.empty() || mapped.front() != '$') return mapped;
-  if (const auto cached = _wildcardResourceNameMapCache.find(name);
+  if (const auto cached = _wildcardResourceNameMapCache.find(hashed);
       cached != _wildcardResourceNameMapCache.end()) {
     return cached->second;
   }

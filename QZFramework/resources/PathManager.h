@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "QZFramework/resources/PathHash.h"
 #include "QZFramework/update/VersionConfigData.h"
 #include "engine/core/Engine.h"
 
@@ -21,8 +22,7 @@ namespace QZ::Framework {
 
 class PathManager {
  public:
-  using ResourceNameMap =
-      std::unordered_map<std::string, std::string, StringKeyHash, std::equal_to<>>;
+  using ResourceNameMap = std::unordered_map<std::string, std::string, PathHash, PathEqual>;
 
   // The resource path of the name map.
   static constexpr std::string_view ResourceNameMapLocalPath = "__sys/ResourceMap";
@@ -34,7 +34,9 @@ class PathManager {
   // - The view points into `name`, into the map, or into the cache: it stays valid until the next
   //   SetResourceMap or SetWildcardValue (and, when it is `name`, as long as `name`). Copy it to keep it.
   // - Allocates only the first time a wildcard entry is computed.
+  // - The HashedPath form takes the name with its HashPath, for callers that hashed it already.
   static std::string_view GetPath(std::string_view name);
+  static std::string_view GetPath(const HashedPath& name);
   // Whether the map has an entry for `name`; false while there is no map.
   static bool Contain(std::string_view name);
 

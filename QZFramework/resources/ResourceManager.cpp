@@ -360,21 +360,28 @@ std::shared_ptr<IResource> ResourceManager::_DoGetResource(std::string_view path
     return nullptr;
   }
   const engine::AssetType askedType = type;
-  std::string_view key = PathManager::GetPath(path);
   std::vector<AResourceBase<>*>* sweepList = nullptr;
   ResourceMap& map = *_MapOf(type, &sweepList);
-  if (type != engine::AssetType::Any) {
-    const std::string_view extension = ExtensionOf(key);
-    key.remove_suffix(extension.size());
+  const bool stripExtension = type != engine::AssetType::Any;
+  // One pass hashes the asked path (for the name map) and its stem (the key when the name map
+  // leaves the path as it is, the usual case).
+  const std::size_t stemSize = path.size() - (stripExtension ? ExtensionOf(path).size() : 0);
+  std::size_t pathHash = 0, stemHash = 0;
+  HashPathAndStem(path, stemSize, pathHash, stemHash);
+  std::string_view mapped = PathManager::GetPath(HashedPath{path, pathHash});
+  HashedPath key{path.substr(0, stemSize), stemHash};
+  if (mapped.data() != path.data() || mapped.size() != path.size()) {
+    if (stripExtension) mapped.remove_suffix(ExtensionOf(mapped).size());
+    key = {mapped, HashPath(mapped)};
   }
   std::shared_ptr<IResource> resource;
   if (const auto found = map.find(key); found != map.end()) {
     resource = found->second;
   } else {
-    auto created = _CreateResource(type, std::string(key));
+    auto created = _CreateResource(type, std::string(key.text));
     if (!created) return nullptr;
     resource = created;
-    map.emplace(std::string(key), resource);
+    map.emplace(std::string(key.text), resource);
     if (sweepList) sweepList->push_back(created.get());
     // Stored first: looking up its dependencies may lead back to it.
     created->_Initialize();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "QZFramework/resources/AudioClipResource.h"
+#include "QZFramework/resources/PathHash.h"
 #include "QZFramework/resources/OtherResource.h"
 #include "QZFramework/resources/PrefabResource.h"
 #include "QZFramework/resources/ResourcePackage.h"
@@ -308,14 +309,9 @@ class ResourceManager : public AModuleBase {
   void _Reset() override {}
 
  private:
-  // Hashes like StringKeyHash. Not noexcept on purpose: libstdc++ then keeps each key's hash in its
-  // node, so a lookup hashes only the key it looks for, never the keys sharing its bucket.
-  struct CachedStringKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return StringKeyHash{}(text); }
-  };
-  using ResourceMap = std::unordered_map<std::string, std::shared_ptr<IResource>,
-                                         CachedStringKeyHash, std::equal_to<>>;
+  // Keyed like the name map (PathHash.h), so a lookup hashes the asked path once for both.
+  using ResourceMap =
+      std::unordered_map<std::string, std::shared_ptr<IResource>, PathHash, PathEqual>;
   // The typed maps: text, template, texture (sprites too), audio clip, default type.
   enum class MapIndex { Text, Template, Texture, AudioClip, Default, Count };
   static constexpr std::size_t kMapCount = static_cast<std::size_t>(MapIndex::Count);

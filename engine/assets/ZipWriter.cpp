@@ -2,9 +2,22 @@
 
 #include <zip.h>
 
+#include <cctype>
+
 #include "engine/assets/ZipArchive.h"
 
 namespace engine {
+
+bool ZipWriter::IsCompressedFormat(std::string_view entryName) {
+  const auto dot = entryName.rfind('.');
+  if (dot == std::string_view::npos || entryName.find('/', dot) != std::string_view::npos)
+    return false;
+  std::string extension(entryName.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view known : {"png", "jpg", "jpeg", "ogg", "mp3"})
+    if (extension == known) return true;
+  return false;
+}
 
 void ZipWriter::Add(std::string name, std::vector<uint8_t> bytes) {
   entries_.emplace_back(std::move(name), std::move(bytes));
@@ -38,7 +51,9 @@ bool ZipWriter::Write(const std::string& path, std::string& error) const {
     }
     zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 315532800,
                        0);  // 1980-01-01: stable output
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    const bool store = method_ == Method::StoreCompressedFormats && IsCompressedFormat(name);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(index),
+                             store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
   if (zip_close(z) != 0) {
     error = "cannot write '" + path + "': " + zip_strerror(z);

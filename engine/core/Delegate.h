@@ -143,14 +143,16 @@ class Delegate<R(A...)> {
     return (*static_cast<Fn*>(d.target_))(std::forward<A>(a)...);
   }
 
+  // What a raise reads (kind, liveness, thunk, target, anchor) comes first, within one cache line
+  // of the handler list for most entries.
   Kind kind_ = Kind::Empty;
   bool weakTracked_ = false;
   Thunk thunk_ = nullptr;
-  FreeFn fn_ = nullptr;
   void* target_ = nullptr;
+  std::shared_ptr<detail::ObjectAnchor> anchor_;
+  FreeFn fn_ = nullptr;
   const void* tag_ = nullptr;
   std::shared_ptr<void> holder_;
-  std::shared_ptr<detail::ObjectAnchor> anchor_;
   std::weak_ptr<void> weak_;
 };
 

@@ -33,6 +33,7 @@ struct Registry {
   std::string defaultPathSetting;
   std::string defaultLoadedPath;
   Ref<Font> defaultFont;
+  bool defaultChecked = false;  // defaultFont is the one the setting / environment chose
   std::set<std::string> failedDefaultPaths;
 
   Registry() {
@@ -256,10 +257,13 @@ Font* Font::Load(std::string_view path) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Default font
 // ---------------------------------------------------------------------------------------------
-void Font::SetDefaultFontPath(std::string path) { registry().defaultPathSetting = std::move(path); }
+void Font::SetDefaultFontPath(std::string path) {
+  Registry& r = registry();
+  r.defaultPathSetting = std::move(path);
+  r.defaultChecked = false;
+}
 
 namespace {
-// A view, so the per-measurement check in GetDefault allocates nothing.
 std::string_view CurrentDefaultFontPath() {
   const Registry& r = registry();
   if (!r.defaultPathSetting.empty()) return r.defaultPathSetting;
@@ -273,9 +277,14 @@ std::string Font::defaultFontPath() { return std::string(CurrentDefaultFontPath(
 
 Font* Font::GetDefault() {
   Registry& r = registry();
-  // Every label asks for this on every measurement.
-  if (Font* f = r.defaultFont.get(); f && CurrentDefaultFontPath() == r.defaultLoadedPath) return f;
+  // Every label asks for this on every measurement: a loaded default stands until the setting
+  // changes or the font is destroyed, so the environment is read only when it is (re)chosen.
+  if (Font* f = r.defaultFont.get(); f && r.defaultChecked) return f;
   const std::string path = defaultFontPath();
+  if (Font* f = r.defaultFont.get(); f && path == r.defaultLoadedPath) {
+    r.defaultChecked = true;
+    return f;
+  }
   if (r.failedDefaultPaths.count(path)) return nullptr;
   Font* f = LoadFromFile(path);
   if (!f) {
@@ -288,6 +297,7 @@ Font* Font::GetDefault() {
   }
   r.defaultFont = f;
   r.defaultLoadedPath = path;
+  r.defaultChecked = true;
   return f;
 }
 

@@ -59,7 +59,10 @@ class Font : public Object {
   //   QZ_DEFAULT_FONT; else kBuiltinDefaultFontPath (Debian's fonts-wqy-microhei: Latin and
   //   Chinese). SetDefaultFontPath("") goes back to the environment / built-in choice.
   // - GetDefault loads that file once; null when it cannot, with the error logged once per path
-  //   (not once per measurement).
+  //   (not once per measurement). The choice is made when the default is first asked for, again
+  //   after SetDefaultFontPath and after the loaded default was destroyed: a change of
+  //   QZ_DEFAULT_FONT alone does not replace a default already loaded (defaultFontPath reads
+  //   the environment on every call).
   static constexpr std::string_view kBuiltinDefaultFontPath =
       "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   static constexpr std::string_view kDefaultFontEnvironmentVariable = "QZ_DEFAULT_FONT";

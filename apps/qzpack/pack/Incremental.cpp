@@ -20,6 +20,10 @@ constexpr std::string_view kDigestFile = ".qzpack-containers";
 std::string Digest(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+  // How the entries are written is part of what a kept file must match: a container of an older
+  // layout (compressed formats deflated too) is written again.
+  constexpr std::string_view kLayout = "stored-compressed-formats";
+  EVP_DigestUpdate(md, kLayout.data(), kLayout.size());
   for (const auto& [name, bytes] : entries) {
     // Lengths first, so that no two entry lists hash the same by shifting bytes between them.
     const uint64_t sizes[2] = {name.size(), bytes.size()};
@@ -66,7 +70,7 @@ bool ContainerWriter::Write(const std::string& path, std::string& error) const {
       }
     }
   }
-  engine::ZipWriter writer;
+  engine::ZipWriter writer(engine::ZipWriter::Method::StoreCompressedFormats);
   for (const auto& [entry, bytes] : entries_) writer.Add(entry, bytes);
   if (!writer.Write(path, error)) return false;
   if (reuse_) reuse_->result.rebuilt.push_back("AssetBundle/" + name);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "QZFramework/resources/PathHash.h"
+
 #include "fixtures/EngineFixture.h"
 
 using namespace QZ::Framework;
@@ -85,4 +87,23 @@ TEST(PathManagerWithoutMapTest, EveryNameMapsToItselfAndNothingIsContained) {
   PathManager::SetResourceMap(PathManager::ResourceNameMap{{"Title", "X"}});
   EXPECT_TRUE(PathManager::Contain("Title"));
   EXPECT_FALSE(PathManager::Contain("X"));
+}
+
+// The one-pass hash of a path and its stem must give what hashing each alone gives, for every
+// length (whole words, partial words, short strings) and every cut.
+TEST(PathHash, PathAndStemInOnePassEqualTheirSeparateHashes) {
+  const std::string text = "UI/Common/Icons/icon_10421.png-and-some-more-bytes";
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    const std::string_view path(text.data(), size);
+    for (std::size_t stem = 0; stem <= size; ++stem) {
+      std::size_t pathHash = 0, stemHash = 0;
+      HashPathAndStem(path, stem, pathHash, stemHash);
+      ASSERT_EQ(pathHash, HashPath(path)) << size << " " << stem;
+      ASSERT_EQ(stemHash, HashPath(path.substr(0, stem))) << size << " " << stem;
+    }
+  }
+  // Bytes past the end never take part (the tail may be read as a word that ends at the end).
+  EXPECT_EQ(HashPath(std::string_view("abcdefghij", 9)), HashPath("abcdefghi"));
+  EXPECT_NE(HashPath("UI/Common/Bag"), HashPath("UI/Common/Bah"));
+  EXPECT_NE(HashPath(""), HashPath(std::string_view("\0", 1)));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QZFramework/resources/PathManager.h"
+
 #include <thread>
 
 #include "QZFramework/resources/ResourceManager.h"
@@ -224,6 +226,28 @@ TEST_F(ResourceTest, LookupsShareOneResourcePerPathAndType) {
       ResourceManager::_DoGetResource(std::string_view("R/Icon.png"), engine::AssetType::Texture);
   EXPECT_EQ(allocations.Stop(), 0u);
   EXPECT_EQ(again, texture);
+}
+
+// The lookup hashes the asked path once for the name map and the typed map; a mapped name must
+// still land on the resource of the path it maps to, with or without an extension on either side.
+TEST_F(ResourceTest, NamesFromTheNameMapShareTheResourceOfTheirPath) {
+  PathManager::SetResourceMap(PathManager::ResourceNameMap{{"IconName", "R/Icon.png"},
+                                                           {"BareName", "R/Icon"},
+                                                           {"Lang", "$R/$gen$/Title.txt"},
+                                                           {"R/Icon.png", "R/Frame.png"}});
+  PathManager::SetWildcardValue("gen", "en");
+  const auto icon = ResourceManager::GetResource<engine::Texture2D>("R/Icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(ResourceManager::GetResource<engine::Texture2D>("IconName"), icon);
+  EXPECT_EQ(ResourceManager::GetResource<engine::Texture2D>("BareName"), icon);
+  EXPECT_EQ(ResourceManager::_GetResource("R/Icon.PNG"), icon);
+  // A path that is itself a name goes where the map says, not to the resource of its stem.
+  const auto frame = ResourceManager::GetResource<engine::Texture2D>("R/Icon.png");
+  EXPECT_EQ(frame->path(), "R/Frame");
+  EXPECT_EQ(ResourceManager::GetResource<engine::TextAsset>("Lang")->path(), "R/en/Title");
+  // The default type keeps the extension in its key.
+  EXPECT_EQ(ResourceManager::_GetResource("R/data.bin")->path(), "R/data.bin");
+  PathManager::SetResourceMap(std::nullopt);
 }
 
 TEST_F(ResourceTest, PathsSplitByThePackageKeysInManifestOrder) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QZFramework/update/UpdateZipFiles.h"
+#include "engine/assets/ZipWriter.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -74,3 +75,36 @@ TEST_F(ZipArchiveTest, DamagedEntriesAreRefused) {
 }
 
 }  // namespace
+
+// The content tool's writer stores what is compressed already (by the name's extension, any case)
+// and deflates the rest; both read back as written. The default writer deflates everything.
+TEST_F(ZipArchiveTest, TheContentWriterStoresCompressedFormatsAndDeflatesTheRest) {
+  struct Case {
+    const char* name;
+    bool stored;
+  };
+  const Case cases[] = {{"icons/Icon.png", true}, {"Photo.JPG", true}, {"bg.jpeg", true},
+                        {"sfx/Hit.ogg", true},    {"Theme.Mp3", true}, {"Click.wav", false},
+                        {"Data.json", false},     {"png", false},      {"a.png/b.txt", false},
+                        {"Icon.png.bytes", false}};
+  const std::string bytes(3000, 'x');
+  for (const bool content : {true, false}) {
+    engine::ZipWriter writer(content ? engine::ZipWriter::Method::StoreCompressedFormats
+                                     : engine::ZipWriter::Method::Deflate);
+    for (const Case& c : cases) writer.Add(c.name, std::string_view(bytes));
+    fs::create_directories(dir_);
+    const fs::path path = dir_ / (content ? "content.ab" : "default.ab");
+    std::string error;
+    ASSERT_TRUE(writer.Write(path.string(), error)) << error;
+    auto archive = engine::ZipArchive::Open(path.string(), error);
+    ASSERT_TRUE(archive) << error;
+    ASSERT_EQ(archive->entries().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const auto& entry = archive->entries()[i];
+      EXPECT_EQ(entry.method, content && cases[i].stored ? 0 : 8) << entry.name;
+      auto read = archive->Read(entry, error);
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(std::string(read->begin(), read->end()), bytes) << entry.name;
+    }
+  }
+}

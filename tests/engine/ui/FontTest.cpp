@@ -161,6 +161,23 @@ TEST_F(FontTest, DefaultFontPathComesFromSettingThenEnvironmentThenPackage) {
   EXPECT_EQ(f, Font::LoadFromFile(kFontPath));
 }
 
+TEST_F(FontTest, ALoadedDefaultGivesWayToANewSettingAndComesBackAfterIt) {
+  ::unsetenv("QZ_DEFAULT_FONT");
+  Font* builtin = Font::GetDefault();
+  ASSERT_NE(builtin, nullptr);
+  Font::SetDefaultFontPath("/setting/other-missing.ttf");
+  EXPECT_EQ(Font::GetDefault(), nullptr);
+  ExpectLogged(LogType::Error, "cannot open the font file '/setting/other-missing.ttf'");
+  ExpectLogged(LogType::Error, "default font '/setting/other-missing.ttf'");
+  Font::SetDefaultFontPath("");
+  EXPECT_EQ(Font::GetDefault(), builtin);
+  // A destroyed default is chosen and loaded afresh.
+  DestroyImmediate(builtin);
+  Font* again = Font::GetDefault();
+  ASSERT_NE(again, nullptr);
+  EXPECT_GT(again->GetAdvance(U'x', 10), 0);
+}
+
 TEST_F(FontTest, FontInAContainerLoadsByPathAndOutlivesTheContainer) {
   const fs::path dir = fs::temp_directory_path() / ("qz-font-" + std::to_string(::getpid()));
   fs::create_directories(dir);
