@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "QZUIFramework/images/ImageFader.h"
 #include "QZUIFramework/sorting/SortingOrder.h"
 #include "QZUIFramework/windows/UIHierarchy.h"
 #include "QZUIFramework/windows/WndPool.h"
@@ -36,7 +37,8 @@ RAID WndManager::GetTopWndId(std::string_view name) {
 }
 
 void WndManager::LastLateUpdate() {
-  // The image fader's step comes first here once images fade.
+  // Fades first: the sorting pass is the frame's last word.
+  ImageFader::LastLateUpdate();
   SortingOrder::LastLateUpdate();
 }
 

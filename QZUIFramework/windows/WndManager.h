@@ -9,7 +9,8 @@
 //   window is not that name's window any more, so GetTopWnd then returns null, and the time-out
 //   pass skips it.
 // - Handlers (UIManager::Init adds them to Updater): Update, RareUpdate, LateUpdate do nothing;
-//   LastLateUpdate runs the pending sorting pass (SortingOrder::LastLateUpdate); RareLateUpdate
+//   LastLateUpdate runs the image fades (ImageFader::LastLateUpdate), then the pending sorting
+//   pass (SortingOrder::LastLateUpdate); RareLateUpdate
 //   runs every live top window's hide time-out (an exception from one is logged, the others still
 //   run).
 // Main thread only.

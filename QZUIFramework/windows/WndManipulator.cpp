@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "QZUIFramework/images/ImageLoader.h"
 #include "QZUIFramework/sorting/CanvasShifter.h"
 #include "QZUIFramework/sorting/PropertyObject.h"
 #include "QZUIFramework/sorting/RaycastTarget.h"
@@ -421,6 +422,15 @@ void WndManipulator::Image_SetShader(Id wndId, Id nodeId, Name name,
   auto* image = GetChildComponent<engine::Image>(wndId, nodeId, name, L::Log);
   engine::Material* material = nullptr;
   if (image && MaterialFor(shaderName, material)) ApplyMaterial(image, material);
+}
+
+void WndManipulator::Image_SetImage(Id wndId, Id nodeId, Name name, const std::string& path,
+                                    Action onComplete) {
+  auto* image = GetChildComponent<engine::Image>(wndId, nodeId, name, L::Log);
+  if (!image) return;
+  auto* loader = image->GetComponent<ImageLoader>();
+  if (!loader) loader = image->gameObject()->AddComponent<ImageLoader>();
+  loader->SetImage(path, std::move(onComplete));
 }
 
 void WndManipulator::Images_SetShader(Id wndId, Id nodeId, Name name,

@@ -62,7 +62,10 @@
 //   kept per shader name (made from engine::Shader::Find on first use); an unknown shader warns
 //   "WndManipulator.Image_SetShader: shader not found: <name>" and changes nothing.
 //   Images_SetShader (G): the same for every active image of the subtree, the object's own
-//   included. Mask_SetShowMaskGraphic (A mask).
+//   included. Mask_SetShowMaskGraphic (A mask). Image_SetImage(path, onComplete): the image's
+//   ImageLoader (added when missing) loads the sprite at `path` and calls onComplete (see
+//   ImageLoader: a failed load shows the transparent sprite and still calls it); "" shows the
+//   transparent sprite.
 // - Layout (G unless said): LayoutElement_IgnoreLayout (element added when missing),
 //   LayoutElement_RestoreLayout, ForceRebuildLayoutImmediate (the object's rect transform),
 //   LayoutGroup() (C horizontal-or-vertical group: looked up, reported when missing, nothing else).
@@ -176,6 +179,8 @@ class WndManipulator {
   static void Image_SetFillAmount(Id wndId, Id nodeId, Name name, float fillAmount);
   static void Image_SetShader(Id wndId, Id nodeId, Name name, const std::string& shaderName);
   static void Images_SetShader(Id wndId, Id nodeId, Name name, const std::string& shaderName);
+  static void Image_SetImage(Id wndId, Id nodeId, Name name, const std::string& path,
+                             Action onComplete);
   static void Mask_SetShowMaskGraphic(Id wndId, Id nodeId, Name name, bool show);
 
   // Layout and scrolling.

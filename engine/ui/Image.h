@@ -78,6 +78,10 @@ class Image : public Graphic, public ILayoutElement {
   int m_FillOrigin = 0;
   Vector2 m_BorderMin{};
   Vector2 m_BorderMax{};
+  // Read by the framework's image loading: never fade this image in; show the transparent
+  // sprite while a new sprite loads.
+  bool m_IgnoreFade = false;
+  bool m_AutoUseTransparentSprite = false;
 
  protected:
   void OnPopulateMesh(UIMesh& mesh) override;

@@ -119,7 +119,9 @@ void RegisterUICoreComponents() {
         .Property("m_FillClockwise", &Image::fillClockwise, &Image::set_fillClockwise)
         .Property("m_FillOrigin", &Image::fillOrigin, &Image::set_fillOrigin)
         .Field("m_BorderMin", &Image::m_BorderMin)
-        .Field("m_BorderMax", &Image::m_BorderMax);
+        .Field("m_BorderMax", &Image::m_BorderMax)
+        .Field("m_IgnoreFade", &Image::m_IgnoreFade)
+        .Field("m_AutoUseTransparentSprite", &Image::m_AutoUseTransparentSprite);
   }
   {
     auto b = ComponentRegistry::Register<RawImage>("RawImage");

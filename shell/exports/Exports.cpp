@@ -46,6 +46,7 @@ void OpenExports(LuaState& state) {
   OpenUIDev(state);
   OpenUILists(state);
   OpenUISimpleLists(state);
+  OpenUIImages(state);
   OpenShellSdk(state);
   OpenShellDebug(state);
   OpenShellDevice(state);

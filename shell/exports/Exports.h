@@ -30,6 +30,7 @@
 //                                   WndTransformManipulator (opened by OpenUIWindows)
 //   QZUIFramework/Dev.cpp           QZ.Dev.UI (development views: the UI as text)
 //   QZUIFramework/Lists.cpp         QZ.Framework.UIScrollListProxy, WndManipulator.ScrollList_*
+//   QZUIFramework/Images.cpp        QZ.Framework.ImageService
 //   shell/Sdk.cpp                   AOstrelBase, AndroidOstrel (globals)
 //   shell/Debug.cpp                 QZ.Framework.DebugConsole, Fps
 namespace qz::lua {
@@ -67,6 +68,7 @@ void OpenUIWindows(LuaState& state);
 void OpenUIDev(LuaState& state);
 void OpenUILists(LuaState& state);
 void OpenUISimpleLists(LuaState& state);
+void OpenUIImages(LuaState& state);
 void OpenShellSdk(LuaState& state);
 void OpenShellDebug(LuaState& state);
 void OpenShellDevice(LuaState& state);

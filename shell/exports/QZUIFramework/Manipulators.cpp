@@ -182,6 +182,11 @@ void OpenUIManipulators(LuaState& state) {
       changes nothing.
       Images_SetShader(wndId, nodeId, name, shaderName) — the same for every active image of the
       child's subtree, its own included.
+      Image_SetImage(wndId, nodeId, name, path, onComplete) — loads the sprite at `path` into the
+      child's image and fades it in (ImageService); onComplete() (may be nil) runs when it shows,
+      at once when `path` is already shown or loading. "" or nil shows the transparent sprite. A
+      newer call wins: an overtaken load never shows and its onComplete never runs. A failed load
+      logs an error, shows the transparent sprite and still calls onComplete.
       Mask_SetShowMaskGraphic(wndId, nodeId, name, show) — whether the mask's own graphic is drawn
       (the mask is added when missing). */
   manipulator.Function<&M::Graphic_SetRaycastTarget>("Graphic_SetRaycastTarget")
@@ -192,6 +197,7 @@ void OpenUIManipulators(LuaState& state) {
       .Function<&M::Image_SetFillAmount>("Image_SetFillAmount")
       .Function<&M::Image_SetShader>("Image_SetShader")
       .Function<&M::Images_SetShader>("Images_SetShader")
+      .Function<&M::Image_SetImage>("Image_SetImage")
       .Function<&M::Mask_SetShowMaskGraphic>("Mask_SetShowMaskGraphic");
 
   /*# QZ.Framework.WndManipulator.LayoutElement_IgnoreLayout(wndId, nodeId, name) — layout groups
