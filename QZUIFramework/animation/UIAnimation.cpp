@@ -50,6 +50,7 @@ void UIAnimation::Init() {
   engine::GameObject* go = gameObject();
   engine::RectTransform::Upgrade(go);
   m_Animation = go->GetComponent<engine::Animation>();
+  if (!m_Animation && !go->destroyed()) m_Animation = go->AddComponent<engine::Animation>();
   if (!m_Animation) {
     engine::Debug::LogError(go->name() + ": Animation component not found", go);
     set_enabled(false);
