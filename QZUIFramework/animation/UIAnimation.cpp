@@ -219,14 +219,16 @@ void UIAnimation::Update() {
     playing = playing || s->enabled;
   }
   if (!playing) set_enabled(false);
-  // Callbacks run after this update's own work; one that plays another animation appends past
-  // this update's range, which it runs itself.
+  // This update's callbacks, after its own work, in order. A callback may destroy this object:
+  // nothing below goes through `this`.
+  if (s_ToInvokes.size() == first) return;
+  const engine::Ref<engine::GameObject> self(gameObject());
   for (std::size_t i = first; i < s_ToInvokes.size(); ++i) {
     try {
       Action call = std::move(s_ToInvokes[i]);
       call();
     } catch (...) {
-      engine::Debug::LogException(std::current_exception(), gameObject());
+      engine::Debug::LogException(std::current_exception(), self.get());
     }
   }
   s_ToInvokes.resize(first);

@@ -94,8 +94,11 @@ void Animation::Binding::Resolve(Transform* root) {
       transformProperty("sizeDelta", Kind::Size, "xy");
   } else if (const ComponentTypeInfo* info = ComponentRegistry::Find(type)) {
     Component* c = nullptr;
-    for (auto& owned : object->components())
-      if (!owned->destroyed() && std::type_index(typeid(*owned)) == info->type) c = owned.get();
+    for (auto& owned : object->components()) {
+      const Component& candidate = *owned;
+      if (!candidate.destroyed() && std::type_index(typeid(candidate)) == info->type)
+        c = owned.get();
+    }
     if (!c) {
       Debug::LogWarning(where + ": the object has no " + type, object.get());
       return;

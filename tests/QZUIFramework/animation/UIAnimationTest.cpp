@@ -165,6 +165,22 @@ TEST_F(UIAnimationTest, ForeverFiresEveryFrameUntilTheClipStopsAndAThrowDoesNotS
   EXPECT_EQ(after, 1);
 }
 
+// A callback that destroys the animated object: the callbacks after it still run (and may throw).
+TEST_F(UIAnimationTest, ACallbackMayDestroyItsObject) {
+  bool later = false;
+  ui->Play("a", 0.25f, [&] { engine::DestroyImmediate(go); }, kOnce);
+  ui->PlayState(
+      "b", 0.25f,
+      [&] {
+        later = true;
+        throw std::runtime_error("after the destroy");
+      },
+      kOnce);
+  ExpectLogged(engine::LogType::Exception, "after the destroy");
+  Step(2, 0.25f);
+  EXPECT_TRUE(later);
+}
+
 TEST_F(UIAnimationTest, StopsSpeedsAndSamplingAtATime) {
   ui->Play("a", UIAnimation::kClipEnd, [] { FAIL() << "a stopped clip's callback ran"; }, kOnce);
   ui->PlayState("b", UIAnimation::kClipEnd, [] { FAIL() << "stopped by StopState"; }, kOnce);
