@@ -84,8 +84,8 @@ int UIAnimation::IndexOf(std::string_view name) {
                                                            : -1;
 }
 
-void UIAnimation::Start(std::string_view op, std::string_view animationName, float time,
-                        Action action, AnimationTrackEventType eventType, bool stopLayer) {
+void UIAnimation::StartTrack(std::string_view op, std::string_view animationName, float time,
+                             Action action, AnimationTrackEventType eventType, bool stopLayer) {
   const int i = IndexOf(animationName);
   if (i < 0) {
     engine::Debug::LogError(
@@ -113,12 +113,12 @@ void UIAnimation::Start(std::string_view op, std::string_view animationName, flo
 
 void UIAnimation::Play(std::string_view animationName, float time, Action action,
                        AnimationTrackEventType eventType) {
-  Start("Play", animationName, time, std::move(action), eventType, true);
+  StartTrack("Play", animationName, time, std::move(action), eventType, true);
 }
 
 void UIAnimation::PlayState(std::string_view animationName, float time, Action action,
                             AnimationTrackEventType eventType) {
-  Start("PlayState", animationName, time, std::move(action), eventType, false);
+  StartTrack("PlayState", animationName, time, std::move(action), eventType, false);
 }
 
 void UIAnimation::StopState(std::string_view animationName) {

@@ -82,8 +82,8 @@ class UIAnimation : public engine::Behaviour {
   // makes them again (events dropped) when its states were rebuilt.
   void Init();
   void MakeTracks();
-  void Start(std::string_view op, std::string_view animationName, float time, Action action,
-             AnimationTrackEventType eventType, bool stopLayer);
+  void StartTrack(std::string_view op, std::string_view animationName, float time, Action action,
+                  AnimationTrackEventType eventType, bool stopLayer);
 
   engine::Ref<engine::Animation> m_Animation;
   std::vector<AnimationTrackInfo> m_Tracks;
