@@ -1,6 +1,7 @@
 #include "engine/Registration.h"
 
 #include "engine/anim/SkeletonComponents.h"
+#include "engine/animation/Animation.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/animator/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -33,6 +34,7 @@ void RegisterSceneComponentTypes() {
   anim::RegisterSkeletonComponents();
   RegisterParticleComponents();
   RegisterAnimatorComponents();
+  RegisterAnimationComponents();
   RegisterAudioComponents();
   RegisterUICoreComponents();
   RegisterUITextComponents();

@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!bundle) return 0;
   int loads = 0;
   for (const std::string& name : bundle->GetAllAssetNames()) {
-    for (engine::AssetType type : {engine::AssetType::Any, engine::AssetType::Texture,
-                                   engine::AssetType::Sprite, engine::AssetType::AudioClip,
-                                   engine::AssetType::Template, engine::AssetType::AudioMixer}) {
+    for (engine::AssetType type :
+         {engine::AssetType::Any, engine::AssetType::Texture, engine::AssetType::Sprite,
+          engine::AssetType::AudioClip, engine::AssetType::Template, engine::AssetType::AudioMixer,
+          engine::AssetType::AnimationClip}) {
       bundle->LoadAsset(name, type);
       if (++loads > 64) break;
     }

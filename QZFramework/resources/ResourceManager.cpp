@@ -313,7 +313,8 @@ ResourceManager::ResourceMap* ResourceManager::_MapOf(engine::AssetType& type,
     case engine::AssetType::Any: return typed(MapIndex::Default);
     case engine::AssetType::Binary:
     case engine::AssetType::SkeletonData: break;
-    case engine::AssetType::AudioMixer: break;
+    case engine::AssetType::AudioMixer:
+    case engine::AssetType::AnimationClip: break;
   }
   type = engine::AssetType::Any;
   *sweepList = nullptr;
@@ -343,7 +344,8 @@ std::shared_ptr<AResourceBase<>> ResourceManager::_CreateResource(engine::AssetT
         return AResourceBase<>::_New<OtherResource>(std::move(key));
       case engine::AssetType::Binary:
       case engine::AssetType::SkeletonData: break;
-      case engine::AssetType::AudioMixer: break;
+      case engine::AssetType::AudioMixer:
+      case engine::AssetType::AnimationClip: break;
     }
   } catch (const std::exception&) {
     Common::LogError("创建资源类对象({0})失败", kind);

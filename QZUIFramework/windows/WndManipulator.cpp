@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "QZUIFramework/images/ImageLoader.h"
+#include "QZUIFramework/animation/UIAnimation.h"
 #include "QZUIFramework/sorting/CanvasShifter.h"
 #include "QZUIFramework/sorting/PropertyObject.h"
 #include "QZUIFramework/sorting/RaycastTarget.h"
@@ -21,6 +22,7 @@
 #include "QZUIFramework/widgets/UIText.h"
 #include "QZUIFramework/windows/UIWnd.h"
 #include "QZUtility/log/Common.h"
+#include "engine/animation/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Material.h"
@@ -664,6 +666,77 @@ std::string WndManipulator::Text_GetColor(Id wndId, Id nodeId, Name name) {
   const engine::Color32 c = engine::Color32::FromColor(label->color());
   return std::string{static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
                      static_cast<char>(c.a)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clip animation
+// ---------------------------------------------------------------------------------------------
+UIAnimation* WndManipulator::GetUIAnimation(Id wndId, Id nodeId, Name name) {
+  GameObject* go = GetChildGameObject(wndId, nodeId, name, L::Log);
+  if (!go) return nullptr;
+  if (auto* ui = go->GetComponent<UIAnimation>()) return ui;
+  // The engine animation first: UIAnimation takes its clips when it is made.
+  if (!go->GetComponent<engine::Animation>()) go->AddComponent<engine::Animation>();
+  return go->AddComponent<UIAnimation>();
+}
+
+bool WndManipulator::Animation_Contains(Id wndId, Id nodeId, Name name,
+                                        const std::string& animName) {
+  const auto* animation = GetChildComponent<engine::Animation>(wndId, nodeId, name, L::Log);
+  return animation && animation->GetState(animName);
+}
+
+void WndManipulator::Animation_Play(Id wndId, Id nodeId, Name name, const std::string& animName,
+                                    Action action, float time) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name))
+    ui->Play(animName, time, std::move(action), AnimationTrackEventType::Once);
+}
+
+void WndManipulator::Animation_PlayAndCallbackEnd(Id wndId, Id nodeId, Name name,
+                                                  const std::string& animName, Action action) {
+  Animation_Play(wndId, nodeId, name, animName, std::move(action), UIAnimation::kClipEnd);
+}
+
+void WndManipulator::Animation_State_Play(Id wndId, Id nodeId, Name name,
+                                          const std::string& animName, Action action, float time) {
+  // Exactly -1 is the "clip's end" of this row; every other time (other negatives included) is an
+  // ordinary callback time.
+  if (time == -1.0f) time = UIAnimation::kClipEnd;
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name))
+    ui->PlayState(animName, time, std::move(action), AnimationTrackEventType::Once);
+}
+
+void WndManipulator::Animation_State_Stop(Id wndId, Id nodeId, Name name,
+                                          const std::string& animName) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->StopState(animName);
+}
+
+void WndManipulator::Animation_State_SetSpeed(Id wndId, Id nodeId, Name name,
+                                              const std::string& animName, float speed) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->SetStateSpeed(animName, speed);
+}
+
+void WndManipulator::Animation_Stop(Id wndId, Id nodeId, Name name) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->Stop();
+}
+
+void WndManipulator::Animation_SetSpeed(Id wndId, Id nodeId, Name name, float speed) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->SetSpeed(speed);
+}
+
+void WndManipulator::Animation_Sample(Id wndId, Id nodeId, Name name) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->Sample();
+}
+
+void WndManipulator::Animation_SampleAt(Id wndId, Id nodeId, Name name, const std::string& animName,
+                                        float time) {
+  if (UIAnimation* ui = GetUIAnimation(wndId, nodeId, name)) ui->Sample(animName, time);
+}
+
+bool WndManipulator::Animation_TryGetPlaybackTime(Id wndId, Id nodeId, Name name, float& time) {
+  time = 0;
+  UIAnimation* ui = GetUIAnimation(wndId, nodeId, name);
+  return ui && ui->TryGetCurrentPlaybackTime(time);
 }
 
 }  // namespace QZ::Framework

@@ -89,6 +89,17 @@
 //   suppressCallback), Edit_SetListener(listener) (called with the new text),
 //   Edit_TryGetCharactorLimit(out limit), Edit_SetCharactorLimit(limit),
 //   Edit_SetOnCharactorLimit(listener) (raised once per character refused at the limit).
+// - Clip animation (UIAnimation.h; the target is GetUIAnimation at Log, which adds a UIAnimation,
+//   and an empty engine::Animation before it, when missing): Animation_Contains(animName) (C
+//   engine::Animation, Log) whether it has that clip; Animation_Play(animName, action, time) plays
+//   it alone on its layer, action() once at `time`; Animation_PlayAndCallbackEnd(animName, action)
+//   the same at the clip's end; Animation_State_Play(animName, action, time) leaves the other
+//   clips playing, time exactly -1 means the clip's end (any other time is used as given);
+//   Animation_State_Stop(animName), Animation_State_SetSpeed(animName, speed), Animation_Stop(),
+//   Animation_SetSpeed(speed), Animation_Sample() (the current states, now),
+//   Animation_SampleAt(animName, time) (that clip's pose; a missing clip throws
+//   std::invalid_argument), Animation_TryGetPlaybackTime(out time) (the first playing clip's time
+//   in name order).
 #include <any>
 #include <cstdint>
 #include <string>
@@ -101,6 +112,8 @@
 #include "engine/core/Math.h"
 
 namespace QZ::Framework {
+
+class UIAnimation;
 
 class WndManipulator {
  public:
@@ -231,6 +244,25 @@ class WndManipulator {
                                      float& width, float& height);
   static bool Text_GetPreferredSize(Id wndId, Id nodeId, Name name, const std::string& str,
                                     float& width, float& height);
+
+  // Clip animation.
+  static UIAnimation* GetUIAnimation(Id wndId, Id nodeId, Name name);
+  static bool Animation_Contains(Id wndId, Id nodeId, Name name, const std::string& animName);
+  static void Animation_Play(Id wndId, Id nodeId, Name name, const std::string& animName,
+                             Action action, float time);
+  static void Animation_PlayAndCallbackEnd(Id wndId, Id nodeId, Name name,
+                                           const std::string& animName, Action action);
+  static void Animation_State_Play(Id wndId, Id nodeId, Name name, const std::string& animName,
+                                   Action action, float time);
+  static void Animation_State_Stop(Id wndId, Id nodeId, Name name, const std::string& animName);
+  static void Animation_State_SetSpeed(Id wndId, Id nodeId, Name name, const std::string& animName,
+                                       float speed);
+  static void Animation_Stop(Id wndId, Id nodeId, Name name);
+  static void Animation_SetSpeed(Id wndId, Id nodeId, Name name, float speed);
+  static void Animation_Sample(Id wndId, Id nodeId, Name name);
+  static void Animation_SampleAt(Id wndId, Id nodeId, Name name, const std::string& animName,
+                                 float time);
+  static bool Animation_TryGetPlaybackTime(Id wndId, Id nodeId, Name name, float& time);
 };
 
 }  // namespace QZ::Framework

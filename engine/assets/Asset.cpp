@@ -25,6 +25,7 @@ std::string_view ToString(AssetType type) {
     case AssetType::Template: return "Template";
     case AssetType::SkeletonData: return "SkeletonData";
     case AssetType::AudioMixer: return "AudioMixer";
+    case AssetType::AnimationClip: return "AnimationClip";
   }
   return "?";
 }
@@ -37,6 +38,7 @@ AssetType AssetTypeOfExtension(std::string_view ext) {
   if (e == ".skel") return AssetType::SkeletonData;
   if (e == ".wav" || e == ".mp3" || e == ".ogg") return AssetType::AudioClip;
   if (e == ".mixer") return AssetType::AudioMixer;
+  if (e == ".anim") return AssetType::AnimationClip;
   if (e == ".txt" || e == ".json" || e == ".bytes" || e == ".lua" || e == ".xml" || e == ".csv")
     return AssetType::Text;
   return AssetType::Binary;

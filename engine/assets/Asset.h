@@ -25,7 +25,8 @@ enum class AssetType {
   AudioClip,
   Template,
   SkeletonData,
-  AudioMixer
+  AudioMixer,
+  AnimationClip
 };
 std::string_view ToString(AssetType type);
 // The type an entry's extension gives (".png" -> Texture, ".prefab" -> Template, ...).

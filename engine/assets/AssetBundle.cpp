@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/anim/SkeletonData.h"
+#include "engine/animation/AnimationClip.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Engine.h"
@@ -27,6 +28,7 @@ struct AssetBundle::Decoded {
   std::shared_ptr<TemplateData> templ;
   std::shared_ptr<const anim::SkeletonData> skeleton;
   std::shared_ptr<const AudioMixerData> mixer;
+  std::shared_ptr<const AnimationClipData> clip;
 };
 
 namespace {
@@ -199,6 +201,11 @@ std::shared_ptr<AssetBundle::Decoded> AssetBundle::Decode(const ZipArchive& arch
       d->mixer = ParseAudioMixer(text, d->error);
       break;
     }
+    case AssetType::AnimationClip:
+      d->clip = ParseAnimationClip(
+          std::string_view(reinterpret_cast<const char*>(shared->data()), shared->size()),
+          d->error);
+      break;
   }
   return d;
 }
@@ -250,6 +257,9 @@ Asset* AssetBundle::Finish(const Entry& entry, AssetType type, std::shared_ptr<D
       break;
     case AssetType::AudioMixer:
       asset = std::make_unique<AudioMixer>(assetName, decoded->mixer);
+      break;
+    case AssetType::AnimationClip:
+      asset = std::make_unique<AnimationClip>(assetName, decoded->clip);
       break;
   }
   asset->bundleName_ = name();

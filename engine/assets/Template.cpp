@@ -261,7 +261,7 @@ void ResolveTemplateAssets(TemplateData& data, const std::string& templateName) 
             for (AssetType candidate :
                  {AssetType::Text, AssetType::Binary, AssetType::Texture, AssetType::Sprite,
                   AssetType::AudioClip, AssetType::Template, AssetType::SkeletonData,
-                  AssetType::AudioMixer})
+                  AssetType::AudioMixer, AssetType::AnimationClip})
               if (tn == ToString(candidate)) type = candidate;
           }
           if (AssetBundle* bundle = AssetBundle::Find(b.get<std::string>()))

@@ -154,6 +154,9 @@ TEST_F(QzpackTest, ContentErrorsFailTheBuildAndLeaveTheOutputAlone) {
          WriteFile(s / "Shared/Main.mixer", R"({"master": {"pitch": "x"}})");
        },
        "Shared/Main.mixer: group \"Master\": \"pitch\" must be a number"},
+      {"bad animation clip",
+       [](const fs::path& s) { WriteFile(s / "Shared/Pop.anim", R"({"wrapMode": "Sometimes"})"); },
+       "Shared/Pop.anim: unknown wrapMode \"Sometimes\""},
       {"bad Lua", [](const fs::path& s) { WriteFile(s / "Lua/Bad.lua", "function (\n"); },
        "script does not compile: Lua/Bad.lua:1"},
       {"bad proto", [](const fs::path& s) { WriteFile(s / "Proto/bad.proto", "message {"); },

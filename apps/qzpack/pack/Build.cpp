@@ -32,6 +32,7 @@
 #include "apps/qzpack/pack/Incremental.h"
 #include "apps/qzpack/tmx/TmxImport.h"
 #include "engine/anim/SkeletonData.h"
+#include "engine/animation/AnimationClip.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/ContentJson.h"
 #include "engine/assets/SafePath.h"
@@ -472,6 +473,8 @@ void CheckTemplates(Context& ctx, Bundle& b, QZ::Framework::StringListDictionary
         ctx.Error(b.folder + "/" + a.entry + ": " + error);
     }
     if (std::string error; ext == ".mixer" && !engine::ParseAudioMixer(TextOf(a.bytes), error))
+      ctx.Error(b.folder + "/" + a.entry + ": " + error);
+    if (std::string error; ext == ".anim" && !engine::ParseAnimationClip(TextOf(a.bytes), error))
       ctx.Error(b.folder + "/" + a.entry + ": " + error);
     if (ext == ".prefab" || ext == ".scene" || ext == ".tmx") {
       std::string error;

@@ -292,6 +292,41 @@ void OpenUIManipulators(LuaState& state) {
       .Function<&M::Edit_SetCharactorLimit>("Edit_SetCharactorLimit")
       .Function<&M::Edit_SetOnCharactorLimit>("Edit_SetOnCharactorLimit");
 
+  /*# QZ.Framework.WndManipulator.Animation_Contains(wndId, nodeId, name, animName) -> bool —
+      whether the child's engine animation has a clip of that name (false without one).
+      The other Animation_ rows work on the child's UIAnimation, added (with an empty engine
+      animation when it has none) on first use; a clip name the animation does not have logs an
+      engine error naming the object and the call ("Animation: Play(name, time) - animation not
+      found") and changes nothing. Callbacks take no arguments and run at the end of the frame's
+      animation step in which their time was reached; an error in one is logged and the next runs.
+      Animation_Play(wndId, nodeId, name, animName, action, time) — plays the clip from 0 and stops
+      the other clips of its layer (their pending callbacks are dropped); action() once when the
+      clip's time reaches `time` (seconds).
+      Animation_PlayAndCallbackEnd(wndId, nodeId, name, animName, action) — Animation_Play with
+      action() in the frame the clip ends (the clip has stopped by then).
+      Animation_State_Play(wndId, nodeId, name, animName, action, time) — as Animation_Play but
+      the other clips keep playing and keep their callbacks; time -1 means the clip's end.
+      Animation_State_Stop(wndId, nodeId, name, animName) — stops that clip, dropping its callback.
+      Animation_State_SetSpeed(wndId, nodeId, name, animName, speed) — that clip's speed.
+      Animation_Stop(wndId, nodeId, name) — stops every clip, dropping every callback.
+      Animation_SetSpeed(wndId, nodeId, name, speed) — every clip's speed.
+      Animation_Sample(wndId, nodeId, name) — applies the playing clips' poses now.
+      Animation_SampleAt(wndId, nodeId, name, animName, time) — shows that clip's pose at `time`
+      without changing which clips play; raises an error when the clip is missing.
+      Animation_TryGetPlaybackTime(wndId, nodeId, name) -> ok, time — the time of the first playing
+      clip in name order; false and 0 when none plays. */
+  manipulator.Function<&M::Animation_Contains>("Animation_Contains")
+      .Function<&M::Animation_Play>("Animation_Play")
+      .Function<&M::Animation_PlayAndCallbackEnd>("Animation_PlayAndCallbackEnd")
+      .Function<&M::Animation_State_Play>("Animation_State_Play")
+      .Function<&M::Animation_State_Stop>("Animation_State_Stop")
+      .Function<&M::Animation_State_SetSpeed>("Animation_State_SetSpeed")
+      .Function<&M::Animation_Stop>("Animation_Stop")
+      .Function<&M::Animation_SetSpeed>("Animation_SetSpeed")
+      .Function<&M::Animation_Sample>("Animation_Sample")
+      .Function<&M::Animation_SampleAt>("Animation_SampleAt")
+      .Function<&M::Animation_TryGetPlaybackTime>("Animation_TryGetPlaybackTime");
+
   using R = WndRectTransformManipulator;
   auto rect = state.Class<WndRectTransformManipulator>("QZ.Framework.WndRectTransformManipulator");
   /*# QZ.Framework.WndRectTransformManipulator (static) — the rect-transform values of any child of

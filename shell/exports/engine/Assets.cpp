@@ -33,6 +33,7 @@ AssetType AssetTypeOf(const std::optional<TypeArg>& type, const std::string& fn)
   if (n == "Sprite") return AssetType::Sprite;
   if (n == "AudioClip") return AssetType::AudioClip;
   if (n == "AudioMixer") return AssetType::AudioMixer;
+  if (n == "AnimationClip") return AssetType::AnimationClip;
   if (n == "Template" || n == "GameObject") return AssetType::Template;
   if (n == "Asset" || n == "Object") return AssetType::Any;
   throw std::invalid_argument(fn + ": no asset type '" + n + "'");
