@@ -288,5 +288,211 @@ TEST_F(MapTest, NonFiniteVerticesLeaveTheirPolygonOut) {
   EXPECT_EQ(map_->gridList()[0]->pointList[2]->y, 200);
 }
 
+// Town (tests/fixtures/tmx/Town): 200 x 150 px; "House" x [100, 175), y [150 - 75, 125).
+TEST_F(MapTest, BuildingsTheirPropertiesAndSorting) {
+  std::vector<MapBuildDataPtr> reported;
+  int completions = 0;
+  host_.mapLoadCompleteProcess = [&](const std::vector<MapBuildDataPtr>& builds) {
+    reported = builds;
+    ++completions;
+  };
+  Map& map = Load("Town", "Town");
+  EXPECT_TRUE(map.isLoadComplete());
+  EXPECT_EQ(map.size(), Vector2(200, 150));
+  EXPECT_EQ(map.gameObject()->transform()->localPosition(), Vector3(0, 1.5f, 0));
+  ASSERT_EQ(completions, 1);
+  ASSERT_EQ(reported.size(), 1u);
+  ASSERT_EQ(map.buildList().size(), 1u);
+  EXPECT_EQ(reported[0], map.buildList()[0].data) << "the scripts get the map's own dictionaries";
+  const MapBuildData& house = *reported[0];
+  const auto number = [&](const char* key) {
+    const double* n = house.at(key).get_if<double>();
+    return n ? *n : std::nan("");
+  };
+  EXPECT_EQ(*house.at("name").get_if<std::string>(), "House");
+  EXPECT_EQ(*house.at("label").get_if<std::string>(), "Town hall");
+  EXPECT_EQ(*house.at("level").get_if<std::string>(), "3");
+  EXPECT_EQ(number("x"), 100);
+  EXPECT_EQ(number("y"), 75) << "rewritten to map coordinates";
+  EXPECT_EQ(map.ConvertOriginalPosition({10, 20}), Vector2(10, 130));
+
+  // Sorting: "db" tiles at -1; the mesh: the pond, one grid, a mask.
+  std::vector<engine::SpriteRenderer*> tiles;
+  map.gameObject()->transform()->Find("Town/db")->gameObject()->GetComponentsInChildren(tiles);
+  ASSERT_EQ(tiles.size(), 10u);
+  for (const auto* t : tiles) EXPECT_EQ(t->sortingOrder(), -1);
+  ASSERT_EQ(map.gridList().size(), 1u);
+  EXPECT_EQ(map.maskGridList().size(), 1u);
+  EXPECT_TRUE(map.IsPositionMask({75, 60}));  // the pond: (50,75) (100,75) (100,25) (50,50)
+
+  struct Hit {
+    const char* why;
+    Vector2 at;
+    bool house;
+  };
+  const auto check = [&](std::initializer_list<Hit> hits) {
+    for (const Hit& h : hits) {
+      SCOPED_TRACE(h.why);
+      EXPECT_EQ(map._GetBuildData(h.at) != nullptr, h.house);
+    }
+  };
+  check({{"lower-left corner", {100, 75}, true},
+         {"inside", {174, 124}, true},
+         {"right edge is exclusive", {175, 80}, false},
+         {"top edge is exclusive", {120, 125}, false},
+         {"below", {120, 74}, false}});
+  map.ChangeBuildEnable("House", false);
+  check({{"disabled", {120, 80}, false}});
+  map.ChangeBuildEnable("House", true);
+  map.ChangeBuildPosition("House", {10, 20});
+  EXPECT_EQ(number("x"), 10);
+  EXPECT_EQ(number("y"), 20);
+  check({{"moved away", {120, 80}, false},
+         {"moved here", {10, 20}, true},
+         {"new top", {84, 69}, true},
+         {"new right", {85, 30}, false}});
+  ExpectLogged(engine::LogType::Error, "找不到建筑：Nope", 2);
+  map.ChangeBuildEnable("Nope", false);
+  map.ChangeBuildPosition("Nope", {0, 0});
+}
+
+// The bounds and limits worked out by hand for Town (200 x 150):
+// - larger than the screen (160, 120) and the view (100, 80): bounds x -80 / -120, y -90 / -60;
+//   limits x -50 / -150, y -110 / -40; the container (0, 0) is corrected to (-50, -40).
+// - smaller than the screen (400, 300) and the view (300, 200): bounds and limits (-100, -75) on
+//   both sides; the container is corrected to (-100, -75).
+TEST_F(MapTest, ScreenAndMapPositionsLargerAndSmallerThanTheView) {
+  struct Conversion {
+    Vector2 screen, map;
+  };
+  struct Case {
+    const char* why;
+    Vector2 screenSize, viewSize;
+    Vector2 minBounds, maxBounds, minLimit, maxLimit;
+    Vector3 container;
+    std::vector<Conversion> conversions;
+    Vector2 viewCenter;
+  } cases[] = {
+      {"larger",
+       {160, 120},
+       {100, 80},
+       {-80, -90},
+       {-120, -60},
+       {-50, -110},
+       {-150, -40},
+       {-50, -40, 0},
+       {{{0, 0}, {-30, -20}}, {{80, 60}, {50, 40}}, {{160, 120}, {130, 100}}},
+       {50, 40}},
+      {"smaller",
+       {400, 300},
+       {300, 200},
+       {-100, -75},
+       {-100, -75},
+       {-100, -75},
+       {-100, -75},
+       {-100, -75, 0},
+       {{{0, 0}, {0, 0}}, {{50, 60}, {50, 60}}},
+       {200, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    host_.screenSize = c.screenSize;
+    host_.viewSize = c.viewSize;
+    container_->transform()->set_localPosition({0, 0, 0});
+    bundle_ = nullptr;
+    engine::AssetBundle::UnloadAllAssetBundles(true);
+    Map& map = Load("Town", "Town");
+    EXPECT_EQ(map.minBounds(), c.minBounds);
+    EXPECT_EQ(map.maxBounds(), c.maxBounds);
+    EXPECT_EQ(map.minLimit(), c.minLimit);
+    EXPECT_EQ(map.maxLimit(), c.maxLimit);
+    EXPECT_EQ(container_->transform()->localPosition(), c.container);
+    for (const Conversion& v : c.conversions) {
+      EXPECT_EQ(map.Screen2Map(v.screen), v.map);
+      EXPECT_EQ(map.Map2Screen(v.map), v.screen);
+    }
+    EXPECT_EQ(map.GetViewCenter(), c.viewCenter);
+    map._Unload();
+  }
+}
+
+TEST_F(MapTest, ViewCentreAndContainerMovesStayInTheLimits) {
+  host_.screenSize = {160, 120};
+  host_.viewSize = {100, 80};
+  Map& map = Load("Town", "Town");  // limits x [-150, -50], y [-110, -40]
+  struct Step {
+    const char* why;
+    bool centre;  // SetViewCenterTo(v), else _Move(v)
+    Vector2 v;
+    Vector3 container;
+  } steps[] = {
+      {"centre on the house", true, {100, 75}, {-100, -75, 0}},
+      {"centre on the origin: clamped", true, {0, 0}, {-50, -40, 0}},
+      {"drag far left: clamped", false, {-500, 0}, {-150, -40, 0}},
+      {"drag down: clamped", false, {0, -500}, {-150, -110, 0}},
+      {"drag back inside", false, {20, 30}, {-130, -80, 0}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    if (s.centre) map.SetViewCenterTo(s.v);
+    else map._Move(Vector3(s.v.x, s.v.y, 7));
+    EXPECT_EQ(container_->transform()->localPosition(), s.container);
+  }
+  map.SetViewCenterTo({100, 75});
+  const engine::Rect rect = map.GetViewRect();
+  EXPECT_EQ(rect.center(), Vector2(100, 75));
+  EXPECT_EQ(Vector2(rect.width, rect.height), Vector2(100, 80));
+
+  ExpectLogged(engine::LogType::Error, "SetViewCenterTo 传入的坐标异常");
+  ExpectLogged(engine::LogType::Error, "offset 计算异常");
+  ExpectLogged(engine::LogType::Error, "position 校正位置异常");
+  map.SetViewCenterTo({std::numeric_limits<float>::quiet_NaN(), 0});
+}
+
+TEST_F(MapTest, DragHandlersOnlyForTheCurrentMapAndClearedOnUnload) {
+  engine::GameObject* drag = engine::GameObject::Create("DragLayout");
+  drag->AddComponent<engine::BoxCollider2D>();
+  host_.dragger = drag->AddComponent<QZ::Framework::Dragger>();
+  host_.screenSize = {400, 300};
+  host_.viewSize = {400, 300};  // Town is smaller: container (-100, -75), screen = map
+  int completions = 0;
+  host_.mapLoadCompleteProcess = [&](const std::vector<MapBuildDataPtr>&) { ++completions; };
+
+  host_.isCurrent = [](const Map*) { return false; };
+  Load("Town", "Town");
+  EXPECT_FALSE(host_.dragger->clickProcess) << "a replaced map installs nothing";
+  EXPECT_EQ(completions, 0) << "and reports no completion";
+  map_->_Unload();
+
+  host_.isCurrent = nullptr;
+  host_.viewCenterMapPosition = Vector2(50, 60);
+  Map& map = Load("Town", "Town");
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(map.GetViewCenter(), Vector2(200, 150)) << "smaller than the view: fixed";
+
+  std::vector<std::pair<Vector2, bool>> clicks;
+  std::vector<Vector3> begins, ends;
+  host_.clickProcess = [&](Vector2 m, MapBuildDataPtr d) { clicks.emplace_back(m, d != nullptr); };
+  host_.dragBeginProcess = [&](Vector3 m) { begins.push_back(m); };
+  host_.dragEndProcess = [&](Vector3 m) { ends.push_back(m); };
+  host_.dragger->clickProcess(Vector3(120, 80, 5));
+  host_.dragger->clickProcess(Vector3(20, 20, 0));
+  host_.dragger->dragBeginProcess(Vector3(1, 2, 3));
+  host_.dragger->dragEndProcess(Vector3(4, 5, 6));
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0], std::make_pair(Vector2(120, 80), true));
+  EXPECT_EQ(clicks[1], std::make_pair(Vector2(20, 20), false));
+  EXPECT_EQ(begins, std::vector<Vector3>{Vector3(1, 2, 0)});
+  EXPECT_EQ(ends, std::vector<Vector3>{Vector3(4, 5, 0)});
+
+  const engine::Ref<engine::GameObject> object = map.gameObject();
+  map._Unload();
+  EXPECT_FALSE(host_.dragger->moveProcess);
+  EXPECT_FALSE(host_.dragger->clickProcess);
+  Step();
+  EXPECT_FALSE(object) << "destroyed with its instance";
+  EXPECT_TRUE(map.gridList().empty());
+}
+
 }  // namespace
 #endif
