@@ -130,7 +130,6 @@ void Map::_OnLoadComplete(engine::GameObject* instance) {
   sortLayer("object", 0);
 
   _BuildMesh(instance);
-  _BuildAdjacency();
 
   if (host_.viewCenterMapPosition) SetViewCenterTo(*host_.viewCenterMapPosition);
 
@@ -146,6 +145,11 @@ void Map::_OnLoadComplete(engine::GameObject* instance) {
 }
 
 void Map::_BuildMesh(engine::GameObject* instance) {
+  _BuildPolygons(instance);
+  _BuildAdjacency();
+}
+
+void Map::_BuildPolygons(engine::GameObject* instance) {
   _pointList.clear();
   _gridList.clear();
   _maskGridList.clear();

@@ -7,8 +7,8 @@
 // Map coordinates: the map's pixels, origin at its bottom-left corner, y up (the file's y-down
 // values are flipped with the map height). The container's local coordinates are map coordinates.
 //
-// - Lifetime: held by shared_ptr (the load completion and the drag handlers hold it weakly).
-//   _Unload clears the drag handlers, drops the mesh and destroys the map's scene object.
+// - Lifetime: held by shared_ptr, which _LoadAsync needs (the load completion and the drag handlers
+//   hold it weakly). _Unload clears the drag handlers, drops the mesh, destroys the scene object.
 // - Loading (_LoadAsync, or _OnLoadComplete with an instance made elsewhere): size, buildings,
 //   bounds, sorting of the "db" and "object" layers' sprites, the mesh from the "mesh" layer's
 //   polygon colliders. A polygon with a non-finite point is left out of the mesh (logged).
@@ -81,6 +81,10 @@ class Map : public std::enable_shared_from_this<Map> {
   // The container position clamped to the limits (logs a NaN result, and returns it).
   engine::Vector3 _CorrectPosition(engine::Vector3 p) const;
 
+  // Rebuilds the mesh (vertices, grids, masks, regions) from the polygon colliders under the
+  // instance's child "mesh" with the current size; loading calls it, the benchmark times it alone.
+  void _BuildMesh(engine::GameObject* instance);
+
   // Read-only views for the manager and tests.
   engine::GameObject* gameObject() const { return gameObject_.get(); }
   bool isLoadComplete() const { return _isLoadComplete; }
@@ -96,7 +100,7 @@ class Map : public std::enable_shared_from_this<Map> {
   const std::vector<MapGridSet*>& gridSetList() const { return _gridSetList; }
 
  private:
-  void _BuildMesh(engine::GameObject* instance);
+  void _BuildPolygons(engine::GameObject* instance);
   void _BuildAdjacency();
   MapGridPoint* _GetPoint(int x, int y);
   MapGrid* _GetSameOwner(MapGridPoint* point1, MapGridPoint* point2, MapGrid* grid) const;
