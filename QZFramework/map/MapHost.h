@@ -2,7 +2,8 @@
 // MapHost: what a Map needs from the map manager, in one record the manager owns and fills (the
 // screen and view sizes, the scene objects, the providers and callbacks scripts set, the pending
 // view centre, the dragger). A Map reads it at every use, never copies it, so the manager may
-// change a callback while a map is loaded. Tests fill one directly.
+// change a callback while a map is loaded; the record outlives every map made with it. Tests fill
+// one directly.
 //
 // - screenSize, viewSize: in screen-size units (the map's pixels at scale 1); read when a map
 //   finishes loading (its bounds) and by the view queries.

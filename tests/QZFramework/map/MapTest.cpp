@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,46 @@ TEST_F(MapTest, DragHandlersOnlyForTheCurrentMapAndClearedOnUnload) {
   Step();
   EXPECT_FALSE(object) << "destroyed with its instance";
   EXPECT_TRUE(map.gridList().empty());
+}
+
+// The welding hash must find what a scan of the vertex list in order finds: the lowest-index vertex
+// within 4 in both axes. Dense random triangles around the origin (negative cells too).
+TEST_F(MapTest, WeldingMatchesAScanInOrder) {
+  engine::GameObject* root = engine::GameObject::Create("Random");
+  engine::GameObject* mesh = engine::GameObject::Create("mesh", root->transform());
+  std::mt19937 random(28);
+  std::uniform_int_distribution<int> coordinate(-40, 40);
+  std::vector<std::pair<int, int>> raw;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<Vector2> points;
+    for (int k = 0; k < 3; ++k) {
+      const int x = coordinate(random), y = coordinate(random);
+      raw.emplace_back(x, y);
+      points.push_back(
+          {x / 100.0f + 0.001f * (x >= 0 ? 1 : -1), y / 100.0f + 0.001f * (y >= 0 ? 1 : -1)});
+    }
+    engine::GameObject::Create("t", mesh->transform())
+        ->AddComponent<engine::PolygonCollider2D>()
+        ->set_points(points);
+  }
+  std::vector<std::pair<int, int>> expected;
+  std::vector<std::size_t> expectedIndex;
+  for (const auto& [x, y] : raw) {
+    std::size_t i = 0;
+    while (i < expected.size() &&
+           !(std::abs(expected[i].first - x) <= 4 && std::abs(expected[i].second - y) <= 4))
+      ++i;
+    if (i == expected.size()) expected.emplace_back(x, y);
+    expectedIndex.push_back(i);
+  }
+  Map map("Random", host_);
+  map._BuildMesh(root);
+  ASSERT_EQ(map.pointList().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(std::make_pair(map.pointList()[i]->x, map.pointList()[i]->y), expected[i]) << i;
+  for (std::size_t g = 0; g < map.gridList().size(); ++g)
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(map.gridList()[g]->pointList[k], map.pointList()[expectedIndex[g * 3 + k]].get());
 }
 
 }  // namespace
