@@ -535,5 +535,27 @@ TEST_F(MapTest, WeldingMatchesAScanInOrder) {
       EXPECT_EQ(map.gridList()[g]->pointList[k], map.pointList()[expectedIndex[g * 3 + k]].get());
 }
 
+// Regions: left and right squares come first (two regions), the middle one joins them: the right
+// region merges into the left one and leaves the list; neighbour links come from both sides.
+TEST_F(MapTest, AJoiningGridMergesTwoRegions) {
+  engine::GameObject* root = engine::GameObject::Create("Hand");
+  engine::GameObject* mesh = engine::GameObject::Create("mesh", root->transform());
+  for (const float x : {0.0f, 2.0f, 1.0f})
+    engine::GameObject::Create("square", mesh->transform())
+        ->AddComponent<engine::PolygonCollider2D>()
+        ->set_points({{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}});
+  Map map("Hand", host_);
+  map._BuildMesh(root);
+  ASSERT_EQ(map.gridSetList().size(), 1u);
+  const auto& set = *map.gridSetList()[0];
+  EXPECT_EQ(set.gridList.size(), 3u);
+  EXPECT_EQ(set.minPoint, Vector2(0, 0));
+  EXPECT_EQ(set.maxPoint, Vector2(300, 100));
+  for (const auto& g : map.gridList()) EXPECT_EQ(g->parent, &set);
+  EXPECT_EQ(map.gridList()[0]->nearList.size(), 1u);
+  EXPECT_EQ(map.gridList()[1]->nearList.size(), 1u);
+  EXPECT_EQ(map.gridList()[2]->nearList.size(), 2u);
+}
+
 }  // namespace
 #endif
