@@ -208,7 +208,10 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 void CheckKeys(Context& ctx, const Json& object, std::span<const Key> known,
                const std::string& where) {
   static const char* kKindNames[] = {"a text", "true or false", "an array", "an object"};
-  for (const auto& [name, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    // Named, not structured bindings: lambdas below capture them (clang 14 cannot capture those).
+    const std::string& name = item.key();
+    const Json& value = item.value();
     const auto key =
         std::find_if(known.begin(), known.end(), [&](const Key& k) { return k.name == name; });
     if (key == known.end()) {
