@@ -12,6 +12,7 @@
 // - length: seconds (default: the last key's time); wrapMode: what the time does past the end
 //   when the engine plays the clip itself; events: function names sent to the object at times.
 // The JSON format is in docs/content-format.md. The data is immutable once parsed and shared.
+#include "engine/animation/LinearKeys.h"
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,10 +32,7 @@ enum class WrapMode {
 std::string_view ToString(WrapMode mode);
 
 struct AnimationClipData {
-  struct Key {
-    float time = 0;
-    float value = 0;
-  };
+  using Key = LinearKey;
   struct Curve {
     std::string path;
     std::string type;

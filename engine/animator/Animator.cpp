@@ -102,18 +102,7 @@ bool AnimatorController::ChannelOf(const std::string& property, Channel& out) {
   return false;
 }
 
-float AnimatorController::Curve::Evaluate(float t) const {
-  if (keys.empty()) return 0;
-  if (t <= keys.front().time) return keys.front().value;
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    const Key& b = keys[i];
-    if (t > b.time) continue;
-    const Key& a = keys[i - 1];
-    const float span = b.time - a.time;
-    return span > 0 ? a.value + (b.value - a.value) * (t - a.time) / span : b.value;
-  }
-  return keys.back().value;
-}
+float AnimatorController::Curve::Evaluate(float t) const { return EvaluateLinear(keys, t); }
 
 void Animator::set_runtimeAnimatorController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);

@@ -10,6 +10,7 @@
 // - time(): seconds into the clip; a looping clip wraps at its length, another holds its last
 //   pose. Rewind() goes back to 0 (applied at the next Update).
 // Main thread only.
+#include "engine/animation/LinearKeys.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,7 @@ struct AnimatorController {
     ScaleZ,
     RotationZ  // Euler degrees about z
   };
-  struct Key {
-    float time = 0;
-    float value = 0;
-  };
+  using Key = LinearKey;
   struct Curve {
     std::string path;  // below the animator's object, "a/b"; empty: the object itself
     Channel channel = Channel::PositionX;
