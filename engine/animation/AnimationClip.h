@@ -12,12 +12,12 @@
 // - length: seconds (default: the last key's time); wrapMode: what the time does past the end
 //   when the engine plays the clip itself; events: function names sent to the object at times.
 // The JSON format is in docs/content-format.md. The data is immutable once parsed and shared.
-#include "engine/animation/LinearKeys.h"
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/LinearKeys.h"
 #include "engine/assets/Asset.h"
 
 namespace engine {

@@ -10,11 +10,11 @@
 // - time(): seconds into the clip; a looping clip wraps at its length, another holds its last
 //   pose. Rewind() goes back to 0 (applied at the next Update).
 // Main thread only.
-#include "engine/animation/LinearKeys.h"
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/animation/LinearKeys.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
