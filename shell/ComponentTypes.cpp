@@ -8,6 +8,7 @@
 #include "QZUIFramework/sorting/SortingComponentTypes.h"
 #include "QZUIFramework/widgets/UIText.h"
 #include "QZUIFramework/windows/UIWnd.h"
+#include "QZUIFramework/windows/WndManipulator.h"
 #include "shell/boot/Game.h"
 #include "shell/debug/Fps.h"
 #include "shell/lua/LuaHost.h"
@@ -57,6 +58,9 @@ void RegisterAllComponentTypes() {
   QZ::Framework::RegisterSortingComponentTypes();
   QZ::Framework::RegisterListComponentTypes();
   QZ::Framework::RegisterWidgetComponentTypes();
+  // Not a content type, but start-up wiring of the same kind: the grid's appearance animation
+  // plays through the window manipulator's animation rows.
+  QZ::Framework::WndManipulator::InstallGridAnimationRows();
 }
 
 }  // namespace QZ::Shell

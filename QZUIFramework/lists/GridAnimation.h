@@ -1,8 +1,9 @@
 #pragma once
 // The seam between the grid's appearance animation and the UI animation rows of the window
-// manipulator (Animation_SampleAt, Animation_PlayAndCallbackEnd, Animation_Sample, Animation_Stop),
-// which do not exist yet. Until that work installs its rows here (SetGridAnimationRows), every row
-// is empty and the grid queues and times its appearance animations without playing anything.
+// manipulator (Animation_Contains, Animation_SampleAt, Animation_PlayAndCallbackEnd,
+// Animation_Sample, Animation_Stop), which lists/ cannot include: the start-up installs them here
+// (WndManipulator::InstallGridAnimationRows). Without rows the grid queues and times its
+// appearance animations without playing anything.
 //
 // - hasClip(wndId, nodeId, path, name): whether the animation at the child path has the clip; the
 //   grid asks it before sampling, so a template without the clip never breaks the window pass.

@@ -13,7 +13,7 @@
 //   outside [0, count] (Insert) or [0, count) (the others) is ignored.
 // - GetFocusIndex maps a logic point to an item index clamped to [0, count - 1].
 // - Appearance animations start m_OnShowAnimInterval apart, each window showing its first frame
-//   until its turn (GridAnimation.h: the rows are a seam until the UI animation rows exist).
+//   until its turn (through the rows of GridAnimation.h).
 // - The row search is constant-time (equal rows) and steady frames allocate nothing.
 // AddEmpty, ChangeAt(index, prefab), InsertEmpty, SetEmptyAt and SetAllEmpty are unsupported.
 #include <vector>

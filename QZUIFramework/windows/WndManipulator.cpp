@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "QZUIFramework/images/ImageLoader.h"
+#include "QZUIFramework/lists/GridAnimation.h"
 #include "QZUIFramework/animation/UIAnimation.h"
 #include "QZUIFramework/sorting/CanvasShifter.h"
 #include "QZUIFramework/sorting/PropertyObject.h"
@@ -678,6 +679,22 @@ UIAnimation* WndManipulator::GetUIAnimation(Id wndId, Id nodeId, Name name) {
   // The engine animation first: UIAnimation takes its clips when it is made.
   if (!go->GetComponent<engine::Animation>()) go->AddComponent<engine::Animation>();
   return go->AddComponent<UIAnimation>();
+}
+
+void WndManipulator::InstallGridAnimationRows() {
+  ScrollList::GridAnimationRows rows;
+  rows.hasClip = [](Id wnd, Id node, std::string_view path, std::string_view clip) {
+    return Animation_Contains(wnd, node, path, std::string(clip));
+  };
+  rows.sampleAt = [](Id wnd, Id node, std::string_view path, std::string_view clip, float time) {
+    Animation_SampleAt(wnd, node, path, std::string(clip), time);
+  };
+  rows.playAndCallbackEnd = [](Id wnd, Id node, std::string_view path, std::string_view clip) {
+    Animation_PlayAndCallbackEnd(wnd, node, path, std::string(clip), {});
+  };
+  rows.sample = [](Id wnd, Id node, std::string_view path) { Animation_Sample(wnd, node, path); };
+  rows.stop = [](Id wnd, Id node, std::string_view path) { Animation_Stop(wnd, node, path); };
+  ScrollList::SetGridAnimationRows(rows);
 }
 
 bool WndManipulator::Animation_Contains(Id wndId, Id nodeId, Name name,

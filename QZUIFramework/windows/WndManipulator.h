@@ -263,6 +263,9 @@ class WndManipulator {
   static void Animation_SampleAt(Id wndId, Id nodeId, Name name, const std::string& animName,
                                  float time);
   static bool Animation_TryGetPlaybackTime(Id wndId, Id nodeId, Name name, float& time);
+  // Gives the scroll list's grid its appearance animation through the rows above
+  // (lists/GridAnimation.h); called once at start-up.
+  static void InstallGridAnimationRows();
 };
 
 }  // namespace QZ::Framework

@@ -101,6 +101,24 @@ t.case("errors scripts see", function()
   end
 end)
 
+t.case("with the appearance animation on, new windows pop in one after the other", function()
+  proxy:RemoveAll()
+  coroutine.step(1)
+  M.ScrollList_SetAnimationEnable(id, 0, "List", true)
+  for _ = 1, 3 do proxy:Add(0) end
+  coroutine.step(1)
+  local T = QZ.Framework.WndTransformManipulator
+  local function scale(k)
+    local _, x = T.TryGetScaleXY(proxy:GetWndBase(k), 0, "Label", true)
+    return x
+  end
+  -- Each window shows the clip's first pose when it appears; they start 0.05 s apart.
+  t.eq(scale(2), 0, "the last window waits at the first pose")
+  waitFor(function() return scale(0) == 1 and scale(1) == 1 and scale(2) == 1 end,
+          "every window played its clip to the end", 60)
+  M.ScrollList_SetAnimationEnable(id, 0, "List", false)
+end)
+
 t.case("RemoveAll empties the range; destroying the window calls back", function()
   proxy:RemoveAll()
   coroutine.step(1)
