@@ -6,7 +6,6 @@
 // its own (a boot owns process-wide state); the figures come back through a pipe.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "apps/qzpack/pack/Incremental.h"
+#include "bench/InChild.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -156,22 +156,7 @@ Figures BootOnce(const fs::path& scratch, bool dev) {
 
 // Runs BootOnce in a child process; the parent gets its figures.
 Figures InChild(const fs::path& scratch, bool dev) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const Figures f = BootOnce(scratch, dev);
-    [[maybe_unused]] const auto n = ::write(fds[1], &f, sizeof f);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  Figures f;
-  if (::read(fds[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) f = {};
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return f;
+  return qzbench::InChild([&] { return BootOnce(scratch, dev); });
 }
 
 void BM_NormalBootFramesToMain(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include "apps/qzpack/tmx/TmxImport.h"
 #include "bench/BenchRatios.h"
+#include "tests/fixtures/Base64.h"
 
 namespace {
 
@@ -17,20 +18,7 @@ constexpr int kSide = 200;
 constexpr int kObjects = 1000;
 constexpr int kTileKinds = 16;
 
-std::string Base64(const std::vector<uint8_t>& in) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t n = static_cast<uint32_t>(in[i]) << 16 |
-                       (i + 1 < in.size() ? static_cast<uint32_t>(in[i + 1]) << 8 : 0) |
-                       (i + 2 < in.size() ? in[i + 2] : 0);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
+using qztest::Base64;
 
 std::string MakeMap() {
   std::vector<uint8_t> raw;

@@ -17,7 +17,6 @@
 // fastest batches (noise only ever adds time). Before the ratios are printed, the sides must have
 // done the same work: the same timer calls and, within 1 %, the same resumed waits.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "QZUtility/coroutine/CoroutineAgent.h"
+#include "bench/InChild.h"
 #include "QZUtility/timer/Timer.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
@@ -325,24 +325,10 @@ Figures RunScene(const fs::path& scratch, bool luaWaits) {
 
 // Runs the scene in a child process; the parent gets its figures.
 Figures InChild(const fs::path& scratch, bool luaWaits) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  return qzbench::InChild([&] {
     engine::Debug::SetConsoleOutput(false);
-    const Figures f = RunScene(scratch, luaWaits);
-    [[maybe_unused]] const auto n = ::write(fds[1], &f, sizeof f);
-    std::fflush(stderr);
-    ::_exit(0);  // the boot's process-wide state is not torn down
-  }
-  ::close(fds[1]);
-  Figures f;
-  if (::read(fds[0], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) f = {};
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return f;
+    return RunScene(scratch, luaWaits);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

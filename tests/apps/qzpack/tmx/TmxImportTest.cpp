@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/Base64.h"
+
 namespace {
 
 using Json = nlohmann::json;
 using qzpack::tmx::Import;
 using qzpack::tmx::ImportOptions;
 using qzpack::tmx::ImportResult;
+using qztest::Base64;
 
 // A 3 x 2 layer with empty cells and a horizontally flipped tile (0x80000000 | 2).
 const std::vector<uint32_t> kGids{1, 0, 2, 0x80000002u, 1, 0};
@@ -40,21 +43,6 @@ std::vector<uint8_t> LittleEndian(const std::vector<uint32_t>& gids) {
   std::vector<uint8_t> out;
   for (uint32_t g : gids)
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(g >> shift));
-  return out;
-}
-
-std::string Base64(const std::vector<uint8_t>& in) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t n = static_cast<uint32_t>(in[i]) << 16 |
-                       (i + 1 < in.size() ? static_cast<uint32_t>(in[i + 1]) << 8 : 0) |
-                       (i + 2 < in.size() ? in[i + 2] : 0);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
-  }
   return out;
 }
 
